@@ -1,0 +1,168 @@
+/* libvidproc: the exported interface of the core video-enhancement library.
+ *
+ * Twenty-nine plain C functions: three video-object families (2x enlargement,
+ * deinterlacing, deinterlacing then 2x) with their handle functions, the two
+ * trace switches, and twelve single-call filters. Plug-ins open the library at
+ * run time by file name (VP_LIBRARY_FILE) and bind every function by name.
+ *
+ * Frames are interleaved 4-channel pixels with alpha first (ARGB, or AYCbCr for
+ * the colour-conversion and edge functions), 8 bits a sample or 16 bits holding
+ * 0..32767 (32768 is full scale for the colour-conversion and edge functions).
+ * Times are 32-bit signed integers in the caller's units.
+ *
+ * No function lets an exception out. Where a body runs out of memory the
+ * function answers as for a rejected call: NULL from an Init function,
+ * VP_STATUS_OUT_OF_MEMORY from a Proc function, 0 from a single-call filter.
+ */
+#ifndef VIDPROC_H
+#define VIDPROC_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VP_LIBRARY_FILE "libvidproc.so.2.3"
+
+/* Opaque handle of a video object. Handles are tokens checked against the
+ * library's registry of live objects: stale, forged and freed handles are
+ * rejected, never dereferenced. */
+typedef struct ObjHandle ObjHandle;
+
+/* Type ids of the video objects. */
+enum {
+  KX_ID_REZ2X_8U = 63957,
+  KX_ID_REZ2X_16U = 63958,
+  KX_ID_REZDI2X_8U = 64057,
+  KX_ID_REZDI2X_16U = 64058,
+  KX_ID_DEINTERLACE_8U = 63857,
+  KX_ID_DEINTERLACE_16U = 63858
+};
+
+/* Status codes of the frame pipeline; 0 is success everywhere. */
+enum {
+  ERR_FRAME_UNAVAILABLE = 2048,
+  ERR_FRAME_CANCELLED = 2049,
+  ERR_NOT_IMPLEMENTED = 2051,
+  ERR_NO_FRAME_CALLBACK = 2052,
+  ERR_BAD_PLANE = 2055,
+  ERR_BAD_HANDLE = 2057,
+  ERR_FRAME_FETCH = 2058,
+  ERR_BAD_DEPTH = 2059,
+  ERR_BAD_2X_DEPENDS = 2060,
+  ERR_BAD_CHROMA_MODE = 2061,
+  ERR_BAD_DI_DEPENDS = 2062,
+  /* A working image could not be allocated; the output buffer is untouched. */
+  VP_STATUS_OUT_OF_MEMORY = 2070
+};
+
+/* Answers of a frame-fetch callback besides 0. */
+enum {
+  KX_CB_NO_FRAME = 9901,
+  KX_CB_INTERRUPTED = 517
+};
+
+/* Copies the host frame at `time` into dst as ARGB (4 samples a pixel, alpha
+ * first), sets *bytesPerSample to 1 or 2 and returns 0; KX_CB_NO_FRAME when
+ * there is no frame at that time, KX_CB_INTERRUPTED when interrupted, any
+ * other value on failure. Called on the thread that called Proc. */
+typedef int (*FrameGetCallback)(void* user, int32_t time, void* dst, int dstRowBytes,
+                                int width, int height, int* bytesPerSample);
+
+/* 0 continues; any other value cancels the frame and becomes Proc's result.
+ * Called from worker threads, one call at a time. */
+typedef int (*ProgressCallback)(void* user);
+
+/* ---- 2x enlargement ------------------------------------------------------ */
+ObjHandle* kxRez2XInit(FrameGetCallback getFrame, ProgressCallback progress, void* user,
+                       int32_t frameDuration, int32_t tolerance, int width, int height,
+                       int mode);
+int kxRez2XParam(ObjHandle* handle, int32_t frameDuration, float threshold,
+                 float lumaThreshold, float temporal, float sharpKernel, float sharpEdge,
+                 int nrLevel, int chromaSpatial, int chromaTemporal, int grain);
+int kxRez2XProc(ObjHandle* handle, void* user, int32_t time, void* dst, int dstRowBytes,
+                int dstWidth, int dstHeight);
+int kxRez2XClearCache(ObjHandle* handle);
+
+/* ---- deinterlacing then 2x enlargement ----------------------------------- */
+ObjHandle* kxRezDI2XInit(FrameGetCallback getFrame, ProgressCallback progress, void* user,
+                         int32_t frameDuration, int32_t tolerance, int width, int height,
+                         int mode);
+int kxRezDI2XParam(ObjHandle* handle, int32_t frameDuration, int lowerFieldFirst,
+                   int motionCandidates, float diThreshold, float fusion, float balance,
+                   float threshold, float lumaThreshold, float temporal, float sharpKernel,
+                   float sharpEdge, int nrLevel, int chromaSpatial, int chromaTemporal,
+                   int grain);
+int kxRezDI2XProc(ObjHandle* handle, void* user, int32_t time, void* dst, int dstRowBytes,
+                  int dstWidth, int dstHeight);
+int kxRezDI2XClearCache(ObjHandle* handle);
+
+/* ---- deinterlacing ------------------------------------------------------- */
+ObjHandle* kxDeInterlaceInit(FrameGetCallback getFrame, ProgressCallback progress,
+                             void* user, int32_t frameDuration, int32_t tolerance,
+                             int width, int height, int mode);
+int kxDeInterlaceParam(ObjHandle* handle, int lowerFieldFirst, int motionCandidates,
+                       float threshold, float fusion, float balance, int32_t frameDuration);
+int kxDeInterlaceProc(ObjHandle* handle, void* user, int32_t time, void* dst,
+                      int dstRowBytes, int dstWidth, int dstHeight);
+void kxDeInterlaceClearCache(ObjHandle* handle);
+
+/* ---- handles ------------------------------------------------------------- */
+int kxObjFree(ObjHandle* handle);
+int kxObjIsValid(ObjHandle* handle, int id);
+int kxObjGetId(ObjHandle* handle);
+
+/* ---- trace switches ------------------------------------------------------ */
+int kxSetupLib(int mask, const char* directory);
+int setDebugTrace(int mask, const char* directory);
+
+/* ---- single-call filters ------------------------------------------------- */
+int ekAYCbCr2ARGB(int mode, void* data, int rowBytes, int width, int height);
+int ekARGB2AYCbCr(int mode, void* data, int rowBytes, int width, int height);
+int ekAYCbCrEdge(int is16, void* data, int rowBytes, int width, int height, double sharp,
+                 double details, double radiusX, double radiusY, double crisp,
+                 double prefilterX, double prefilterY, int shiftX, int shiftY,
+                 double bleedRadiusX, double bleedRadiusY, double bleedThreshold,
+                 int lastFlag);
+int ekEdgeC1(int is16, void* channel, int pixelStride, int rowBytes, int width, int height,
+             double sharp, double details, double radiusX, double radiusY, double crisp);
+int kxSRFilt_NFrames_YC(int mode, void** frames, int* rowBytes, int width, int height,
+                        int frameCount, int x, int y, int tileWidth, int tileHeight,
+                        void* dst, int dstRowBytes, float threshold, float sharpness,
+                        float pixelWeight, float chromaWeight, int* strength,
+                        float balance, int lastFlag);
+int kxSR2X_NFrames_8uRGB_Y(void** frames, int* rowBytes, int width, int height,
+                           int frameCount, int x, int y, int tileWidth, int tileHeight,
+                           void* dst, int dstRowBytes, float* thresholds, float sharpness,
+                           float* fusionWeights, int* levels, float* temporalWeights,
+                           int flag);
+int kxDIF5_8uARGB_Y(void** frames, int* rowBytes, int width, int height, int frameCount,
+                    int x, int y, int roiWidth, int roiHeight, void* dst, int dstRowBytes,
+                    int parity, int fieldOrder, float threshold, float fusion,
+                    int motionCandidates, float balance, int flag);
+int mrwldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY,
+                 int roiWidth, int roiHeight, int reserved0, float* yRadius,
+                 float yThreshold, float ySharpness, float lineAccent, float reserved1,
+                 int reserved2, int ycMode, float* cRadius, float cSharpness,
+                 float cThreshold, float reserved3, float reserved4, float reserved5,
+                 int interlaced, int reserved6, float* bandWeights);
+int mrwldn4scale_ARGBJointly(int is16, void* src, int srcRowBytes, int srcWidth,
+                             int srcHeight, int x, int y, int tileWidth, int tileHeight,
+                             void* dst, int dstRowBytes, float* thresholds, float* hardness,
+                             float* sharpGains, float suppression, int orientations,
+                             int scales);
+int kxsndn_8uRGBFn(void** tiles, int frameCount, int current, int width, int height,
+                   int roiX, int roiY, int roiWidth, int roiHeight, float* thresholds,
+                   float* radii, int iteration, int mode);
+int kxsndn_RGBFn(int is16, void** tiles, int frameCount, int current, int width, int height,
+                 int roiX, int roiY, int roiWidth, int roiHeight, float* thresholds,
+                 float* radii, int iteration, int mode);
+int kxDeJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height,
+             unsigned char quality, int subsampling, int shiftStep, int lastFlag);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VIDPROC_H */

@@ -1,0 +1,9 @@
+// All image primitive families.
+#pragma once
+
+#include "vpp/arith.h"
+#include "vpp/compare.h"
+#include "vpp/convert.h"
+#include "vpp/copy.h"
+#include "vpp/core.h"
+#include "vpp/memory.h"
