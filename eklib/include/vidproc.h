@@ -132,11 +132,12 @@ int kxSRFilt_NFrames_YC(int mode, void** frames, int* rowBytes, int width, int h
                         void* dst, int dstRowBytes, float threshold, float sharpness,
                         float pixelWeight, float chromaWeight, int* strength,
                         float balance, int lastFlag);
-int kxSR2X_NFrames_8uRGB_Y(void** frames, int* rowBytes, int width, int height,
-                           int frameCount, int x, int y, int tileWidth, int tileHeight,
-                           void* dst, int dstRowBytes, float* thresholds, float sharpness,
-                           float* fusionWeights, int* levels, float* temporalWeights,
-                           int flag);
+int kxSR2X_NFrames_8uRGB_Y(const void* const* frames, const int* rowBytes, int width,
+                           int height, int frameCount, int x, int y, int tileWidth,
+                           int tileHeight, void* dst, int dstRowBytes,
+                           const float* phaseThreshold, float sharpness,
+                           const float* estimateWeight, const int* candidateCounts,
+                           float* temporalBalance, int rawPlanes);
 int kxDIF5_8uARGB_Y(void** frames, int* rowBytes, int width, int height, int frameCount,
                     int x, int y, int roiWidth, int roiHeight, void* dst, int dstRowBytes,
                     int parity, int fieldOrder, float threshold, float fusion,
