@@ -10,7 +10,6 @@
 #endif
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -127,9 +126,8 @@ class TraceSwitches : public ::testing::Test {
   }
   std::string log() const { return vptest::readFile(dir.file("kxtrace_log.txt")); }
   int firstNumber() const {
-    std::smatch m;
-    const std::string l = log();
-    return std::regex_search(l, m, std::regex("^<<<<(\\d+): ")) ? std::stoi(m[1]) : -1;
+    int n = -1;
+    return std::sscanf(log().c_str(), "<<<<%d: ", &n) == 1 ? n : -1;
   }
 
   vptest::TempDir dir;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,9 +28,10 @@ std::string strRecord(int n, const std::string& label, const std::string& text) 
 // The numbers of the records in a log, in file order.
 std::vector<int> recordNumbers(const std::string& log) {
   std::vector<int> v;
-  static const std::regex head("<<<<(-?\\d+): ");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), head); it != std::sregex_iterator(); ++it)
-    v.push_back(std::stoi((*it)[1]));
+  for (size_t pos = log.find("<<<<"); pos != std::string::npos; pos = log.find("<<<<", pos + 4)) {
+    int n;
+    if (std::sscanf(log.c_str() + pos, "<<<<%d: ", &n) == 1) v.push_back(n);
+  }
   return v;
 }
 
@@ -381,20 +381,21 @@ TEST_F(Trace, ThreadsGetWholeRecordsAndDistinctNumbers) {
   for (auto& th : threads) th.join();
 
   const std::string log = this->log();
-  static const std::regex record("<<<<(\\d+): thread\n -- (\\d+) (\\d+) \n>>>>\n");
   std::multiset<int> numbers;
   std::set<std::pair<int, int>> seen;
-  // Skip the two records of setTrace, then every record must match.
+  // Skip the two records of setTrace; every later record must be whole.
   size_t pos = 0;
   for (int k = 0; k < 2; ++k) pos = log.find(">>>>\n", pos) + 5;
-  std::smatch m;
-  auto it = log.cbegin() + static_cast<std::ptrdiff_t>(pos);
-  while (it != log.cend()) {
-    ASSERT_TRUE(std::regex_search(it, log.cend(), m, record, std::regex_constants::match_continuous))
-        << "broken record at byte " << (it - log.cbegin());
-    numbers.insert(std::stoi(m[1]));
-    seen.insert({std::stoi(m[2]), std::stoi(m[3])});
-    it = m[0].second;
+  while (pos < log.size()) {
+    const size_t end = log.find(">>>>\n", pos);
+    ASSERT_NE(end, std::string::npos) << "cut record at byte " << pos;
+    const std::string got = log.substr(pos, end + 5 - pos);
+    int n = -1, t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(got.c_str(), "<<<<%d: thread\n -- %d %d", &n, &t, &i), 3) << got;
+    ASSERT_EQ(got, strRecord(n, "thread", std::to_string(t) + " " + std::to_string(i)));
+    numbers.insert(n);
+    seen.insert({t, i});
+    pos = end + 5;
   }
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
     int n;
