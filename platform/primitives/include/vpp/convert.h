@@ -57,3 +57,29 @@ inline constexpr auto convert_8u16u_C1 = &convert<uint8_t, uint16_t, 1>;
 inline constexpr auto convert_8u16s_C1 = &convert<uint8_t, int16_t, 1>;
 
 }  // namespace vpp
+
+namespace vpp {
+
+// Float to integer with truncation toward zero, saturated to the target range,
+// NaN to 0: the few conversions that are specified to truncate use these.
+template <class D>
+inline D saturateTrunc(float v) {
+  constexpr float lo = static_cast<float>(std::numeric_limits<D>::min());
+  constexpr float hi = static_cast<float>(std::numeric_limits<D>::max());
+  const float c = v >= lo ? (v <= hi ? v : hi) : (v < lo ? lo : 0.0f);
+  return static_cast<D>(static_cast<int32_t>(c));
+}
+
+template <class D, int C = 1>
+inline int convertTrunc(const float* src, int srcStep, D* dst, int dstStep, Roi roi) {
+  const int n = roi.width * C;
+  return forRows(roi, [&](int y) {
+    const float* s = row(src, srcStep, y);
+    D* d = row(dst, dstStep, y);
+    for (int i = 0; i < n; ++i) d[i] = saturateTrunc<D>(s[i]);
+  }, src, dst);
+}
+
+inline constexpr auto convertTrunc_32f16s_C1 = &convertTrunc<int16_t, 1>;
+
+}  // namespace vpp

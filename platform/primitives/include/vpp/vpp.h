@@ -7,3 +7,6 @@
 #include "vpp/copy.h"
 #include "vpp/core.h"
 #include "vpp/memory.h"
+#include "vpp/channels.h"
+#include "vpp/colour.h"
+#include "vpp/threshold.h"

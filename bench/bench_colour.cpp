@@ -1,0 +1,148 @@
+// Colour conversions on 1920x1080 frames: the ARGB <-> AYCbCr round trip of
+// the exports (8-bit and 16-bit), the planar BT.601 rows (vector and scalar
+// reference), and the frame readers and writers of the frame pipeline.
+#include <benchmark/benchmark.h>
+
+#include "bench_frames.h"
+#include "image/colour_space.h"
+#include "image/frame_conversions.h"
+#include "image/polyphase.h"
+#include "vpp/vpp.h"
+
+namespace {
+
+using vpbench::kHeight;
+using vpbench::kWidth;
+
+// An ARGB frame of 8-bit or 16-bit samples, rows padded past 4 x width.
+template <class T>
+struct Frame {
+  Image<T> img{4 * kWidth + 16, kHeight};
+  Frame(double hi) { vpbench::fillSeeded(img, 0, hi); }
+  int rowBytes() const { return img.step; }
+};
+
+void BM_roundTrip_8u(benchmark::State& st) {
+  Frame<uint8_t> f(255);
+  for (auto _ : st) {
+    argb2AyCbCr(0, f.img.data, f.rowBytes(), kWidth, kHeight);
+    ayCbCr2Argb(0, f.img.data, f.rowBytes(), kWidth, kHeight);
+    benchmark::DoNotOptimize(f.img.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_roundTrip_8u)->Unit(benchmark::kMillisecond);
+
+void BM_roundTrip_16u(benchmark::State& st) {
+  Frame<uint16_t> f(32768);
+  for (auto _ : st) {
+    argb2AyCbCr(1, f.img.data, f.rowBytes(), kWidth, kHeight);
+    ayCbCr2Argb(1, f.img.data, f.rowBytes(), kWidth, kHeight);
+    benchmark::DoNotOptimize(f.img.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_roundTrip_16u)->Unit(benchmark::kMillisecond);
+
+// The planar rows the conversions are built on: the vector rows and the
+// scalar definition they are checked against.
+template <bool reference>
+void BM_yCbCrToRgb_8u_P3(benchmark::State& st) {
+  Planar8u src(kWidth, kHeight), dst(kWidth, kHeight);
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) vpp::row(src.plane(k), src.step, y)[x] = uint8_t((x * 7 + y * 3 + k * 50) & 255);
+  }
+  for (auto _ : st) {
+    for (int y = 0; y < kHeight; ++y) {
+      const uint8_t* s[3] = {vpp::row(src.p0, src.step, y), vpp::row(src.p1, src.step, y),
+                             vpp::row(src.p2, src.step, y)};
+      uint8_t* d[3] = {vpp::row(dst.p0, dst.step, y), vpp::row(dst.p1, dst.step, y), vpp::row(dst.p2, dst.step, y)};
+      if constexpr (reference)
+        vpp::yCbCrToRgbRowRef_8u(s[0], s[1], s[2], d[0], d[1], d[2], kWidth);
+      else
+        vpp::yCbCrToRgbRow_8u(s[0], s[1], s[2], d[0], d[1], d[2], kWidth);
+    }
+    benchmark::DoNotOptimize(dst.p0);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_yCbCrToRgb_8u_P3<false>)->Name("BM_yCbCrToRgb_8u_P3")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_yCbCrToRgb_8u_P3<true>)->Name("BM_yCbCrToRgb_8u_P3_scalar")->Unit(benchmark::kMillisecond);
+
+void BM_argbToPlanes_8u(benchmark::State& st) {
+  Frame<uint8_t> f(255);
+  Image<uint8_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
+  Planar8u tmp(kWidth, kHeight);
+  for (auto _ : st) {
+    argbToPlanes_8u(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &y, &cb, &cr, &tmp);
+    benchmark::DoNotOptimize(y.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_argbToPlanes_8u)->Unit(benchmark::kMillisecond);
+
+void BM_planesToARGB_8u(benchmark::State& st) {
+  Frame<uint8_t> f(255);
+  Image<uint8_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
+  vpbench::fillSeeded(y, 16, 235);
+  vpbench::fillSeeded(cb, 16, 240, 2);
+  vpbench::fillSeeded(cr, 16, 240, 3);
+  Planar8u tmp(kWidth, kHeight);
+  for (auto _ : st) {
+    planesToARGB_8u(&y, &cb, &cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth, kHeight, 1, &tmp);
+    benchmark::DoNotOptimize(f.img.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_planesToARGB_8u)->Unit(benchmark::kMillisecond);
+
+void BM_argbToPlanes_16s(benchmark::State& st) {
+  Frame<int16_t> f(32767);
+  Image<int16_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
+  Planar16s tmp(kWidth, kHeight);
+  for (auto _ : st) {
+    argbToPlanes_16s(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &y, &cb, &cr, &tmp);
+    benchmark::DoNotOptimize(y.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_argbToPlanes_16s)->Unit(benchmark::kMillisecond);
+
+void BM_planesToARGB_16s(benchmark::State& st) {
+  Frame<int16_t> f(32767);
+  Image<int16_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
+  vpbench::fillSeeded(y, 2000, 30000);
+  vpbench::fillSeeded(cb, 2000, 30000, 2);
+  vpbench::fillSeeded(cr, 2000, 30000, 3);
+  Planar16s tmp(kWidth, kHeight);
+  for (auto _ : st) {
+    planesToARGB_16s(&y, &cb, &cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth, kHeight, 1, &tmp);
+    benchmark::DoNotOptimize(f.img.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_planesToARGB_16s)->Unit(benchmark::kMillisecond);
+
+// Four 960x540 phases of YCbCr into a 1920x1080 ARGB frame.
+void BM_phasesToARGB_8u(benchmark::State& st) {
+  const int w = kWidth / 2, h = kHeight / 2;
+  Planar8u p[4];
+  for (auto& q : p) {
+    q.allocate(w, h);
+    for (int k = 0; k < 3; ++k)
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) vpp::row(q.plane(k), q.step, y)[x] = uint8_t(16 + (x + y + 40 * k) % 200);
+  }
+  Planar8u tmp(w, h);
+  Frame<uint8_t> f(255);
+  for (auto _ : st) {
+    phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, w, h, 1,
+                    &tmp);
+    benchmark::DoNotOptimize(f.img.data);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_phasesToARGB_8u)->Unit(benchmark::kMillisecond);
+
+}  // namespace
