@@ -22,27 +22,20 @@ struct Frame {
   int rowBytes() const { return img.step; }
 };
 
-void BM_roundTrip_8u(benchmark::State& st) {
-  Frame<uint8_t> f(255);
+// The exports' bodies: ARGB to AYCbCr and back, in place (mode 0: 8-bit, 1: 16-bit).
+template <class T>
+void BM_roundTrip(benchmark::State& st) {
+  constexpr int mode = sizeof(T) == 1 ? 0 : 1;
+  Frame<T> f(mode == 0 ? 255 : 32768);
   for (auto _ : st) {
-    argb2AyCbCr(0, f.img.data, f.rowBytes(), kWidth, kHeight);
-    ayCbCr2Argb(0, f.img.data, f.rowBytes(), kWidth, kHeight);
+    argb2AyCbCr(mode, f.img.data, f.rowBytes(), kWidth, kHeight);
+    ayCbCr2Argb(mode, f.img.data, f.rowBytes(), kWidth, kHeight);
     benchmark::DoNotOptimize(f.img.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());
 }
-BENCHMARK(BM_roundTrip_8u)->Unit(benchmark::kMillisecond);
-
-void BM_roundTrip_16u(benchmark::State& st) {
-  Frame<uint16_t> f(32768);
-  for (auto _ : st) {
-    argb2AyCbCr(1, f.img.data, f.rowBytes(), kWidth, kHeight);
-    ayCbCr2Argb(1, f.img.data, f.rowBytes(), kWidth, kHeight);
-    benchmark::DoNotOptimize(f.img.data);
-  }
-  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
-}
-BENCHMARK(BM_roundTrip_16u)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_roundTrip<uint8_t>)->Name("BM_roundTrip_8u")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_roundTrip<uint16_t>)->Name("BM_roundTrip_16u")->Unit(benchmark::kMillisecond);
 
 // The planar rows the conversions are built on: the vector rows and the
 // scalar definition they are checked against.
@@ -70,59 +63,53 @@ void BM_yCbCrToRgb_8u_P3(benchmark::State& st) {
 BENCHMARK(BM_yCbCrToRgb_8u_P3<false>)->Name("BM_yCbCrToRgb_8u_P3")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_yCbCrToRgb_8u_P3<true>)->Name("BM_yCbCrToRgb_8u_P3_scalar")->Unit(benchmark::kMillisecond);
 
-void BM_argbToPlanes_8u(benchmark::State& st) {
-  Frame<uint8_t> f(255);
-  Image<uint8_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
-  Planar8u tmp(kWidth, kHeight);
-  for (auto _ : st) {
-    argbToPlanes_8u(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &y, &cb, &cr, &tmp);
-    benchmark::DoNotOptimize(y.data);
+// Three working planes and the scratch of the frame pipeline's readers and writers.
+template <class T>
+struct Planes {
+  Image<T> y{kWidth, kHeight}, cb{kWidth, kHeight}, cr{kWidth, kHeight};
+  PlanarImage<T> tmp{kWidth, kHeight};
+  Planes(double lo, double hi) {
+    vpbench::fillSeeded(y, lo, hi);
+    vpbench::fillSeeded(cb, lo, hi, 2);
+    vpbench::fillSeeded(cr, lo, hi, 3);
   }
-  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
-}
-BENCHMARK(BM_argbToPlanes_8u)->Unit(benchmark::kMillisecond);
+};
 
-void BM_planesToARGB_8u(benchmark::State& st) {
-  Frame<uint8_t> f(255);
-  Image<uint8_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
-  vpbench::fillSeeded(y, 16, 235);
-  vpbench::fillSeeded(cb, 16, 240, 2);
-  vpbench::fillSeeded(cr, 16, 240, 3);
-  Planar8u tmp(kWidth, kHeight);
+int read(Frame<uint8_t>& f, Planes<uint8_t>& p) {
+  return argbToPlanes_8u(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &p.y, &p.cb, &p.cr, &p.tmp);
+}
+int read(Frame<int16_t>& f, Planes<int16_t>& p) {
+  return argbToPlanes_16s(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &p.y, &p.cb, &p.cr, &p.tmp);
+}
+int write(Planes<uint8_t>& p, Frame<uint8_t>& f) {
+  return planesToARGB_8u(&p.y, &p.cb, &p.cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth, kHeight,
+                         1, &p.tmp);
+}
+int write(Planes<int16_t>& p, Frame<int16_t>& f) {
+  return planesToARGB_16s(&p.y, &p.cb, &p.cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth,
+                          kHeight, 1, &p.tmp);
+}
+
+// A whole 1920x1080 frame to Y, Cb, Cr planes (reading) or back (writing).
+template <class T, bool reading>
+void BM_framePlanes(benchmark::State& st) {
+  const double hi = sizeof(T) == 1 ? 255 : 32767;
+  Frame<T> f(hi);
+  Planes<T> p(0.06 * hi, 0.92 * hi);
   for (auto _ : st) {
-    planesToARGB_8u(&y, &cb, &cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth, kHeight, 1, &tmp);
+    if constexpr (reading)
+      read(f, p);
+    else
+      write(p, f);
     benchmark::DoNotOptimize(f.img.data);
+    benchmark::DoNotOptimize(p.y.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());
 }
-BENCHMARK(BM_planesToARGB_8u)->Unit(benchmark::kMillisecond);
-
-void BM_argbToPlanes_16s(benchmark::State& st) {
-  Frame<int16_t> f(32767);
-  Image<int16_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
-  Planar16s tmp(kWidth, kHeight);
-  for (auto _ : st) {
-    argbToPlanes_16s(f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, &y, &cb, &cr, &tmp);
-    benchmark::DoNotOptimize(y.data);
-  }
-  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
-}
-BENCHMARK(BM_argbToPlanes_16s)->Unit(benchmark::kMillisecond);
-
-void BM_planesToARGB_16s(benchmark::State& st) {
-  Frame<int16_t> f(32767);
-  Image<int16_t> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight);
-  vpbench::fillSeeded(y, 2000, 30000);
-  vpbench::fillSeeded(cb, 2000, 30000, 2);
-  vpbench::fillSeeded(cr, 2000, 30000, 3);
-  Planar16s tmp(kWidth, kHeight);
-  for (auto _ : st) {
-    planesToARGB_16s(&y, &cb, &cr, 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, kWidth, kHeight, 1, &tmp);
-    benchmark::DoNotOptimize(f.img.data);
-  }
-  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
-}
-BENCHMARK(BM_planesToARGB_16s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_framePlanes<uint8_t, true>)->Name("BM_argbToPlanes_8u")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_framePlanes<uint8_t, false>)->Name("BM_planesToARGB_8u")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_framePlanes<int16_t, true>)->Name("BM_argbToPlanes_16s")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_framePlanes<int16_t, false>)->Name("BM_planesToARGB_16s")->Unit(benchmark::kMillisecond);
 
 // Four 960x540 phases of YCbCr into a 1920x1080 ARGB frame.
 void BM_phasesToARGB_8u(benchmark::State& st) {

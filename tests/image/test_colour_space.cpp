@@ -8,47 +8,15 @@
 #include <vector>
 
 #include "image/colour_space.h"
+#include "support/colour_reference.h"
 #include "support/test_images.h"
 #include "vpp/core.h"
 
 namespace {
 
-// ---- references written from the formulas ------------------------------------------
+using namespace vptest;
 
-struct Px {
-  int a, b, c;
-  bool operator==(const Px&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.a << ", " << p.b << ", " << p.c << ")"; }
-
-int clamp255(int v) { return std::min(255, std::max(0, v)); }
-int floorShift16(int v) { return static_cast<int>(std::floor(v / 65536.0)); }
-
-Px refYCbCr8(int r, int g, int b) {
-  return {(16843 * r + 33030 * g + 6423 * b + 1081344) >> 16, (-9699 * r - 19071 * g + 28770 * b + 8421376) >> 16,
-          (28770 * r - 24117 * g - 4653 * b + 8421376) >> 16};
-}
-Px refRgb8(int y, int cb, int cr) {
-  const int t = 76284 * (y - 16);
-  return {clamp255(floorShift16(t + 104595 * (cr - 128))),
-          clamp255(floorShift16(t - 25690 * (cb - 128) - 53281 * (cr - 128))),
-          clamp255(floorShift16(t + 132186 * (cb - 128)))};
-}
-
-// Float steps of the 16-bit mode with full scale 32768, in single precision.
-struct F3 {
-  float a, b, c;
-};
-F3 refYCbCr32f(float r, float g, float b, float range) {
-  const float a = 0.0627451f * range, c = 0.5019608f * range;
-  return {((0.257f * r + 0.504f * g) + 0.098f * b) + a, ((-0.148f * r + -0.291f * g) + 0.439f * b) + c,
-          ((0.439f * r + -0.368f * g) + -0.071f * b) + c};
-}
-F3 refRgb32f(float y, float cb, float cr, float range) {
-  const float a = 0.0627451f * range, c = 0.5019608f * range;
-  const float y1 = y - a, cb1 = cb - c, cr1 = cr - c;
-  return {1.164f * y1 + 1.596f * cr1, (1.164f * y1 + -0.813f * cr1) + -0.392f * cb1, 1.164f * y1 + 2.017f * cb1};
-}
+// The 16-bit mode's result: bounded at 32768, rounded (ties to even), 0..65535.
 int to16u(float v) {
   if (v > 32768.0f) v = 32768.0f;
   const double r = std::nearbyint(double(v));
@@ -295,30 +263,6 @@ TEST(StudioPlanes32f, ScaleToTheRangeAndInvertEachOther) {
 
 // ---- analog YUV --------------------------------------------------------------------------
 
-F3 refYuv(float r, float g, float b) {
-  float y = 0.299f * r, u = -0.147f * r, v = 0.615f * r;
-  float t = 0.587f * g;
-  y += t;
-  t *= -0.4923339f;
-  u += t;
-  t *= 1.7820069f;
-  v += t;
-  t = 0.114f * b;
-  y += t;
-  t *= 3.8245614f;
-  u += t;
-  t *= -0.22935781f;
-  v += t;
-  return {y, u, v};
-}
-F3 refRgbFromYuv(float y, float u, float v) {
-  float t = 1.4746193f * v;
-  t += u;
-  t *= -0.394f;
-  t += y;
-  return {1.14f * v + y, t, 2.032f * u + y};
-}
-
 template <class T>
 void fillPlanar(PlanarImage<T>& p, int base) {
   for (int k = 0; k < 3; ++k)
@@ -350,7 +294,7 @@ TEST(Yuv32f, RectangleInsideBothImagesOrNothing) {
     for (int x = 0; x < 6; ++x) {
       const bool in = x >= 2 && x < 5 && y >= 1 && y < 3;
       const float* s = rgb.rowPtr(y) + 3 * x;
-      const F3 want = refYuv(s[0], s[1], s[2]);
+      const F3 want = refYuv32f(s[0], s[1], s[2]);
       EXPECT_EQ(planarAt(yuv, 0, x, y), in ? want.a : planarAt(untouched, 0, x, y));
       EXPECT_EQ(planarAt(yuv, 1, x, y), in ? want.b : planarAt(untouched, 1, x, y));
       EXPECT_EQ(planarAt(yuv, 2, x, y), in ? want.c : planarAt(untouched, 2, x, y));
@@ -358,14 +302,12 @@ TEST(Yuv32f, RectangleInsideBothImagesOrNothing) {
   ASSERT_EQ(yuv2Rgb_32f_P3C3(&yuv, &rgb, Rect{0, 0, 6, 4}), 1);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) {
-      const F3 want = refRgbFromYuv(planarAt(yuv, 0, x, y), planarAt(yuv, 1, x, y), planarAt(yuv, 2, x, y));
+      const F3 want = refRgbFromYuv32f(planarAt(yuv, 0, x, y), planarAt(yuv, 1, x, y), planarAt(yuv, 2, x, y));
       EXPECT_EQ(rgb.rowPtr(y)[3 * x], want.a);
       EXPECT_EQ(rgb.rowPtr(y)[3 * x + 1], want.b);
       EXPECT_EQ(rgb.rowPtr(y)[3 * x + 2], want.c);
     }
 }
-
-int round16s(float v) { return int(std::clamp(std::nearbyint(double(v)), -32768.0, 32767.0)); }
 
 TEST(Yuv16, UnsignedRgbInRoundedSignedPlanesOut) {
   Image<uint16_t, 3> rgb(5, 3);
@@ -378,7 +320,7 @@ TEST(Yuv16, UnsignedRgbInRoundedSignedPlanesOut) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) {
       const uint16_t* s = rgb.rowPtr(y) + 3 * x;
-      const F3 want = refYuv(s[0], s[1], s[2]);
+      const F3 want = refYuv32f(s[0], s[1], s[2]);
       EXPECT_EQ(planarAt(yuv, 0, x, y), round16s(want.a));
       EXPECT_EQ(planarAt(yuv, 1, x, y), round16s(want.b));
       EXPECT_EQ(planarAt(yuv, 2, x, y), round16s(want.c));
@@ -416,14 +358,14 @@ TEST(Yuv16, SignedInputAndBoundedOutputs) {
   EXPECT_EQ(u16.rowPtr(0)[0], 0);       // negatives become 0
   EXPECT_EQ(s16.rowPtr(0)[3], 32767);   // R = 30000 + 1.14 x 20000, bounded at 32767
   EXPECT_EQ(u16.rowPtr(0)[3], 32767);
-  const F3 g = refRgbFromYuv(30000.0f, 0.0f, 20000.0f);
+  const F3 g = refRgbFromYuv32f(30000.0f, 0.0f, 20000.0f);
   EXPECT_EQ(s16.rowPtr(0)[4], round16s(std::min(g.b, 32767.0f)));
 
   // In place on an interleaved buffer, read as signed.
   std::vector<int16_t> buf = {int16_t(0x9C40), 0, 0, 1000, -200, 300};
   ASSERT_EQ(yuv2Rgb_16s_C3(buf.data(), 12, 2, 1), 1);
   EXPECT_EQ(buf[0], -25536);
-  const F3 w = refRgbFromYuv(1000.0f, -200.0f, 300.0f);
+  const F3 w = refRgbFromYuv32f(1000.0f, -200.0f, 300.0f);
   EXPECT_EQ(buf[3], round16s(w.a));
   EXPECT_EQ(buf[4], round16s(w.b));
   EXPECT_EQ(buf[5], round16s(w.c));

@@ -10,45 +10,26 @@
 #include "image/colour_space.h"
 #include "image/frame_conversions.h"
 #include "image/image_ops.h"
+#include "support/colour_reference.h"
 #include "vpp/core.h"
 
 namespace {
 
 // ---- references --------------------------------------------------------------------
 
-struct Px {
-  int a, b, c;
-  bool operator==(const Px&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Px& p) { return os << "(" << p.a << ", " << p.b << ", " << p.c << ")"; }
-
-int clamp255(int v) { return std::min(255, std::max(0, v)); }
-int floorShift16(int v) { return static_cast<int>(std::floor(v / 65536.0)); }
-Px refYCbCr8(Px p) {
-  return {(16843 * p.a + 33030 * p.b + 6423 * p.c + 1081344) >> 16,
-          (-9699 * p.a - 19071 * p.b + 28770 * p.c + 8421376) >> 16,
-          (28770 * p.a - 24117 * p.b - 4653 * p.c + 8421376) >> 16};
-}
-Px refRgb8(Px p) {
-  const int t = 76284 * (p.a - 16);
-  return {clamp255(floorShift16(t + 104595 * (p.c - 128))),
-          clamp255(floorShift16(t - 25690 * (p.b - 128) - 53281 * (p.c - 128))),
-          clamp255(floorShift16(t + 132186 * (p.b - 128)))};
-}
-int refLuma(Px p) { return std::min(255, ((1053 * p.a + 2064 * p.b + 401 * p.c) >> 12) + 16); }
+using vptest::Px;
+using vptest::refRgb8;
+using vptest::refYCbCr8;
+using vptest::trunc16s;
 
 // 16-bit frame pipeline: float with full scale 32767, truncated toward zero.
-int trunc16(float v) { return int(std::clamp(std::trunc(double(v)), -32768.0, 32767.0)); }
 Px refYCbCr16(Px p) {
-  const float r = float(p.a), g = float(p.b), b = float(p.c), a = 0.0627451f * 32767.0f, c = 0.5019608f * 32767.0f;
-  return {trunc16(((0.257f * r + 0.504f * g) + 0.098f * b) + a), trunc16(((-0.148f * r + -0.291f * g) + 0.439f * b) + c),
-          trunc16(((0.439f * r + -0.368f * g) + -0.071f * b) + c)};
+  const vptest::F3 f = vptest::refYCbCr32f(float(p.a), float(p.b), float(p.c), 32767.0f);
+  return {trunc16s(f.a), trunc16s(f.b), trunc16s(f.c)};
 }
 Px refRgb16(Px p) {
-  const float a = 0.0627451f * 32767.0f, c = 0.5019608f * 32767.0f;
-  const float y = float(p.a) - a, cb = float(p.b) - c, cr = float(p.c) - c;
-  return {trunc16(1.164f * y + 1.596f * cr), trunc16((1.164f * y + -0.813f * cr) + -0.392f * cb),
-          trunc16(1.164f * y + 2.017f * cb)};
+  const vptest::F3 f = vptest::refRgb32f(float(p.a), float(p.b), float(p.c), 32767.0f);
+  return {trunc16s(f.a), trunc16s(f.b), trunc16s(f.c)};
 }
 
 // The source row or column a reader's window position shows: the position
@@ -165,11 +146,11 @@ TEST(Readers, LumaTileUsesTheTwelveBitWeightsAndTheBottomRule) {
     for (int i = 0; i < win.h; ++i)
       for (int j = 0; j < win.w; ++j) {
         const int sx = sourceIndex(win.x, j, win.w, 10, false), sy = sourceIndex(win.y, i, win.h, 10, true);
-        ASSERT_EQ(dst.at(j, i), refLuma(f.colour(sx, sy)));
+        ASSERT_EQ(dst.at(j, i), vptest::refLuma12(f.colour(sx, sy)));
       }
   }
-  EXPECT_EQ(refLuma({255, 255, 255}), 235);
-  EXPECT_EQ(refLuma({0, 0, 0}), 16);
+  EXPECT_EQ(vptest::refLuma12({255, 255, 255}), 235);
+  EXPECT_EQ(vptest::refLuma12({0, 0, 0}), 16);
 }
 
 TEST(Readers, PlanarYCbCrKeepsTheBottomRow) {

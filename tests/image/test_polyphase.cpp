@@ -9,6 +9,7 @@
 #include "image/colour_space.h"
 #include "image/image_ops.h"
 #include "image/polyphase.h"
+#include "support/colour_reference.h"
 #include "vpp/core.h"
 
 namespace {
@@ -179,18 +180,8 @@ TEST(WindowWriters, RejectedWindowsWriteNothing) {
 
 // ---- colour phases into frames and packed buffers ---------------------------------------
 
-struct Px {
-  int a, b, c;
-  bool operator==(const Px&) const = default;
-};
-int clamp255(int v) { return std::min(255, std::max(0, v)); }
-int floorShift16(int v) { return static_cast<int>(std::floor(v / 65536.0)); }
-Px refRgb8(Px p) {
-  const int t = 76284 * (p.a - 16);
-  return {clamp255(floorShift16(t + 104595 * (p.c - 128))),
-          clamp255(floorShift16(t - 25690 * (p.b - 128) - 53281 * (p.c - 128))),
-          clamp255(floorShift16(t + 132186 * (p.b - 128)))};
-}
+using vptest::Px;
+using vptest::refRgb8;
 
 // Planar phases: plane q of phase k holds phaseCode(k, i, j) + 16 q.
 struct ColourPhases {

@@ -8,71 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "support/colour_reference.h"
 #include "vpp/vpp.h"
 
 namespace {
 
-// ---- references written from the formulas ------------------------------------------
-
-int floorDiv65536(int v) { return static_cast<int>(std::floor(v / 65536.0)); }
-int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
-
-struct Triple {
-  int a, b, c;
-  bool operator==(const Triple&) const = default;
-};
-
-Triple refYCbCr(int r, int g, int b) {
-  return {(16843 * r + 33030 * g + 6423 * b + 1081344) / 65536, (-9699 * r - 19071 * g + 28770 * b + 8421376) / 65536,
-          (28770 * r - 24117 * g - 4653 * b + 8421376) / 65536};
-}
-
-Triple refRgb(int y, int cb, int cr) {
-  const int t = 76284 * (y - 16);
-  return {clamp255(floorDiv65536(t + 104595 * (cr - 128))),
-          clamp255(floorDiv65536(t - 25690 * (cb - 128) - 53281 * (cr - 128))),
-          clamp255(floorDiv65536(t + 132186 * (cb - 128)))};
-}
-
-int refLuma(int r, int g, int b) { return std::min(255, ((1053 * r + 2064 * g + 401 * b) >> 12) + 16); }
-
-// Float references: single precision, products and sums in the stated order.
-struct F3 {
-  float a, b, c;
-};
-F3 refYCbCr32f(float r, float g, float b, float range) {
-  const float a = 0.0627451f * range, c = 0.5019608f * range;
-  return {((0.257f * r + 0.504f * g) + 0.098f * b) + a, ((-0.148f * r + -0.291f * g) + 0.439f * b) + c,
-          ((0.439f * r + -0.368f * g) + -0.071f * b) + c};
-}
-F3 refRgb32f(float y, float cb, float cr, float range) {
-  const float a = 0.0627451f * range, c = 0.5019608f * range;
-  const float y1 = y - a, cb1 = cb - c, cr1 = cr - c;
-  return {1.164f * y1 + 1.596f * cr1, (1.164f * y1 + -0.813f * cr1) + -0.392f * cb1, 1.164f * y1 + 2.017f * cb1};
-}
-F3 refYuv32f(float r, float g, float b) {
-  float y = 0.299f * r, u = -0.147f * r, v = 0.615f * r;
-  float t = 0.587f * g;
-  y += t;
-  t *= -0.4923339f;
-  u += t;
-  t *= 1.7820069f;
-  v += t;
-  t = 0.114f * b;
-  y += t;
-  t *= 3.8245614f;
-  u += t;
-  t *= -0.22935781f;
-  v += t;
-  return {y, u, v};
-}
-F3 refRgbFromYuv32f(float y, float u, float v) {
-  float t = 1.4746193f * v;
-  t += u;
-  t *= -0.394f;
-  t += y;
-  return {1.14f * v + y, t, 2.032f * u + y};
-}
+using namespace vptest;
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -93,7 +34,7 @@ struct Planes8 {
       p[2][i] = uint8_t(t);
     }
   }
-  Triple at(int i) const { return {p[0][i], p[1][i], p[2][i]}; }
+  Px at(int i) const { return {p[0][i], p[1][i], p[2][i]}; }
   uint8_t* const* ptrs() { return ptr_; }
   void bind() {
     for (int k = 0; k < 3; ++k) ptr_[k] = p[k].data();
@@ -103,7 +44,7 @@ struct Planes8 {
   uint8_t* ptr_[3] = {};
 };
 
-using Ref8 = Triple (*)(int, int, int);
+using Ref8 = Px (*)(int, int, int);
 using Prim8P3 = int (*)(const uint8_t* const*, int, uint8_t* const*, int, vpp::Roi);
 using Prim8Cn = int (*)(const uint8_t*, int, uint8_t*, int, vpp::Roi);
 
@@ -136,10 +77,10 @@ TEST_P(Bt601AllTriples, EveryLayoutMatchesTheFormulas) {
     ASSERT_EQ(conv.c3(c3.data(), 3 * kBatchW, c3.data(), 3 * kBatchW, roi), vpp::kOk);
     int bad = 0;
     for (int i = 0; i < kBatch && bad < 5; ++i) {
-      const Triple t = in.at(i);
-      const Triple want = conv.ref(t.a, t.b, t.c);
-      const Triple gotAc4{ac4[4 * size_t(i)], ac4[4 * size_t(i) + 1], ac4[4 * size_t(i) + 2]};
-      const Triple gotC3{c3[3 * size_t(i)], c3[3 * size_t(i) + 1], c3[3 * size_t(i) + 2]};
+      const Px t = in.at(i);
+      const Px want = conv.ref(t.a, t.b, t.c);
+      const Px gotAc4{ac4[4 * size_t(i)], ac4[4 * size_t(i) + 1], ac4[4 * size_t(i) + 2]};
+      const Px gotC3{c3[3 * size_t(i)], c3[3 * size_t(i) + 1], c3[3 * size_t(i) + 2]};
       const bool ok = out.at(i) == want && gotAc4 == want && gotC3 == want && ac4[4 * size_t(i) + 3] == uint8_t(i * 7);
       if (!ok) {
         ++bad;
@@ -154,16 +95,16 @@ TEST_P(Bt601AllTriples, EveryLayoutMatchesTheFormulas) {
 
 INSTANTIATE_TEST_SUITE_P(Directions, Bt601AllTriples,
                          ::testing::Values(Conversion8{"rgbToYCbCr", vpp::rgbToYCbCr_8u_P3, vpp::rgbToYCbCr_8u_AC4,
-                                                       vpp::rgbToYCbCr_8u_C3, refYCbCr},
+                                                       vpp::rgbToYCbCr_8u_C3, refYCbCr8},
                                            Conversion8{"yCbCrToRgb", vpp::yCbCrToRgb_8u_P3, vpp::yCbCrToRgb_8u_AC4,
-                                                       vpp::yCbCrToRgb_8u_C3, refRgb}),
+                                                       vpp::yCbCrToRgb_8u_C3, refRgb8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Bt601, StatedValues) {
-  EXPECT_EQ(refRgb(16, 128, 128), (Triple{0, 0, 0}));
-  EXPECT_EQ(refRgb(235, 128, 128), (Triple{254, 254, 254}));  // the floor: not 255
-  EXPECT_EQ(refYCbCr(255, 255, 255), (Triple{235, 128, 128}));
-  EXPECT_EQ(refYCbCr(0, 0, 0), (Triple{16, 128, 128}));
+  EXPECT_EQ(refRgb8(16, 128, 128), (Px{0, 0, 0}));
+  EXPECT_EQ(refRgb8(235, 128, 128), (Px{254, 254, 254}));  // the floor: not 255
+  EXPECT_EQ(refYCbCr8(255, 255, 255), (Px{235, 128, 128}));
+  EXPECT_EQ(refYCbCr8(0, 0, 0), (Px{16, 128, 128}));
   uint8_t r, g, b;
   vpp::yCbCrToRgbPixel_8u(0, 128, 0, r, g, b);
   EXPECT_EQ(r, 0);  // quotient -223, saturated without wrap-around
@@ -178,8 +119,8 @@ TEST(Bt601, RoundTripErrorIsAtMostTwo) {
   for (int r = 0; r < 256; ++r)
     for (int g = 0; g < 256; ++g)
       for (int b = 0; b < 256; ++b) {
-        const Triple y = refYCbCr(r, g, b);
-        const Triple back = refRgb(y.a, y.b, y.c);
+        const Px y = refYCbCr8(r, g, b);
+        const Px back = refRgb8(y.a, y.b, y.c);
         worst = std::max({worst, std::abs(back.a - r), std::abs(back.b - g), std::abs(back.c - b)});
       }
   EXPECT_EQ(worst, 2);
@@ -223,8 +164,8 @@ TEST(Bt601, Ac4OnArgbTouchesColourBytesOnly) {
     ASSERT_EQ(vpp::rgbToYCbCr_8u_AC4(frame.data() + 1, 4 * w, frame.data() + 1, 4 * w, {w, h}), vpp::kOk);
     for (size_t p = 0; p < frame.size() / 4; ++p) {
       EXPECT_EQ(frame[4 * p], before[4 * p]) << "alpha of pixel " << p;
-      const Triple want = refYCbCr(before[4 * p + 1], before[4 * p + 2], before[4 * p + 3]);
-      EXPECT_EQ((Triple{frame[4 * p + 1], frame[4 * p + 2], frame[4 * p + 3]}), want);
+      const Px want = refYCbCr8(before[4 * p + 1], before[4 * p + 2], before[4 * p + 3]);
+      EXPECT_EQ((Px{frame[4 * p + 1], frame[4 * p + 2], frame[4 * p + 3]}), want);
     }
   }
 }
@@ -252,7 +193,7 @@ TEST(Bt601, OutOfPlaceEqualsInPlaceAndRejectionsWriteNothing) {
   EXPECT_EQ(dst, untouched);
 }
 
-TEST(Luma12, EveryTripleMatchesTheFormula) {
+TEST(Luma12, EveryPxMatchesTheFormula) {
   const int w = 4096, h = 64;
   std::vector<uint8_t> argb(4 * size_t(w) * h), y(size_t(w) * h);
   for (int first = 0; first < (1 << 24); first += w * h) {
@@ -266,11 +207,11 @@ TEST(Luma12, EveryTripleMatchesTheFormula) {
     ASSERT_EQ(vpp::rgbToLuma_8u_AC4C1(argb.data() + 1, 4 * w, y.data(), w, {w, h}), vpp::kOk);
     for (int i = 0; i < w * h; ++i) {
       const int t = first + i;
-      ASSERT_EQ(y[i], refLuma(t >> 16, (t >> 8) & 255, t & 255)) << t;
+      ASSERT_EQ(y[i], vptest::refLuma12(t >> 16, (t >> 8) & 255, t & 255)) << t;
     }
   }
-  EXPECT_EQ(refLuma(255, 255, 255), 235);
-  EXPECT_EQ(refLuma(0, 0, 0), 16);
+  EXPECT_EQ(vptest::refLuma12(255, 255, 255), 235);
+  EXPECT_EQ(vptest::refLuma12(0, 0, 0), 16);
 }
 
 // ---- float conversions -------------------------------------------------------------
@@ -316,7 +257,7 @@ TEST(Studio32f, AgreesWithTheIntegerFormulasWithinOne) {
     for (int g = 0; g < 256; g += 3)
       for (int b = 0; b < 256; b += 7) {
         const F3 f = refYCbCr32f(float(r), float(g), float(b), 255.0f);
-        const Triple t = refYCbCr(r, g, b);
+        const Px t = refYCbCr8(r, g, b);
         EXPECT_LE(std::fabs(f.a - t.a), 1.0f);
         EXPECT_LE(std::fabs(f.b - t.b), 1.0f);
         EXPECT_LE(std::fabs(f.c - t.c), 1.0f);

@@ -25,33 +25,31 @@ void forChunks(int x, int y, int w, int h, Fn&& fn) {
 
 enum class Direction { ToRgb, ToYCbCr };
 
-// Frames the conversions may touch; a zero size is a frame with nothing to do.
-enum class FrameCheck { Convert, Nothing, Reject };
-
-template <class T>
-FrameCheck checkFrame(const void* frame, int rowBytes, int width, int height) {
-  if (width < 0 || height < 0) return FrameCheck::Reject;
-  if (width == 0 || height == 0) return FrameCheck::Nothing;
-  return hostFrameUsable(static_cast<const T*>(frame), rowBytes, width, height) ? FrameCheck::Convert
-                                                                                 : FrameCheck::Reject;
+// Runs convert(frame) on a frame that can be addressed safely: 1 when done
+// or when the frame is empty, 0 (untouched) for a negative size, no pointer,
+// rows shorter than a row, or misaligned 16-bit samples.
+template <class T, class Convert>
+int onFrame(void* frame, int rowBytes, int width, int height, Convert&& convert) {
+  if (width < 0 || height < 0) return 0;
+  if (width == 0 || height == 0) return 1;
+  T* data = static_cast<T*>(frame);
+  if (!hostFrameUsable(data, rowBytes, width, height)) return 0;
+  convert(data);
+  return 1;
 }
 
 // 8-bit: the three colour bytes of every pixel are converted in place; the
 // alpha bytes and the byte after the last pixel are never read or written.
 template <Direction dir>
 int convertFrame8u(void* frame, int rowBytes, int width, int height) {
-  switch (checkFrame<uint8_t>(frame, rowBytes, width, height)) {
-    case FrameCheck::Reject: return 0;
-    case FrameCheck::Nothing: return 1;
-    case FrameCheck::Convert: break;
-  }
-  uint8_t* colour = static_cast<uint8_t*>(frame) + 1;
-  const vpp::Roi roi{width, height};
-  if constexpr (dir == Direction::ToRgb)
-    vpp::yCbCrToRgb_8u_AC4(colour, rowBytes, colour, rowBytes, roi);
-  else
-    vpp::rgbToYCbCr_8u_AC4(colour, rowBytes, colour, rowBytes, roi);
-  return 1;
+  return onFrame<uint8_t>(frame, rowBytes, width, height, [&](uint8_t* data) {
+    uint8_t* colour = data + 1;
+    const vpp::Roi roi{width, height};
+    if constexpr (dir == Direction::ToRgb)
+      vpp::yCbCrToRgb_8u_AC4(colour, rowBytes, colour, rowBytes, roi);
+    else
+      vpp::rgbToYCbCr_8u_AC4(colour, rowBytes, colour, rowBytes, roi);
+  });
 }
 
 // 16-bit: samples read as unsigned, converted in float with 32768 as full
@@ -59,31 +57,26 @@ int convertFrame8u(void* frame, int rowBytes, int width, int height) {
 // negatives to 0.
 template <Direction dir>
 int convertFrame16u(void* frame, int rowBytes, int width, int height) {
-  switch (checkFrame<uint16_t>(frame, rowBytes, width, height)) {
-    case FrameCheck::Reject: return 0;
-    case FrameCheck::Nothing: return 1;
-    case FrameCheck::Convert: break;
-  }
-  constexpr float kFullScale = 32768.0f;
-  const float range = kFullScale - 0.0f;
-  uint16_t* base = static_cast<uint16_t*>(frame);
-  forChunks(0, 0, width, height, [&](int y, int x0, int n) {
-    uint16_t* px = hostPixel(base, rowBytes, x0, y) + 1;
-    alignas(16) uint16_t s[3][kChunk];
-    alignas(16) float f[3][kChunk];
-    vpp::splitRow<uint16_t, 4>(px, s[0], s[1], s[2], n);
-    for (int k = 0; k < 3; ++k) vpp::convertRow(s[k], f[k], n);
-    if constexpr (dir == Direction::ToRgb)
-      vpp::yCbCrToRgbRow_32f(f[0], f[1], f[2], n, range);
-    else
-      vpp::rgbToYCbCrRow_32f(f[0], f[1], f[2], n, range);
-    for (int k = 0; k < 3; ++k) {
-      vpp::thresholdGT<float>(f[k], 0, f[k], 0, {n, 1}, kFullScale);
-      vpp::convertRow(f[k], s[k], n);
-    }
-    vpp::mergeRow<uint16_t, 4>(s[0], s[1], s[2], px, n);
+  return onFrame<uint16_t>(frame, rowBytes, width, height, [&](uint16_t* base) {
+    constexpr float kFullScale = 32768.0f;
+    const float range = kFullScale - 0.0f;
+    forChunks(0, 0, width, height, [&](int y, int x0, int n) {
+      uint16_t* px = hostPixel(base, rowBytes, x0, y) + 1;
+      alignas(16) uint16_t s[3][kChunk];
+      alignas(16) float f[3][kChunk];
+      vpp::splitRow<uint16_t, 4>(px, s[0], s[1], s[2], n);
+      for (int k = 0; k < 3; ++k) vpp::convertRow(s[k], f[k], n);
+      if constexpr (dir == Direction::ToRgb)
+        vpp::yCbCrToRgbRow_32f(f[0], f[1], f[2], n, range);
+      else
+        vpp::rgbToYCbCrRow_32f(f[0], f[1], f[2], n, range);
+      for (int k = 0; k < 3; ++k) {
+        vpp::thresholdGT<float>(f[k], 0, f[k], 0, {n, 1}, kFullScale);
+        vpp::convertRow(f[k], s[k], n);
+      }
+      vpp::mergeRow<uint16_t, 4>(s[0], s[1], s[2], px, n);
+    });
   });
-  return 1;
 }
 
 template <Direction dir>

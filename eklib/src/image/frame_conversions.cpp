@@ -161,6 +161,38 @@ void planarToSamples(const PlanarImage<T>* src, int srcX, int srcY, T* frame, in
   vpp::copyP3Cn<T, 4>(s.p, src->step, hostPixel(frame, rowBytes, x, y) + 1, rowBytes, {w, h});
 }
 
+// Three planes into a frame: copied, or converted from YCbCr to RGB through
+// tmp (8-bit: integer BT.601 into tmp at (srcX, srcY), reading the planes with
+// Y's step; 16-bit: through float with full scale 32767, truncated into tmp at
+// its origin).
+template <class T>
+int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>* crPlane, int srcX, int srcY,
+                 T* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h, int convert,
+                 PlanarImage<T>* tmp) {
+  if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h) ||
+      !planesHoldWindow(yPlane, cbPlane, crPlane, srcX, srcY, w, h))
+    return 0;
+  if (convert == 0) {
+    planesToSamples(yPlane, cbPlane, crPlane, srcX, srcY, frame, rowBytes, x, y, w, h);
+    return 1;
+  }
+  const ConstPlanesAt<T> s(yPlane, cbPlane, crPlane, srcX, srcY);
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (cbPlane->step != yPlane->step || crPlane->step != yPlane->step || !covers(tmp, srcX + w, srcY + h)) return 0;
+    PlanesAt<uint8_t> t(tmp, srcX, srcY);
+    vpp::yCbCrToRgb_8u_P3(s.p, yPlane->step, t.p, tmp->step, {w, h});
+    planarToSamples(tmp, srcX, srcY, frame, rowBytes, x, y, w, h);
+  } else {
+    if (!covers(tmp, w, h)) return 0;
+    const int steps[3] = {yPlane->step, cbPlane->step, crPlane->step};
+    int16_t* const rgb[3] = {tmp->p0, tmp->p1, tmp->p2};
+    const int tmpSteps[3] = {tmp->step, tmp->step, tmp->step};
+    convertThroughFloat16s<vpp::yCbCrToRgbRow_32f>(s.p, steps, rgb, tmpSteps, w, h);
+    planarToSamples(tmp, 0, 0, frame, rowBytes, x, y, w, h);
+  }
+  return 1;
+}
+
 template <class T>
 int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int rowBytes, int frameW, int frameH, int x,
                    int y, int w, int h, Image<T>* tmp) {
@@ -257,40 +289,15 @@ int argbToPlane_16u32f(const uint16_t* frame, int rowBytes, int frameW, int fram
 int planesToARGB_8u(const Image<uint8_t>* yPlane, const Image<uint8_t>* cbPlane, const Image<uint8_t>* crPlane,
                     int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, int w,
                     int h, int convert, PlanarImage<uint8_t>* tmp) {
-  if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h) ||
-      !planesHoldWindow(yPlane, cbPlane, crPlane, srcX, srcY, w, h))
-    return 0;
-  if (convert == 0) {
-    planesToSamples(yPlane, cbPlane, crPlane, srcX, srcY, frame, rowBytes, x, y, w, h);
-    return 1;
-  }
-  // The conversion reads the three planes with Y's step.
-  if (cbPlane->step != yPlane->step || crPlane->step != yPlane->step || !covers(tmp, srcX + w, srcY + h)) return 0;
-  const ConstPlanesAt<uint8_t> s(yPlane, cbPlane, crPlane, srcX, srcY);
-  PlanesAt<uint8_t> t(tmp, srcX, srcY);
-  vpp::yCbCrToRgb_8u_P3(s.p, yPlane->step, t.p, tmp->step, {w, h});
-  planarToSamples(tmp, srcX, srcY, frame, rowBytes, x, y, w, h);
-  return 1;
+  return planesToARGB(yPlane, cbPlane, crPlane, srcX, srcY, frame, rowBytes, frameW, frameH, x, y, w, h, convert,
+                      tmp);
 }
 
 int planesToARGB_16s(const Image<int16_t>* yPlane, const Image<int16_t>* cbPlane, const Image<int16_t>* crPlane,
                      int srcX, int srcY, short* frame, int rowBytes, int frameW, int frameH, int x, int y, int w,
                      int h, int convert, PlanarImage<int16_t>* tmp) {
-  if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h) ||
-      !planesHoldWindow(yPlane, cbPlane, crPlane, srcX, srcY, w, h))
-    return 0;
-  if (convert == 0) {
-    planesToSamples(yPlane, cbPlane, crPlane, srcX, srcY, frame, rowBytes, x, y, w, h);
-    return 1;
-  }
-  if (!covers(tmp, w, h)) return 0;
-  const ConstPlanesAt<int16_t> s(yPlane, cbPlane, crPlane, srcX, srcY);
-  const int steps[3] = {yPlane->step, cbPlane->step, crPlane->step};
-  int16_t* const rgb[3] = {tmp->p0, tmp->p1, tmp->p2};
-  const int tmpSteps[3] = {tmp->step, tmp->step, tmp->step};
-  convertThroughFloat16s<vpp::yCbCrToRgbRow_32f>(s.p, steps, rgb, tmpSteps, w, h);
-  planarToSamples(tmp, 0, 0, frame, rowBytes, x, y, w, h);
-  return 1;
+  return planesToARGB(yPlane, cbPlane, crPlane, srcX, srcY, frame, rowBytes, frameW, frameH, x, y, w, h, convert,
+                      tmp);
 }
 
 int planarToARGB_8u(const PlanarImage<uint8_t>* src, int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW,

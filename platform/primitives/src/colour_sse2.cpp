@@ -35,62 +35,60 @@ inline __m128i shift16(Sum8 s) { return _mm_packs_epi32(_mm_srai_epi32(s.lo, 16)
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// Blocks of 16 pixels: the three inputs widened to 16-bit lanes, eight at a
+// time, go through `half`, which yields three outputs of 16-bit lanes; they
+// are packed back with saturation to 0..255. The reference row takes the tail.
+template <class Half>
+void blocks16(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* x, uint8_t* y, uint8_t* z, int n,
+              Half half, ColourRow_8u tail) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a8 = load16(a + i), b8 = load16(b + i), c8 = load16(c + i);
+    __m128i o[2][3];
+    for (int h = 0; h < 2; ++h) {
+      auto widen = [&](__m128i v) { return h ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero); };
+      half(widen(a8), widen(b8), widen(c8), o[h]);
+    }
+    store16(x + i, _mm_packus_epi16(o[0][0], o[1][0]));
+    store16(y + i, _mm_packus_epi16(o[0][1], o[1][1]));
+    store16(z + i, _mm_packus_epi16(o[0][2], o[1][2]));
+  }
+  tail(a + i, b + i, c + i, x + i, y + i, z + i, n - i);
+}
+
 }  // namespace
 
 void rgbToYCbCrRow_8u(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* y, uint8_t* cb, uint8_t* cr,
                       int n) {
   using namespace bt601;
-  const __m128i zero = _mm_setzero_si128();
   const __m128i c66 = _mm_set1_epi16(66), c514 = _mm_set1_epi16(514);
   const __m128i kY0 = pairs(kYr, kYg / 2), kY1 = pairs(kYb, 16384);
   const __m128i kCb0 = pairs(kCbR, kCbG), kCb1 = pairs(kCbB, 16384);
   const __m128i kCr0 = pairs(kCrR, kCrG), kCr1 = pairs(kCrB, 16384);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i r8 = load16(r + i), g8 = load16(g + i), b8 = load16(b + i);
-    __m128i yo[2], cbo[2], cro[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i R = h ? _mm_unpackhi_epi8(r8, zero) : _mm_unpacklo_epi8(r8, zero);
-      const __m128i G = h ? _mm_unpackhi_epi8(g8, zero) : _mm_unpacklo_epi8(g8, zero);
-      const __m128i B = h ? _mm_unpackhi_epi8(b8, zero) : _mm_unpacklo_epi8(b8, zero);
-      yo[h] = shift16(madd2(R, _mm_add_epi16(G, G), kY0, B, c66, kY1));
-      cbo[h] = shift16(madd2(R, G, kCb0, B, c514, kCb1));
-      cro[h] = shift16(madd2(R, G, kCr0, B, c514, kCr1));
-    }
-    store16(y + i, _mm_packus_epi16(yo[0], yo[1]));
-    store16(cb + i, _mm_packus_epi16(cbo[0], cbo[1]));
-    store16(cr + i, _mm_packus_epi16(cro[0], cro[1]));
-  }
-  rgbToYCbCrRowRef_8u(r + i, g + i, b + i, y + i, cb + i, cr + i, n - i);
+  blocks16(r, g, b, y, cb, cr, n, [&](__m128i R, __m128i G, __m128i B, __m128i* out) {
+    out[0] = shift16(madd2(R, _mm_add_epi16(G, G), kY0, B, c66, kY1));
+    out[1] = shift16(madd2(R, G, kCb0, B, c514, kCb1));
+    out[2] = shift16(madd2(R, G, kCr0, B, c514, kCr1));
+  }, rgbToYCbCrRowRef_8u);
 }
 
 void yCbCrToRgbRow_8u(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* r, uint8_t* g, uint8_t* b,
                       int n) {
   using namespace bt601;
   static_assert(kY == 4 * 19071 && kRCr == 5 * 20919 && kBCb == 6 * 22031 && kGCr == -26641 - 26640);
-  const __m128i zero = _mm_setzero_si128();
   const __m128i c16 = _mm_set1_epi16(16), c128 = _mm_set1_epi16(128);
   const __m128i c5 = _mm_set1_epi16(5), c6 = _mm_set1_epi16(6);
   const __m128i kR = pairs(19071, 20919), kB = pairs(19071, 22031);
   const __m128i kG0 = pairs(19071, -26641), kG1 = pairs(kGCb, -26640);
-  int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i y8 = load16(y + i), cb8 = load16(cb + i), cr8 = load16(cr + i);
-    __m128i ro[2], go[2], bo[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i Y = h ? _mm_unpackhi_epi8(y8, zero) : _mm_unpacklo_epi8(y8, zero);
-      const __m128i Cb = _mm_sub_epi16(h ? _mm_unpackhi_epi8(cb8, zero) : _mm_unpacklo_epi8(cb8, zero), c128);
-      const __m128i Cr = _mm_sub_epi16(h ? _mm_unpackhi_epi8(cr8, zero) : _mm_unpacklo_epi8(cr8, zero), c128);
-      const __m128i Y4 = _mm_slli_epi16(_mm_sub_epi16(Y, c16), 2);
-      ro[h] = shift16(madd1(Y4, _mm_mullo_epi16(Cr, c5), kR));
-      go[h] = shift16(madd2(Y4, Cr, kG0, Cb, Cr, kG1));
-      bo[h] = shift16(madd1(Y4, _mm_mullo_epi16(Cb, c6), kB));
-    }
-    store16(r + i, _mm_packus_epi16(ro[0], ro[1]));
-    store16(g + i, _mm_packus_epi16(go[0], go[1]));
-    store16(b + i, _mm_packus_epi16(bo[0], bo[1]));
-  }
-  yCbCrToRgbRowRef_8u(y + i, cb + i, cr + i, r + i, g + i, b + i, n - i);
+  blocks16(y, cb, cr, r, g, b, n, [&](__m128i Y, __m128i Cb, __m128i Cr, __m128i* out) {
+    Cb = _mm_sub_epi16(Cb, c128);
+    Cr = _mm_sub_epi16(Cr, c128);
+    const __m128i Y4 = _mm_slli_epi16(_mm_sub_epi16(Y, c16), 2);
+    out[0] = shift16(madd1(Y4, _mm_mullo_epi16(Cr, c5), kR));
+    out[1] = shift16(madd2(Y4, Cr, kG0, Cb, Cr, kG1));
+    out[2] = shift16(madd1(Y4, _mm_mullo_epi16(Cb, c6), kB));
+  }, yCbCrToRgbRowRef_8u);
 }
 
 #else

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "vpp/channels.h"
 #include "vpp/core.h"
 
 namespace vpp {
@@ -80,35 +81,13 @@ namespace vpp {
 // Three planes into one interleaved C3 image: pixel x gets planes 0, 1, 2.
 template <class T>
 inline int copyP3C3(const T* const planes[3], int srcStep, T* dst, int dstStep, Roi roi) {
-  if (planes == nullptr) return kNullPtrErr;
-  return forRows(roi, [&](int y) {
-    const T* a = row(planes[0], srcStep, y);
-    const T* b = row(planes[1], srcStep, y);
-    const T* c = row(planes[2], srcStep, y);
-    T* d = row(dst, dstStep, y);
-    for (int x = 0; x < roi.width; ++x) {
-      d[3 * x] = a[x];
-      d[3 * x + 1] = b[x];
-      d[3 * x + 2] = c[x];
-    }
-  }, planes[0], planes[1], planes[2], dst);
+  return copyP3Cn<T, 3>(planes, srcStep, dst, dstStep, roi);
 }
 
 // One interleaved C3 image into three planes.
 template <class T>
 inline int copyC3P3(const T* src, int srcStep, T* const planes[3], int dstStep, Roi roi) {
-  if (planes == nullptr) return kNullPtrErr;
-  return forRows(roi, [&](int y) {
-    const T* s = row(src, srcStep, y);
-    T* a = row(planes[0], dstStep, y);
-    T* b = row(planes[1], dstStep, y);
-    T* c = row(planes[2], dstStep, y);
-    for (int x = 0; x < roi.width; ++x) {
-      a[x] = s[3 * x];
-      b[x] = s[3 * x + 1];
-      c[x] = s[3 * x + 2];
-    }
-  }, src, planes[0], planes[1], planes[2]);
+  return copyCnP3<T, 3>(src, srcStep, planes, dstStep, roi);
 }
 
 }  // namespace vpp
