@@ -33,7 +33,7 @@ struct Roi {
 // First the pointers, then the region: a NULL pointer is reported before a bad size.
 template <class... P>
 inline int check(Roi roi, const P*... ptrs) {
-  if (((ptrs == nullptr) || ...)) return kNullPtrErr;
+  if ((... || !ptrs)) return kNullPtrErr;
   if (roi.width < 1 || roi.height < 1) return kSizeErr;
   return kOk;
 }
