@@ -115,3 +115,14 @@ inline D scaleRound(int64_t v, int sf) {
 }
 
 }  // namespace vpp
+
+namespace vpp {
+
+// Kernel arguments of the filter families: a kernel or window size below 1
+// (or not odd where the window is centred), an anchor outside the kernel, a
+// divisor below 1.
+inline constexpr int kMaskSizeErr = -10;
+inline constexpr int kAnchorErr = -11;
+inline constexpr int kDivisorErr = -12;
+
+}  // namespace vpp

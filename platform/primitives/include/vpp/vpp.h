@@ -10,3 +10,8 @@
 #include "vpp/channels.h"
 #include "vpp/colour.h"
 #include "vpp/threshold.h"
+#include "vpp/filter_fixed.h"
+#include "vpp/filter_separable.h"
+#include "vpp/lut.h"
+#include "vpp/median.h"
+#include "vpp/morphology.h"
