@@ -1,15 +1,25 @@
-// The fast path of the separable filters: whole row segments at a time, one
-// tap after the other into a float accumulator row, so that the compiler
-// vectorises every loop. Per lane the arithmetic is exactly the reference's:
-// the same products summed in the same order, the same final rounding.
+// The fast path of the separable filters. Per lane the arithmetic is exactly
+// the reference's: the same products summed in the same order, the same final
+// rounding. What changes is the loop order, so that the compiler vectorises:
+//   float samples:  row segments, the taps added one after the other into
+//                   accumulators held in registers over blocks of 16 lanes;
+//   16-bit samples: the same on float copies of the source, each sample
+//                   converted once (a ring of converted rows for the column
+//                   filter, one converted segment for the row filter);
+//   8-bit samples:  exact integer sums in 32-bit lanes (filter_separable_sse2.cpp).
+// Nothing is allocated: every buffer is on the stack.
 #include <algorithm>
+#include <cstdint>
 
 #include "vpp/filter_separable.h"
 
 namespace vpp {
 namespace {
 
-constexpr int kChunk = 512;
+constexpr int kChunk = 256;  // samples per row segment
+constexpr int kGroup = 32;   // taps per group (the integer kernels' limit for the fast path)
+
+enum class Dir { Column, Row };
 
 // Nearest integer, ties to even, of v clamped to [lo, hi] (integers well
 // inside +-2^22): adding and removing 1.5 x 2^23 leaves the rounding to the
@@ -20,107 +30,191 @@ inline float roundClamped(float v, float lo, float hi) {
   return (v + 12582912.0f) - 12582912.0f;
 }
 
-enum class Dir { Column, Row };
+inline int16_t round16s(float acc) { return static_cast<int16_t>(static_cast<int>(roundClamped(acc, -32768.0f, 32767.0f))); }
 
-// The taps that take part, with their weights; tap j reads offset anchor - j
-// (rows for a column filter, samples for a row filter). Integer samples leave
-// out zero weights: they add an exact zero.
-struct Kernel {
-  const float* weight;  // already scaled for 16-bit samples
-  int len, anchor;
-  bool skipZero;
-};
-
-constexpr int kGroup = 32;
-
-// One output row: chunks of kChunk samples, the taps added in groups of
-// kGroup in their order, so no memory is needed beyond the stack.
-template <Dir dir, class T, class Fin>
-void filterRowSegment(const T* src, int srcStep, int y, T* out, int n, const Kernel& k, Fin fin) {
-  alignas(32) float acc[kChunk];
-  const T* taps[kGroup];
-  float w[kGroup];
-  for (int x0 = 0; x0 < n; x0 += kChunk) {
-    const int m = std::min(kChunk, n - x0);
-    for (int i = 0; i < m; ++i) acc[i] = 0.0f;
-    for (int j = 0; j < k.len;) {
-      int g = 0;
-      for (; j < k.len && g < kGroup; ++j) {
-        if (k.skipZero && k.weight[j] == 0.0f) continue;
-        const int off = k.anchor - j;
-        taps[g] = (dir == Dir::Column ? row(src, srcStep, y + off) : row(src, srcStep, y) + off) + x0;
-        w[g++] = k.weight[j];
-      }
-      for (int t = 0; t < g; ++t) {
-        const T* __restrict p = taps[t];
-        const float wt = w[t];
-        for (int i = 0; i < m; ++i) acc[i] += wt * static_cast<float>(p[i]);
-      }
+// acc[i] += sum over t < g of w[t] * taps[t][i] for i < m, in tap order;
+// blocks of kBlock lanes keep their sums in registers across all taps.
+inline void sumTaps(const float* const* taps, const float* w, int g, int m, float* __restrict acc) {
+  constexpr int kBlock = 16;
+  int i = 0;
+  for (; i + kBlock <= m; i += kBlock) {
+    float a[kBlock];
+    for (int l = 0; l < kBlock; ++l) a[l] = acc[i + l];
+    for (int t = 0; t < g; ++t) {
+      const float* __restrict p = taps[t] + i;
+      const float wt = w[t];
+      for (int l = 0; l < kBlock; ++l) a[l] += wt * p[l];
     }
-    T* __restrict d = out + x0;
-    for (int i = 0; i < m; ++i) d[i] = fin(acc[i]);
+    for (int l = 0; l < kBlock; ++l) acc[i + l] = a[l];
+  }
+  for (; i < m; ++i) {
+    float a = acc[i];
+    for (int t = 0; t < g; ++t) a += w[t] * taps[t][i];
+    acc[i] = a;
   }
 }
 
-template <Dir dir, class T, class Fin>
-int run(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const Kernel& k, Fin fin) {
-  for (int y = 0; y < roi.height; ++y) filterRowSegment<dir>(src, srcStep, y, row(dst, dstStep, y), roi.width, k, fin);
+// ---- float samples -------------------------------------------------------------------
+
+template <Dir dir>
+int filterFloat(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                int anchor) {
+  if (int st = checkKernel(roi, src, dst, kernel, len, anchor, 1); st != kOk) return st;
+  const float* taps[kGroup];
+  for (int y = 0; y < roi.height; ++y) {
+    float* d = row(dst, dstStep, y);
+    for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+      const int m = std::min(kChunk, roi.width - x0);
+      alignas(32) float acc[kChunk] = {};
+      // Long kernels go in groups; the groups follow each other in one
+      // accumulator, so the order of the sum is kept.
+      for (int j0 = 0; j0 < len; j0 += kGroup) {
+        const int g = std::min(kGroup, len - j0);
+        for (int t = 0; t < g; ++t) {
+          const int off = anchor - (j0 + t);
+          taps[t] = (dir == Dir::Column ? row(src, srcStep, y + off) : row(src, srcStep, y) + off) + x0;
+        }
+        sumTaps(taps, kernel + j0, g, m, acc);
+      }
+      std::copy(acc, acc + m, d + x0);
+    }
+  }
   return kOk;
 }
 
-template <Dir dir, class T>
-int filterFloat(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const float* kernel, int len, int anchor) {
-  static_assert(std::is_same_v<T, float>, "float kernels filter float images");
-  if (int st = checkKernel(roi, src, dst, kernel, len, anchor, 1); st != kOk) return st;
-  return run<dir>(src, srcStep, dst, dstStep, roi, Kernel{kernel, len, anchor, false}, [](float v) { return v; });
+// ---- 16-bit samples -----------------------------------------------------------------
+
+// The non-zero taps of a kernel scaled by the reciprocal of the divisor:
+// their weights and indices j (a zero weight adds an exact zero to integer
+// samples, so it is left out).
+struct Scaled {
+  float w[kGroup];
+  int j[kGroup];
+  int g = 0;
+  Scaled(const int32_t* kernel, int len, float recip) {
+    for (int k = 0; k < len; ++k)
+      if (kernel[k] != 0) {
+        w[g] = static_cast<float>(kernel[k]) * recip;
+        j[g++] = k;
+      }
+  }
+};
+
+void columnFilter16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Roi roi, const Scaled& k, int len,
+                     int anchor) {
+  // Output row y reads source rows y + anchor - j; source row r is converted
+  // once into ring slot r mod len.
+  alignas(32) float ring[kGroup][kChunk];
+  auto slot = [len](int r) { return ((r % len) + len) % len; };
+  const float* taps[kGroup];
+  for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+    const int m = std::min(kChunk, roi.width - x0);
+    auto convert = [&](int r) {
+      const int16_t* s = row(src, srcStep, r) + x0;
+      float* f = ring[slot(r)];
+      for (int i = 0; i < m; ++i) f[i] = static_cast<float>(s[i]);
+    };
+    for (int r = anchor - len + 1; r < anchor; ++r) convert(r);
+    for (int y = 0; y < roi.height; ++y) {
+      convert(y + anchor);
+      for (int t = 0; t < k.g; ++t) taps[t] = ring[slot(y + anchor - k.j[t])];
+      alignas(32) float acc[kChunk] = {};
+      sumTaps(taps, k.w, k.g, m, acc);
+      int16_t* d = row(dst, dstStep, y) + x0;
+      for (int i = 0; i < m; ++i) d[i] = round16s(acc[i]);
+    }
+  }
+}
+
+void rowFilter16s(const int16_t* src, int srcStep, int16_t* dst, int dstStep, Roi roi, const Scaled& k, int len,
+                  int anchor) {
+  // Tap j of pixel x reads x + anchor - j: the segment from x0 + anchor -
+  // (len - 1) is converted once, and tap j starts len - 1 - j into it.
+  alignas(32) float seg[kChunk + kGroup];
+  const float* taps[kGroup];
+  for (int t = 0; t < k.g; ++t) taps[t] = seg + (len - 1 - k.j[t]);
+  for (int y = 0; y < roi.height; ++y)
+    for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+      const int m = std::min(kChunk, roi.width - x0);
+      const int16_t* s = row(src, srcStep, y) + x0 + anchor - (len - 1);
+      for (int i = 0; i < m + len - 1; ++i) seg[i] = static_cast<float>(s[i]);
+      alignas(32) float acc[kChunk] = {};
+      sumTaps(taps, k.w, k.g, m, acc);
+      int16_t* d = row(dst, dstStep, y) + x0;
+      for (int i = 0; i < m; ++i) d[i] = round16s(acc[i]);
+    }
+}
+
+// ---- 8-bit samples ---------------------------------------------------------------------
+
+template <Dir dir>
+void filter8u(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Roi roi, const int32_t* kernel, int len,
+              int anchor, const Divisor& div) {
+  const uint8_t* taps[kGroup];
+  int16_t w[kGroup];
+  for (int y = 0; y < roi.height; ++y) {
+    int g = 0;
+    for (int j = 0; j < len; ++j) {
+      if (kernel[j] == 0) continue;
+      const int off = anchor - j;
+      taps[g] = dir == Dir::Column ? row(src, srcStep, y + off) : row(src, srcStep, y) + off;
+      w[g++] = static_cast<int16_t>(kernel[j]);
+    }
+    filterTapsRow_8u(taps, w, g, roi.width, div, row(dst, dstStep, y));
+  }
+}
+
+// The fast paths take kernels of up to kGroup taps; 8-bit ones need weights
+// of 16 bits and sums of 32 bits. Others (none in the library) take the
+// reference path.
+template <class T>
+bool fastKernel(const int32_t* kernel, int len) {
+  if (len > kGroup) return false;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    int64_t reach = 0;
+    for (int j = 0; j < len; ++j) {
+      const int64_t a = kernel[j] < 0 ? -int64_t(kernel[j]) : int64_t(kernel[j]);
+      if (a > 32767) return false;
+      reach += a * 255;
+    }
+    return reach <= INT32_MAX;
+  }
+  return true;
 }
 
 template <Dir dir, class T>
 int filterDiv(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* kernel, int len, int anchor,
               int divisor) {
   if (int st = checkKernel(roi, src, dst, kernel, len, anchor, divisor); st != kOk) return st;
-  const Divisor div(divisor);
-  // Long integer kernels (none in the library) take the reference path.
-  bool fast = len <= kGroup;
-  if constexpr (std::is_same_v<T, uint8_t>) {
-    // The float accumulator holds the integer sum exactly while every partial
-    // sum stays below 2^24.
-    int64_t reach = 0;
-    for (int j = 0; j < len; ++j) reach += (kernel[j] < 0 ? -int64_t(kernel[j]) : int64_t(kernel[j])) * 255;
-    fast = fast && reach < (int64_t(1) << 24);
-  }
-  if (!fast) {
+  if (!fastKernel<T>(kernel, len)) {
     if constexpr (dir == Dir::Column)
       return filterColumnDivRef(src, srcStep, dst, dstStep, roi, kernel, len, anchor, divisor);
     else
       return filterRowDivRef(src, srcStep, dst, dstStep, roi, kernel, len, anchor, divisor);
   }
-  // Weights as floats: exact integers for 8-bit samples (divided at the end),
-  // scaled by the reciprocal first for 16-bit samples.
-  float w[kGroup];
-  const float scale = std::is_same_v<T, uint8_t> ? 1.0f : div.recip;
-  for (int j = 0; j < len; ++j) w[j] = static_cast<float>(kernel[j]) * scale;
-  const Kernel k{w, len, anchor, true};
+  const Divisor div(divisor);
   if constexpr (std::is_same_v<T, uint8_t>) {
-    const float recip = div.recip;
-    return run<dir>(src, srcStep, dst, dstStep, roi, k, [recip](float sum) {
-      return static_cast<uint8_t>(static_cast<int>(roundClamped(sum * recip, 0.0f, 255.0f)));
-    });
+    filter8u<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, div);
   } else {
-    return run<dir>(src, srcStep, dst, dstStep, roi, k, [](float acc) {
-      return static_cast<int16_t>(static_cast<int>(roundClamped(acc, -32768.0f, 32767.0f)));
-    });
+    const Scaled k(kernel, len, div.recip);
+    if constexpr (dir == Dir::Column)
+      columnFilter16s(src, srcStep, dst, dstStep, roi, k, len, anchor);
+    else
+      rowFilter16s(src, srcStep, dst, dstStep, roi, k, len, anchor);
   }
+  return kOk;
 }
 
 }  // namespace
 
 template <class T>
 int filterColumn(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const float* kernel, int len, int anchor) {
+  static_assert(std::is_same_v<T, float>, "float kernels filter float images");
   return filterFloat<Dir::Column>(src, srcStep, dst, dstStep, roi, kernel, len, anchor);
 }
 template <class T>
 int filterRow(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const float* kernel, int len, int anchor) {
+  static_assert(std::is_same_v<T, float>, "float kernels filter float images");
   return filterFloat<Dir::Row>(src, srcStep, dst, dstStep, roi, kernel, len, anchor);
 }
 template <class T>

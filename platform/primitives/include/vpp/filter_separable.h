@@ -53,6 +53,12 @@ extern template int filterColumnDiv<int16_t>(const int16_t*, int, int16_t*, int,
                                              int);
 extern template int filterRowDiv<int16_t>(const int16_t*, int, int16_t*, int, Roi, const int32_t*, int, int, int);
 
+// The vector row of the 8-bit integer filters: out[i] for i < n is the sum
+// over t < g of w[t] * taps[t][i], divided and rounded as above. Weights fit
+// 16 bits and every sum fits 32 bits (the caller checks).
+struct Divisor;
+void filterTapsRow_8u(const uint8_t* const* taps, const int16_t* w, int g, int n, const Divisor& div, uint8_t* out);
+
 inline constexpr auto filterColumn_32f_C1 = &filterColumn<float>;
 inline constexpr auto filterRow_32f_C1 = &filterRow<float>;
 inline constexpr auto filterColumnDiv_8u_C1 = &filterColumnDiv<uint8_t>;
