@@ -102,7 +102,7 @@ TEST(Median, EveryZeroOneWindowOfTheSmallShapes) {
 TEST(Median, ImpulseIsRemovedAndConstantsStay) {
   for (const Shape& sh : shapes()) {
     if (sh.n < 3) continue;
-    Field<int16_t> src(20, 20, 8, int16_t(-700)), dst(20, 20, 0);
+    Field<int16_t> src(20, 20, sh.n, int16_t(-700)), dst(20, 20, 0);
     src.at(10, 10) = 30000;
     ASSERT_EQ(runMedian(true, sh.kind, src, dst, sh.n), vpp::kOk);
     for (int y = 0; y < 20; ++y)
