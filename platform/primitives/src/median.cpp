@@ -61,9 +61,16 @@ std::vector<int> sortNet(const std::vector<int>& slots, Comparators& out) {
   return mergeNet(lo, hi, out);
 }
 
+// A comparator of a pruned network; an output nothing reads afterwards is
+// not computed.
+struct Step {
+  int lo, hi;  // slots that receive the smaller and the larger value
+  bool keepLo, keepHi;
+};
+
 // The comparators that `wanted` slots depend on, and the slots they read first.
 struct Pruned {
-  Comparators cmps;
+  std::vector<Step> steps;
   std::vector<int> inputs;
 };
 
@@ -71,15 +78,22 @@ Pruned prune(const Comparators& all, int slots, const std::vector<int>& wanted) 
   std::vector<char> need(static_cast<size_t>(slots), 0);
   for (int s : wanted) need[s] = 1;
   Pruned p;
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (need[it->first] || need[it->second]) {
-      p.cmps.push_back(*it);
-      need[it->first] = need[it->second] = 1;
-    }
-  std::reverse(p.cmps.begin(), p.cmps.end());
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    const auto [i, j] = *it;
+    if (!need[i] && !need[j]) continue;
+    p.steps.push_back({i, j, need[i] != 0, need[j] != 0});
+    need[i] = need[j] = 1;  // either output needs both inputs
+  }
+  std::reverse(p.steps.begin(), p.steps.end());
   for (int s = 0; s < slots; ++s)
     if (need[s]) p.inputs.push_back(s);
   return p;
+}
+
+int operations(const Pruned& p) {
+  int n = 0;
+  for (const Step& c : p.steps) n += int(c.keepLo) + int(c.keepHi);
+  return n;
 }
 
 std::vector<int> iota(int first, int n) {
@@ -118,7 +132,7 @@ const SelectNet& selectNet(int n) {
 
 // Median of a size x size window from its sorted columns. Column stage: the
 // window's rows are slots 0..size-1; rank k of a sorted column ends in slot
-// colOrder[k]. Merge stage: slot c*size + k holds rank k of column c.
+// colOrder[k]. Second stage: slot c*size + k holds rank k of column c.
 struct SquareNet {
   Pruned columns;
   std::vector<int> colOrder;
@@ -126,11 +140,9 @@ struct SquareNet {
   int out = 0;
 };
 
-SquareNet makeSquare(int size) {
-  SquareNet s;
-  Comparators colAll;
-  s.colOrder = sortNet(iota(0, size), colAll);
-  Comparators all;
+// Second stage, one way: merge the sorted columns pairwise into one list.
+// Returns the slot of the median.
+int mergeColumns(int size, Comparators& all) {
   std::vector<std::vector<int>> lists;
   for (int c = 0; c < size; ++c) lists.push_back(iota(c * size, size));
   while (lists.size() > 1) {
@@ -139,9 +151,45 @@ SquareNet makeSquare(int size) {
     if (lists.size() % 2) next.push_back(lists.back());
     lists = std::move(next);
   }
+  return lists[0][size * size / 2];
+}
+
+// Second stage, the other way: sort each rank across the columns too. In a
+// matrix sorted along rows and columns, entry (i, j) has (i+1)(j+1) entries
+// at or below it and (size-i)(size-j) at or above it, so most entries cannot
+// hold the median; select among the rest, past those known to lie below.
+int selectFromSortedMatrix(int size, Comparators& all) {
+  std::vector<std::vector<int>> rows;
+  for (int k = 0; k < size; ++k) {
+    std::vector<int> r;
+    for (int c = 0; c < size; ++c) r.push_back(c * size + k);
+    rows.push_back(sortNet(r, all));
+  }
+  const int half = (size * size + 1) / 2;
+  int below = 0;
+  std::vector<int> candidates;
+  for (int i = 0; i < size; ++i)
+    for (int j = 0; j < size; ++j) {
+      if ((size - i) * (size - j) > half)
+        ++below;
+      else if ((i + 1) * (j + 1) <= half)
+        candidates.push_back(rows[i][j]);
+    }
+  return sortNet(candidates, all)[size * size / 2 - below];
+}
+
+SquareNet makeSquare(int size) {
+  SquareNet s;
+  Comparators colAll;
+  s.colOrder = sortNet(iota(0, size), colAll);
+  // Both second stages give the median; keep the one with fewer operations.
   const int n = size * size;
-  s.out = lists[0][n / 2];
-  s.merge = prune(all, n, {s.out});
+  Comparators merged, matrix;
+  const int outMerged = mergeColumns(size, merged), outMatrix = selectFromSortedMatrix(size, matrix);
+  Pruned a = prune(merged, n, {outMerged}), b = prune(matrix, n, {outMatrix});
+  const bool useMatrix = operations(b) < operations(a);
+  s.merge = useMatrix ? std::move(b) : std::move(a);
+  s.out = useMatrix ? outMatrix : outMerged;
   std::vector<int> ranks;
   for (int slot : s.merge.inputs) ranks.push_back(s.colOrder[slot % size]);
   std::sort(ranks.begin(), ranks.end());
@@ -157,31 +205,31 @@ const SquareNet& squareNet(int size) {
 
 // ---- running a network over row segments ------------------------------------
 
-template <class T, int N>
-inline void minMax(T* __restrict a, T* __restrict b) {
-  for (int i = 0; i < N; ++i) {
-    const T x = a[i], y = b[i];
-    a[i] = y < x ? y : x;
-    b[i] = y < x ? x : y;
-  }
-}
-
-template <class T>
-inline void minMax(T* __restrict a, T* __restrict b, int n) {
-  for (int i = 0; i < n; ++i) {
-    const T x = a[i], y = b[i];
-    a[i] = y < x ? y : x;
-    b[i] = y < x ? x : y;
-  }
-}
-
-// Applies the comparators to slots of `stride` samples; n lanes are live.
-template <class T, int Stride>
-void applyNet(const Comparators& cmps, T* work, int n) {
-  if (n == Stride) {
-    for (const auto& [i, j] : cmps) minMax<T, Stride>(work + i * Stride, work + j * Stride);
+// One comparator over the lanes of two slots (N > 0: a fixed count the
+// compiler unrolls; else n).
+template <int N, class T>
+inline void compareLanes(const Step& c, T* __restrict a, T* __restrict b, int n) {
+  const int count = N > 0 ? N : n;
+  if (c.keepLo && c.keepHi) {
+    for (int i = 0; i < count; ++i) {
+      const T x = a[i], y = b[i];
+      a[i] = y < x ? y : x;
+      b[i] = y < x ? x : y;
+    }
+  } else if (c.keepLo) {
+    for (int i = 0; i < count; ++i) a[i] = b[i] < a[i] ? b[i] : a[i];
   } else {
-    for (const auto& [i, j] : cmps) minMax(work + i * Stride, work + j * Stride, n);
+    for (int i = 0; i < count; ++i) b[i] = b[i] < a[i] ? a[i] : b[i];
+  }
+}
+
+// Applies the network to slots of `stride` samples; n lanes are live.
+template <class T, int Stride>
+void applyNet(const Pruned& net, T* work, int n) {
+  if (n == Stride) {
+    for (const Step& c : net.steps) compareLanes<Stride>(c, work + c.lo * Stride, work + c.hi * Stride, n);
+  } else {
+    for (const Step& c : net.steps) compareLanes<0>(c, work + c.lo * Stride, work + c.hi * Stride, n);
   }
 }
 
@@ -198,7 +246,7 @@ int medianTaps(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const in
       const int m = std::min(kLanes, roi.width - x0);
       for (int k : s.net.inputs)
         std::memcpy(&work[size_t(k) * kLanes], row(src, srcStep, y + dy[k]) + x0 + dx[k], size_t(m) * sizeof(T));
-      applyNet<T, kLanes>(s.net.cmps, work, m);
+      applyNet<T, kLanes>(s.net, work, m);
       std::memcpy(d + x0, &work[size_t(s.out) * kLanes], size_t(m) * sizeof(T));
     }
   }
@@ -247,13 +295,13 @@ int medianSquare(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int si
       const int mc = m + 2 * r;
       for (int k : s.columns.inputs)
         std::memcpy(&cols[size_t(k) * kColStride], row(src, srcStep, y - r + k) + x0 - r, size_t(mc) * sizeof(T));
-      applyNet<T, kColStride>(s.columns.cmps, cols, mc);
+      applyNet<T, kColStride>(s.columns, cols, mc);
       for (int slot : s.merge.inputs) {
         const int c = slot / size, rank = slot % size;
         std::memcpy(&work[size_t(slot) * kLanes], &cols[size_t(s.colOrder[rank]) * kColStride + c],
                     size_t(m) * sizeof(T));
       }
-      applyNet<T, kLanes>(s.merge.cmps, work, m);
+      applyNet<T, kLanes>(s.merge, work, m);
       std::memcpy(d + x0, &work[size_t(s.out) * kLanes], size_t(m) * sizeof(T));
     }
   }
