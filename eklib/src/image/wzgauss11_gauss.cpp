@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "image/image_ops.h"
+#include "image/parallel.h"
 #include "image/wzgauss11.h"
 #include "vpp/copy.h"
 #include "vpp/filter_separable.h"
@@ -289,9 +290,8 @@ int guassFilter(const PlanarImage<float>& src, PlanarImage<float>& dst, float si
   const SampledKernel k(sigma);
   PlanarImage<float> scratch(src.width, src.height);
   // Each plane reads its source plane and writes only its own scratch and
-  // destination planes; the body allocates nothing and cannot throw.
-#pragma omp parallel for schedule(dynamic, 1)
-  for (int p = 0; p < 3; ++p) sampledPlane(src, dst, p, k, scratch.plane(p), scratch.step);
+  // destination planes.
+  parallelFor(3, [&](int p) { sampledPlane(src, dst, p, k, scratch.plane(p), scratch.step); });
   return 1;
 }
 
