@@ -1,9 +1,218 @@
-// Arithmetic on float accumulators.
+// Sample arithmetic: integer sums, differences and constant operations with a
+// scale factor, absolute values and differences, and float accumulation.
+//
+// Integer results with a scale factor sf are the exact value divided by 2^sf,
+// rounded to nearest with ties to the even result, then saturated to the
+// sample type (0..255, -32768..32767): add with sf 1 is the halving mean used
+// everywhere (mean(1, 2) = 2, mean(2, 3) = 2), mulC with sf 6 applies a weight
+// in which 64 stands for 1.0. sf may be 0 (plain saturation) or negative
+// (a multiplication by 2^-sf). Every operation works in place (dst == a or
+// dst == src).
+//
+// Each operation has a per-sample reference (`...Ref`) that states its
+// arithmetic; the row loops below must agree with it bit for bit. They compute
+// the exact value in a working type just wide enough for it, so that the
+// compiler vectorises them with narrow lanes, and fall back to the reference
+// only for scale factors the working type cannot shift.
 #pragma once
+
+#include <cstdlib>
 
 #include "vpp/core.h"
 
 namespace vpp {
+
+// ---- per-sample references -------------------------------------------------
+
+template <class T>
+inline T addRef(T a, T b, int sf) { return scaleRound<T>(int64_t(a) + int64_t(b), sf); }
+template <class T>
+inline T subRef(T a, T b, int sf) { return scaleRound<T>(int64_t(a) - int64_t(b), sf); }
+template <class T>
+inline T mulCRef(T a, T c, int sf) { return scaleRound<T>(int64_t(a) * int64_t(c), sf); }
+// |a - b|, saturated: exact for 8-bit samples, at most 32767 for 16-bit ones
+// (the same as the saturated difference made absolute with saturation).
+template <class T>
+inline T absDiffRef(T a, T b) { return saturate<T>(std::abs(int64_t(a) - int64_t(b))); }
+template <class T>
+inline T absRef(T a) { return saturate<T>(std::abs(int64_t(a))); }
+
+namespace detail {
+
+// Working type of the exact value of a sum or product of two samples of T:
+// 8-bit sums and products fit 16 bits (255 * 255 = 65025), 16-bit ones 32 bits.
+template <class T> struct Wide;
+template <> struct Wide<uint8_t> { using Sum = uint16_t; using Diff = int16_t; using Prod = uint16_t; };
+template <> struct Wide<int16_t> { using Sum = int32_t; using Diff = int32_t; using Prod = int32_t; };
+
+// The largest scale factor the working type W can apply by a plain shift.
+template <class W>
+constexpr int kMaxShift = int(sizeof(W)) * 8 - 2;
+
+// v / 2^sf, nearest, ties to even, 1 <= sf <= kMaxShift<W>; branch-free so
+// that the row loops vectorise. Rounds up exactly when the remainder exceeds
+// the half, or equals it and the floor is odd.
+template <class W>
+inline W roundShift(W v, int sf) {
+  const W q = W(v >> sf);
+  const W rem = W(v & W((W(1) << sf) - 1));
+  const W half = W(W(1) << (sf - 1));
+  return W(q + W(W(rem + W(q & 1)) > half));
+}
+
+template <class T, class W>
+inline T clampTo(W v) {
+  constexpr W lo = std::is_signed_v<W> ? W(std::numeric_limits<T>::min()) : W(0);
+  constexpr W hi = W(std::numeric_limits<T>::max());
+  if constexpr (std::is_signed_v<W>) v = v < lo ? lo : v;
+  return T(v > hi ? hi : v);
+}
+
+// d[i] = exact(i) / 2^sf rounded and saturated, one loop per scale-factor
+// class so that no branch remains inside the loop.
+template <class T, class W, class Exact>
+inline void scaledRow(T* d, int n, int sf, Exact exact) {
+  if (sf == 0) {
+    for (int i = 0; i < n; ++i) d[i] = clampTo<T, W>(exact(i));
+  } else if (sf == 1) {
+    for (int i = 0; i < n; ++i) d[i] = clampTo<T, W>(roundShift<W>(exact(i), 1));
+  } else if (sf > 1 && sf <= kMaxShift<W>) {
+    for (int i = 0; i < n; ++i) d[i] = clampTo<T, W>(roundShift<W>(exact(i), sf));
+  } else {
+    for (int i = 0; i < n; ++i) d[i] = scaleRound<T>(int64_t(exact(i)), sf);
+  }
+}
+
+}  // namespace detail
+
+// ---- rows --------------------------------------------------------------------
+
+template <class T>
+inline void addRow(const T* a, const T* b, T* d, int n, int sf) {
+  using W = typename detail::Wide<T>::Sum;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    if (sf == 1) {
+      // The halving mean of bytes without widening: the rounded-up average
+      // (a + b + 1) >> 1, less 1 where the sum is odd and that average odd.
+      for (int i = 0; i < n; ++i) {
+        const uint8_t up = uint8_t((unsigned(a[i]) + unsigned(b[i]) + 1u) >> 1);
+        d[i] = uint8_t(up - ((a[i] ^ b[i]) & up & 1u));
+      }
+      return;
+    }
+  }
+  detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) + W(b[i])); });
+}
+template <class T>
+inline void subRow(const T* a, const T* b, T* d, int n, int sf) {
+  using W = typename detail::Wide<T>::Diff;
+  detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) - W(b[i])); });
+}
+template <class T>
+inline void mulCRow(const T* a, T c, T* d, int n, int sf) {
+  using W = typename detail::Wide<T>::Prod;
+  detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) * W(c)); });
+}
+template <class T>
+inline void addCRow(const T* a, T c, T* d, int n, int sf) {
+  using W = typename detail::Wide<T>::Sum;
+  detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) + W(c)); });
+}
+template <class T>
+inline void subCRow(const T* a, T c, T* d, int n, int sf) {
+  using W = typename detail::Wide<T>::Diff;
+  detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) - W(c)); });
+}
+template <class T>
+inline void absDiffRow(const T* a, const T* b, T* d, int n) {
+  if constexpr (std::is_unsigned_v<T>) {
+    for (int i = 0; i < n; ++i) d[i] = T(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
+  } else {
+    // |a - b| of two 16-bit samples is at most 65535: the wrapped 16-bit
+    // difference of the larger minus the smaller is exact, and stays in
+    // 16-bit lanes.
+    using U = std::make_unsigned_t<T>;
+    constexpr U hi = U(std::numeric_limits<T>::max());
+    for (int i = 0; i < n; ++i) {
+      const U u = a[i] > b[i] ? U(U(a[i]) - U(b[i])) : U(U(b[i]) - U(a[i]));
+      d[i] = T(u > hi ? hi : u);
+    }
+  }
+}
+template <class T>
+inline void absRow(const T* a, T* d, int n) {
+  using W = typename detail::Wide<T>::Diff;
+  for (int i = 0; i < n; ++i) {
+    const W v = W(a[i]);
+    d[i] = detail::clampTo<T, W>(v < 0 ? -v : v);
+  }
+}
+
+// ---- image operations ----------------------------------------------------------
+
+// dst = (a + b) / 2^sf.
+template <class T>
+inline int add(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi, int sf) {
+  return forRows(roi, [&](int y) { addRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width, sf); },
+                 a, b, dst);
+}
+
+// dst = (a - b) / 2^sf.
+template <class T>
+inline int sub(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi, int sf) {
+  return forRows(roi, [&](int y) { subRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width, sf); },
+                 a, b, dst);
+}
+
+// dst = (src + value) / 2^sf.
+template <class T>
+inline int addC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
+  return forRows(roi, [&](int y) { addCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf); },
+                 src, dst);
+}
+
+// dst = (src - value) / 2^sf.
+template <class T>
+inline int subC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
+  return forRows(roi, [&](int y) { subCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf); },
+                 src, dst);
+}
+
+// dst = src * value / 2^sf.
+template <class T>
+inline int mulC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
+  return forRows(roi, [&](int y) { mulCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf); },
+                 src, dst);
+}
+
+// dst = |a - b|, saturated (see absDiffRef).
+template <class T>
+inline int absDiff(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi) {
+  return forRows(roi, [&](int y) { absDiffRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width); },
+                 a, b, dst);
+}
+
+// dst = |src|, saturated (|-32768| = 32767).
+template <class T>
+inline int abs(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+  return forRows(roi, [&](int y) { absRow(row(src, srcStep, y), row(dst, dstStep, y), roi.width); }, src, dst);
+}
+
+inline constexpr auto add_8u_C1 = &add<uint8_t>;
+inline constexpr auto add_16s_C1 = &add<int16_t>;
+inline constexpr auto sub_8u_C1 = &sub<uint8_t>;
+inline constexpr auto sub_16s_C1 = &sub<int16_t>;
+inline constexpr auto addC_8u_C1 = &addC<uint8_t>;
+inline constexpr auto addC_16s_C1 = &addC<int16_t>;
+inline constexpr auto subC_8u_C1 = &subC<uint8_t>;
+inline constexpr auto subC_16s_C1 = &subC<int16_t>;
+inline constexpr auto mulC_8u_C1 = &mulC<uint8_t>;
+inline constexpr auto mulC_16s_C1 = &mulC<int16_t>;
+inline constexpr auto absDiff_8u_C1 = &absDiff<uint8_t>;
+inline constexpr auto absDiff_16s_C1 = &absDiff<int16_t>;
+inline constexpr auto abs_16s_C1 = &abs<int16_t>;
+
+// ---- float accumulation --------------------------------------------------------
 
 // acc(p) += float(a(p)) * float(b(p)), products and sums in single precision.
 template <class S>

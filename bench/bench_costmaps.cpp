@@ -1,0 +1,138 @@
+// The arithmetic, box and norm primitives of the cost maps on 1920x1080
+// planes, each beside its per-sample reference; one pair cost map and one
+// shift search on a 256x256 work area.
+#include <benchmark/benchmark.h>
+
+#include "bench_frames.h"
+#include "vpp/vpp.h"
+
+namespace {
+
+using vpbench::kHeight;
+using vpbench::kWidth;
+
+// Two seeded source planes and a destination of one sample type.
+template <class T>
+struct Planes {
+  Image<T> a{kWidth, kHeight}, b{kWidth, kHeight}, d{kWidth, kHeight};
+  Planes(double lo, double hi) {
+    vpbench::fillSeeded(a, lo, hi, 1);
+    vpbench::fillSeeded(b, lo, hi, 2);
+  }
+};
+
+// Runs fn(planes) per iteration and reports pixels per second.
+template <class T, class Fn>
+void runPlanes(benchmark::State& st, double lo, double hi, Fn fn) {
+  Planes<T> p(lo, hi);
+  for (auto _ : st) {
+    fn(p);
+    benchmark::DoNotOptimize(p.d.data);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+
+// The per-sample reference of a binary operation over the whole plane.
+template <class T, class Ref>
+void refPlane(Planes<T>& p, Ref ref) {
+  for (int y = 0; y < kHeight; ++y) {
+    const T* a = p.a.rowPtr(y);
+    const T* b = p.b.rowPtr(y);
+    T* d = p.d.rowPtr(y);
+    for (int x = 0; x < kWidth; ++x) d[x] = ref(a[x], b[x]);
+  }
+}
+
+constexpr vpp::Roi kFull{kWidth, kHeight};
+constexpr vpp::Roi kInner{kWidth - 4, kHeight - 4};
+
+// Costs and samples are non-negative in the kernels.
+template <class T>
+constexpr double kHi = std::is_signed_v<T> ? 32767 : 255;
+
+template <class T>
+void BM_absDiff(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    vpp::absDiff<T>(p.a.data, p.a.step, p.b.data, p.b.step, p.d.data, p.d.step, kFull);
+  });
+}
+template <class T>
+void BM_absDiff_ref(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) { refPlane(p, [](T a, T b) { return vpp::absDiffRef(a, b); }); });
+}
+template <class T, int sf>
+void BM_add(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    vpp::add<T>(p.a.data, p.a.step, p.b.data, p.b.step, p.d.data, p.d.step, kFull, sf);
+  });
+}
+template <class T, int sf>
+void BM_add_ref(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) { refPlane(p, [](T a, T b) { return vpp::addRef(a, b, sf); }); });
+}
+template <class T>
+void BM_mulC_sf6(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    vpp::mulC<T>(p.a.data, p.a.step, T(96), p.d.data, p.d.step, kFull, 6);
+  });
+}
+template <class T>
+void BM_mulC_sf6_ref(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) { refPlane(p, [](T a, T) { return vpp::mulCRef(a, T(96), 6); }); });
+}
+template <class T, int K>
+void BM_box(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    vpp::boxAverage<T, K>(&p.a.at(2, 2), p.a.step, &p.d.at(2, 2), p.d.step, kInner);
+  });
+}
+template <class T, int K>
+void BM_box_ref(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    vpp::boxAverageRef<T, K>(&p.a.at(2, 2), p.a.step, &p.d.at(2, 2), p.d.step, kInner);
+  });
+}
+template <class T>
+void BM_normDiffL1(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    double v = 0;
+    vpp::normDiffL1<T>(p.a.data, p.a.step, p.b.data, p.b.step, kFull, &v);
+    benchmark::DoNotOptimize(v);
+  });
+}
+template <class T>
+void BM_normDiffL1_ref(benchmark::State& st) {
+  runPlanes<T>(st, 0, kHi<T>, [](Planes<T>& p) {
+    double v = 0;
+    vpp::normDiffL1Ref<T>(p.a.data, p.a.step, p.b.data, p.b.step, kFull, &v);
+    benchmark::DoNotOptimize(v);
+  });
+}
+
+BENCHMARK(BM_absDiff<uint8_t>);
+BENCHMARK(BM_absDiff_ref<uint8_t>);
+BENCHMARK(BM_absDiff<int16_t>);
+BENCHMARK(BM_absDiff_ref<int16_t>);
+BENCHMARK(BM_add<uint8_t, 0>);
+BENCHMARK(BM_add_ref<uint8_t, 0>);
+BENCHMARK(BM_add<uint8_t, 1>);
+BENCHMARK(BM_add_ref<uint8_t, 1>);
+BENCHMARK(BM_add<int16_t, 1>);
+BENCHMARK(BM_add_ref<int16_t, 1>);
+BENCHMARK(BM_mulC_sf6<uint8_t>);
+BENCHMARK(BM_mulC_sf6_ref<uint8_t>);
+BENCHMARK(BM_mulC_sf6<int16_t>);
+BENCHMARK(BM_mulC_sf6_ref<int16_t>);
+BENCHMARK(BM_box<uint8_t, 3>);
+BENCHMARK(BM_box_ref<uint8_t, 3>);
+BENCHMARK(BM_box<uint8_t, 5>);
+BENCHMARK(BM_box_ref<uint8_t, 5>);
+BENCHMARK(BM_box<int16_t, 5>);
+BENCHMARK(BM_box_ref<int16_t, 5>);
+BENCHMARK(BM_normDiffL1<uint8_t>);
+BENCHMARK(BM_normDiffL1_ref<uint8_t>);
+BENCHMARK(BM_normDiffL1<int16_t>);
+BENCHMARK(BM_normDiffL1_ref<int16_t>);
+
+}  // namespace
