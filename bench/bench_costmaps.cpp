@@ -3,7 +3,11 @@
 // shift search on a 256x256 work area.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench_frames.h"
+#include "engines/cost_maps.h"
+#include "engines/shift_search.h"
 #include "vpp/vpp.h"
 
 namespace {
@@ -134,5 +138,45 @@ BENCHMARK(BM_normDiffL1<uint8_t>);
 BENCHMARK(BM_normDiffL1_ref<uint8_t>);
 BENCHMARK(BM_normDiffL1<int16_t>);
 BENCHMARK(BM_normDiffL1_ref<int16_t>);
+
+// ---- a kernel's inner loop on its 256x256 work area ----------------------------
+
+constexpr int kArea = 256;
+constexpr int kBorder = 16;  // room for the pair offsets and the search reach
+
+void BM_pairCostTemporal_8u(benchmark::State& st) {
+  const int side = kArea + 2 * kBorder;
+  Image<uint8_t> ref(side, side), a(side, side), b(side, side);
+  vpbench::fillSeeded(ref, 0, 255, 1);
+  vpbench::fillSeeded(a, 0, 255, 2);
+  vpbench::fillSeeded(b, 0, 255, 3);
+  Image<uint8_t> cost(kArea, kArea), cand(kArea, kArea), s1(kArea, kArea), s2(kArea, kArea);
+  for (auto _ : st) {
+    pairCostTemporal_8u(ref, a, b, 96, kBorder, kBorder, kBorder - 1, kBorder + 2, kBorder + 1, kBorder - 2, cost,
+                        cand, s1, s2);
+    benchmark::DoNotOptimize(cost.data);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(st.iterations() * kArea * kArea);
+}
+BENCHMARK(BM_pairCostTemporal_8u);
+
+void BM_globalShift_8u(benchmark::State& st) {
+  // Seven frames (three on each side), the search over +-4.
+  const int n = 3, side = kArea + 2 * n * 4;
+  std::vector<Image<uint8_t>> frames;
+  for (int j = 0; j <= 2 * n; ++j) {
+    frames.emplace_back(side, side);
+    vpbench::fillSeeded(frames.back(), 0, 255, 10 + j);
+  }
+  for (auto _ : st) {
+    int gx = 0, gy = 0;
+    globalShift_8u(frames.data(), n, n * 4, n * 4, {kArea, kArea}, 4, 4, &gx, &gy);
+    benchmark::DoNotOptimize(gx);
+    benchmark::DoNotOptimize(gy);
+  }
+  st.SetItemsProcessed(st.iterations() * kArea * kArea);
+}
+BENCHMARK(BM_globalShift_8u);
 
 }  // namespace
