@@ -90,16 +90,16 @@ inline void scaledRow(T* d, int n, int sf, Exact exact) {
 template <class T>
 inline void addRow(const T* a, const T* b, T* d, int n, int sf) {
   using W = typename detail::Wide<T>::Sum;
-  if constexpr (std::is_same_v<T, uint8_t>) {
-    if (sf == 1) {
-      // The halving mean of bytes without widening: the rounded-up average
-      // (a + b + 1) >> 1, less 1 where the sum is odd and that average odd.
-      for (int i = 0; i < n; ++i) {
-        const uint8_t up = uint8_t((unsigned(a[i]) + unsigned(b[i]) + 1u) >> 1);
-        d[i] = uint8_t(up - ((a[i] ^ b[i]) & up & 1u));
-      }
-      return;
+  if (sf == 1) {
+    // The halving mean without widening, in the samples' own lanes: the floor
+    // (a & b) + ((a ^ b) >> 1), plus 1 where the sum is odd (a ^ b odd) and
+    // the floor odd. The mean of two samples always fits the sample type.
+    for (int i = 0; i < n; ++i) {
+      const T x = T(a[i] ^ b[i]);
+      const T fl = T((a[i] & b[i]) + (x >> 1));
+      d[i] = T(fl + (x & fl & 1));
     }
+    return;
   }
   detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) + W(b[i])); });
 }
