@@ -111,7 +111,8 @@ void opBox5(Grid& p, Grid& scratch) {
 // The 9-tap integer Gaussian of sigma both ways, in place through t: taps
 // trunc(512 exp(-k^2 / (2 sigma^2))), the sum divided by the taps' sum (a
 // power of two exactly, otherwise through its single-precision reciprocal),
-// rounded to nearest; vertical pass into t on rows 4 .. h - 5, horizontal
+// rounded to nearest; vertical pass into t on rows 4 .. h - 5 (the four
+// rows at either end copied from p, so t is defined everywhere), horizontal
 // pass back on columns 4 .. w - 5 of every row.
 void opGauss9(Grid& p, float sigma, Grid& t) {
   const float s2 = sigma * sigma;
@@ -121,8 +122,12 @@ void opGauss9(Grid& p, float sigma, Grid& t) {
     if ((div & (div - 1)) == 0) return fit(d, double(sum) / div);
     return fit(d, double(float(sum) * (1.0f / float(div))));
   };
-  for (int y = 4; y < p.h - 4; ++y)
+  for (int y = 0; y < p.h; ++y)
     for (int x = 0; x < p.w; ++x) {
+      if (y < 4 || y >= p.h - 4) {
+        t.at(x, y) = p.at(x, y);
+        continue;
+      }
       int s = 0;
       for (int j = 0; j < 9; ++j) s += k[j] * p.at(x, y + 4 - j);
       t.at(x, y) = divide(t, s);
@@ -858,6 +863,39 @@ TEST(CostMaps, SmallMapsSkipTheBoxAndTheLastOperationGivesTheStatus) {
   EXPECT_EQ(pairCostSpatial_8u(ref, a, 64, 3, 3, 2, 2, 5, 4, cost, none, s1, s2), vpp::kNullPtrErr);
   // The map still came out.
   EXPECT_EQ(vptest::samples(cost), vptest::samples(s1));
+}
+
+// Every output and scratch sample of an environment set to one value.
+void fillOutputs(Env& e, int v) {
+  for (Image<uint8_t>* img : {&e.cost, &e.costB, &e.s1, &e.s2, &e.copy, &e.cand1})
+    vpp::set_8u_C1(uint8_t(v), img->data, img->step, {img->width, img->height});
+  for (int k = 0; k < 3; ++k) vpp::set_8u_C1(uint8_t(v), e.cand3.plane(k), e.cand3.step, {e.cand3.width, e.cand3.height});
+  for (Image<int16_t>* img : {&e.cost16, &e.costB16, &e.s1_16, &e.s2_16, &e.cand16})
+    vpp::set_16s_C1(int16_t(v), img->data, img->step, {img->width, img->height});
+}
+
+TEST(CostMaps, OutputsDependOnlyOnTheInputsWhenImagesHaveTheMapSize) {
+  // Whatever the caller's output and scratch images held before, every
+  // output comes out the same: nothing reads a sample the member did not
+  // write first (the kernels hand over scratch of the map's size).
+  for (const Member& mem : members()) {
+    std::mt19937 rng(31);
+    const Params p = randomParams(rng, {26, 20}, 96, 100, 96, 5, 1.5f);
+    std::map<std::string, Grid> first;
+    for (int fill : {0, 255}) {
+      std::mt19937 inputs(8);
+      Env e;
+      makeEnv(e, inputs, 26, 20, 26, 20, false);
+      fillOutputs(e, fill);
+      mem.run(e, p);
+      const auto out = outputsOf(e, mem.is16, mem.planar);
+      if (fill == 0) {
+        first = out;
+        continue;
+      }
+      for (const std::string& name : mem.outputs) EXPECT_TRUE(out.at(name) == first.at(name)) << mem.name << " " << name;
+    }
+  }
 }
 
 }  // namespace
