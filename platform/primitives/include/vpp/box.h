@@ -68,34 +68,42 @@ inline int boxAverageRef(const T* src, int srcStep, T* dst, int dstStep, Roi roi
   }, src, dst);
 }
 
-// Fast form: per output row, the K-row column sums of a chunk of columns go
-// into a small buffer on the stack, then K adjacent column sums make each
-// output. Both loops are plain contiguous loops the compiler vectorises.
+// Fast form, in strips of columns: the K-row sums of each column of the strip
+// slide down the rows (the row entering added, the row leaving subtracted;
+// exact, since every sum is a sum of samples), and K adjacent column sums make
+// each output. All loops are plain contiguous loops the compiler vectorises;
+// the column sums live in a small buffer on the stack.
 template <class T, int K>
 inline int boxAverage(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
   static_assert(K == 3 || K == 5, "3x3 and 5x5 boxes");
   using S = typename detail::BoxSum<T>::Type;
   constexpr int r = K / 2;
   constexpr int kChunk = 1024;
-  return forRows(roi, [&](int y) {
-    const T* rows[K];
-    for (int j = 0; j < K; ++j) rows[j] = row(src, srcStep, y + j - r) - r;
-    T* d = row(dst, dstStep, y);
-    S col[kChunk + K - 1];
-    for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
-      const int m = std::min(kChunk, roi.width - x0);
-      for (int i = 0; i < m + K - 1; ++i) {
-        S s = S(rows[0][x0 + i]);
-        for (int j = 1; j < K; ++j) s = S(s + S(rows[j][x0 + i]));
-        col[i] = s;
+  if (int st = check(roi, src, dst); st != kOk) return st;
+  S col[kChunk + K - 1];
+  for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+    const int m = std::min(kChunk, roi.width - x0), n = m + K - 1;
+    auto at = [&](int y) { return row(src, srcStep, y) + x0 - r; };
+    for (int i = 0; i < n; ++i) col[i] = S(0);
+    for (int j = -r; j <= r; ++j) {
+      const T* s = at(j);
+      for (int i = 0; i < n; ++i) col[i] = S(col[i] + S(s[i]));
+    }
+    for (int y = 0; y < roi.height; ++y) {
+      if (y > 0) {
+        const T* in = at(y + r);
+        const T* out = at(y - 1 - r);
+        for (int i = 0; i < n; ++i) col[i] = S(col[i] + S(in[i]) - S(out[i]));
       }
+      T* d = row(dst, dstStep, y) + x0;
       for (int i = 0; i < m; ++i) {
-        S s = col[i];
-        for (int k = 1; k < K; ++k) s = S(s + col[i + k]);
-        d[x0 + i] = detail::boxMean<T, K * K>(s);
+        S sum = col[i];
+        for (int k = 1; k < K; ++k) sum = S(sum + col[i + k]);
+        d[i] = detail::boxMean<T, K * K>(sum);
       }
     }
-  }, src, dst);
+  }
+  return kOk;
 }
 
 inline constexpr auto box3x3_8u_C1 = &boxAverage<uint8_t, 3>;
