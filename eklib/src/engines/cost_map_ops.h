@@ -31,7 +31,8 @@ template <class T>
 struct Out {
   T* p;
   int step;
-  operator In<T>() const { return {p, step}; }  // NOLINT: an output window is read back in place
+  // An output window is read back by the in-place operations.
+  operator In<T>() const { return {p, step}; }
 };
 
 template <class T>
