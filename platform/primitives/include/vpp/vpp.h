@@ -17,3 +17,4 @@
 #include "vpp/morphology.h"
 #include "vpp/norm.h"
 #include "vpp/threshold.h"
+#include "vpp/filter_kernel.h"
