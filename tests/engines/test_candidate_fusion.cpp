@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "candidate_test_support.h"
+#include "engines/weight_curve.h"
 
 namespace {
 
@@ -143,6 +144,46 @@ TYPED_TEST(FusionTest, MatchesThePerPixelReference) {
           for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) ASSERT_EQ(s->confidence.at(x, y), confidence.at(x, y)) << x << "," << y;
         }
+}
+
+// Large stores weigh 16-bit keys through a table of the curve: the same
+// results as the curve itself.
+TYPED_TEST(FusionTest, LargeStoresMatchThePerPixelReference) {
+  using K = TypeParam;
+  const int w = 230, h = 31, border = 3, n = 5;  // 35650 slot pixels exceed the 32768 keys
+  std::mt19937 rng(12);
+  for (float sigma : {0.0f, 2.5f, 900.0f, 30000.0f}) {
+    auto s = filledStore<K>(w, h, border, n, true, true, 3, 50);
+    typename K::Value est(w + 2 * border, h + 2 * border), want(w + 2 * border, h + 2 * border);
+    randomize(est, rng, 0, k8bit<K> ? 255 : 32767);
+    for (int p = 0; p < K::kPlanes; ++p)
+      for (int y = 0; y < est.height; ++y)
+        for (int x = 0; x < est.width; ++x) px(want, p, x, y) = px(est, p, x, y);
+    Image<typename K::Sample> confidence(w, h), offset(w, h);
+    randomize(offset, rng, k8bit<K> ? 0 : -50, k8bit<K> ? 40 : 3000);
+    referenceFuse<K>(*s, sigma, 0.4f, want, &offset, 0, 9999, &confidence);
+    s->fuseCandidates(sigma, 0.4f, est, &offset, 0, 9999);
+    ASSERT_NO_FATAL_FAILURE(expectSameRecord<K>(est, want, "estimate")) << sigma;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(s->confidence.at(x, y), confidence.at(x, y));
+  }
+}
+
+TEST(WeightCurveTable, TabulationEqualsTheCurve) {
+  for (float sigma : {0.0f, 0.3f, 1.0f, 7.7f, 1234.5f, 26214.0f, 26215.0f, 40000.0f, -5.0f, 1e30f}) {
+    float knots[kGaussLevels];
+    gaussKnots(sigma, 131072.0f, knots);
+    const WeightCurve curve(knots, kFusionLevels);
+    std::vector<float> table(32768);
+    curve.tabulate(table.data(), 32768);
+    for (int k = 0; k < 32768; ++k) {
+      ASSERT_EQ(table[k], curve.at(float(k))) << sigma << " " << k;
+      if (curve.sorted()) {
+        ASSERT_EQ(curve.atSorted(float(k)), curve.at(float(k)));
+      }
+    }
+    ASSERT_EQ(curve.at(5.0f), curveAt(5.0f, sigma)) << "the stated definition";
+  }
 }
 
 TEST(Fusion8u, WeightTableFollowsTheGaussianAndEndsAtZero) {

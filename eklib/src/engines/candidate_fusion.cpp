@@ -38,16 +38,15 @@ void slotWeightsRow(const uint8_t* __restrict key, const uint8_t* __restrict off
   }
 }
 
-// 16-bit through the curve; keys below `floorKey` are raised to it.
-template <bool sorted>
-void curveRow(const int16_t* __restrict key, const int16_t* __restrict offset, int floorKey, const WeightCurve& curve,
+// 16-bit through the curve; keys below `floorKey` (0 or 1) are raised to it.
+// WeightOf is the curve itself or its table over every key.
+template <class WeightOf>
+void curveRow(const int16_t* __restrict key, const int16_t* __restrict offset, int floorKey, WeightOf weightOf,
               float* __restrict w, int n) {
   for (int x = 0; x < n; ++x) {
     int k = key[x];
     if (offset != nullptr) k = std::clamp(k - int(offset[x]), -32768, 32767);
-    k = std::max(k, floorKey);
-    const float kf = static_cast<float>(k);
-    w[x] = sorted ? curve.atSorted(kf) : curve.at(kf);
+    w[x] = weightOf(std::max(k, floorKey));
   }
 }
 
@@ -82,6 +81,14 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
   const float confidenceScale = k8bit ? 1.0f / static_cast<float>(count) : 32767.0f / static_cast<float>(count);
 
   if (width < 1 || height < 1) return;
+  // With more slot pixels than keys, the curve is cheaper as a table.
+  const float* keyTable = nullptr;
+  if constexpr (!k8bit) {
+    if (int64_t(width) * height * std::max(i1 - i0 + 1, 0) > keyWeights_.width && keyWeights_.data != nullptr) {
+      curve.tabulate(keyWeights_.data, keyWeights_.width);
+      keyTable = keyWeights_.data;
+    }
+  }
   // The estimate's region and the offset must lie inside their images.
   if (!covers(estimate, borderX, borderY, width, height)) return;
   if (costOffset != nullptr && !covers(*costOffset, 0, 0, width, height)) return;
@@ -108,10 +115,12 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
       const T* key = (keepWeightCost ? weightCost[i] : cost[i]).rowPtr(y);
       if constexpr (k8bit) {
         slotWeightsRow(key, off, weightTable, wt, width);
+      } else if (keyTable != nullptr) {
+        curveRow(key, off, floorKey, [keyTable](int k) { return keyTable[k]; }, wt, width);
       } else if (curve.sorted()) {
-        curveRow<true>(key, off, floorKey, curve, wt, width);
+        curveRow(key, off, floorKey, [&curve](int k) { return curve.atSorted(float(k)); }, wt, width);
       } else {
-        curveRow<false>(key, off, floorKey, curve, wt, width);
+        curveRow(key, off, floorKey, [&curve](int k) { return curve.at(float(k)); }, wt, width);
       }
       for (int x = 0; x < width; ++x) ws[x] += wt[x];
       for (int p = 0; p < P; ++p) {

@@ -21,18 +21,23 @@ void lessRow(const T* __restrict a, const T* __restrict b, uint8_t* __restrict m
 }
 
 // Where m is set: `next` (when given) takes `cur`, then `cur` takes `cand`.
+// The select is spelled with an all-ones lane mask so that it vectorises.
 template <class T>
 void shiftInsertRow(const uint8_t* __restrict m, const T* __restrict cand, T* __restrict cur, T* __restrict next,
                     int n) {
+  using U = std::make_unsigned_t<T>;
   if (next != nullptr) {
     for (int x = 0; x < n; ++x) {
-      const bool on = m[x] != 0;
-      const T c = cur[x];
-      next[x] = on ? c : next[x];
-      cur[x] = on ? cand[x] : c;
+      const U on = static_cast<U>(U(0) - U(m[x] != 0));
+      const U c = static_cast<U>(cur[x]);
+      next[x] = static_cast<T>((c & on) | (static_cast<U>(next[x]) & U(~on)));
+      cur[x] = static_cast<T>((static_cast<U>(cand[x]) & on) | (c & U(~on)));
     }
   } else {
-    for (int x = 0; x < n; ++x) cur[x] = m[x] != 0 ? cand[x] : cur[x];
+    for (int x = 0; x < n; ++x) {
+      const U on = static_cast<U>(U(0) - U(m[x] != 0));
+      cur[x] = static_cast<T>((static_cast<U>(cand[x]) & on) | (static_cast<U>(cur[x]) & U(~on)));
+    }
   }
 }
 
@@ -81,6 +86,8 @@ CandidateLists<T, V>::CandidateLists(int width_, int height_, int borderX_, int 
     confidence.allocate(width, height);
     fillRecord(confidence, T(0));
   }
+  if constexpr (std::is_same_v<T, int16_t>)
+    if (static_cast<int64_t>(width) * height > 0) keyWeights_.allocate(32768, 1);
 }
 
 template <class T, class V>

@@ -108,6 +108,10 @@ class CandidateLists {
   void fuseCandidates(float sigma, float centreWeight, V& estimate, const Image<T>* costOffset, int i0, int i1);
 
  private:
+  // 16-bit stores: the weight curve tabulated over every key 0..32767, filled
+  // by a fusion whose slots outnumber the keys.
+  Image<float> keyWeights_;
+
   // 8-bit stores compare into `work`, 16-bit stores into `mask`.
   Image<uint8_t>& keepBestMask();
   void clipRange(int& i0, int& i1) const;

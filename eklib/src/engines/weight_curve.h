@@ -69,6 +69,21 @@ class WeightCurve {
 
   float knot(int j) const { return knot_[j]; }
 
+  // table[k] = at(k) for the integer costs k = 0..n-1, exactly; for sorted
+  // knots the segment is walked instead of searched.
+  void tabulate(float* table, int n) const {
+    if (!sorted_ || !(knot_[0] <= 0.0f) || !(float(n - 1) < knot_[kGaussLevels - 1])) {
+      for (int k = 0; k < n; ++k) table[k] = at(static_cast<float>(k));
+      return;
+    }
+    int j = 0;
+    for (int k = 0; k < n; ++k) {
+      const float x = static_cast<float>(k);
+      while (j < kGaussLevels - 2 && knot_[j + 1] <= x) ++j;
+      table[k] = segment(j, x);
+    }
+  }
+
  private:
   float segment(int j, float x) const {
     return static_cast<float>(double(value_[j]) + (double(x) - double(knot_[j])) * slope_[j]);
