@@ -6,6 +6,7 @@
 
 #include "candidate_test_support.h"
 #include "engines/weight_curve.h"
+#include "image/parallel.h"
 
 namespace {
 
@@ -348,8 +349,7 @@ TYPED_TEST(FusionTest, ParallelStoresMatchSerial) {
         for (int x = 0; x < 54; ++x) px(*parallel.back(), p, x, y) = px(*serial.back(), p, x, y);
   }
   for (int t = 0; t < kTiles; ++t) stores[t]->fuseCandidates(3.0f + t, 0.5f, *serial[t], nullptr, 0, 9999);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
-  for (int t = 0; t < kTiles; ++t) stores[t]->fuseCandidates(3.0f + t, 0.5f, *parallel[t], nullptr, 0, 9999);
+  parallelFor(kTiles, [&](int t) { stores[t]->fuseCandidates(3.0f + t, 0.5f, *parallel[t], nullptr, 0, 9999); }, 4);
   for (int t = 0; t < kTiles; ++t) expectSameRecord<K>(*serial[t], *parallel[t], "estimate");
 }
 

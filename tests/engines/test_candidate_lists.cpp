@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "candidate_test_support.h"
+#include "image/parallel.h"
 #include "vpp/compare.h"
 #include "vpp/copy.h"
 
@@ -436,11 +437,10 @@ TYPED_TEST(CandidateStoreTest, ParallelStoresMatchSerial) {
     run(*serial.back(), t);
   }
   parallel.resize(kTiles);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
-  for (int t = 0; t < kTiles; ++t) {
+  parallelFor(kTiles, [&](int t) {
     parallel[t] = std::make_unique<typename K::Store>(40, 20, 0, 0, 7, true, false);
     run(*parallel[t], t);
-  }
+  }, 4);
   for (int t = 0; t < kTiles; ++t) expectSameStores<K>(*serial[t], *parallel[t]);
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engines/phase_images.h"
+#include "image/parallel.h"
 #include "support/test_images.h"
 
 namespace {
@@ -317,11 +317,10 @@ TEST(PhaseImages, ParallelTilesMatchSerial) {
     makePhaseImage_8uC1(src[t], serial[t], t % 2, (t / 2) % 2);
     makePhaseImage_16sC1(src16[t], serial16[t], t % 2, (t / 2) % 2);
   }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(4)
-  for (int t = 0; t < kTiles; ++t) {
+  parallelFor(kTiles, [&](int t) {
     makePhaseImage_8uC1(src[t], parallel[t], t % 2, (t / 2) % 2);
     makePhaseImage_16sC1(src16[t], parallel16[t], t % 2, (t / 2) % 2);
-  }
+  }, 4);
   for (int t = 0; t < kTiles; ++t) {
     EXPECT_EQ(samples(serial[t]), samples(parallel[t]));
     EXPECT_EQ(samples(serial16[t]), samples(parallel16[t]));

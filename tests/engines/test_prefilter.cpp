@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engines/prefilter.h"
+#include "image/parallel.h"
 #include "support/test_images.h"
 #include "vpp/filter_kernel.h"
 
@@ -225,12 +226,10 @@ TEST(Prefilter, ParallelFramesMatchSerial) {
   }
   PrefilterWork<int16_t> w;
   for (int t = 0; t < kFrames; ++t) prefilterFrame_16s(w, serial[t], 1.5f + t * 0.5f, t % 2);
-#pragma omp parallel num_threads(4)
-  {
+  parallelFor(kFrames, [&](int t) {
     PrefilterWork<int16_t> own;
-#pragma omp for schedule(dynamic, 1)
-    for (int t = 0; t < kFrames; ++t) prefilterFrame_16s(own, parallel[t], 1.5f + t * 0.5f, t % 2);
-  }
+    prefilterFrame_16s(own, parallel[t], 1.5f + t * 0.5f, t % 2);
+  }, 4);
   for (int t = 0; t < kFrames; ++t) EXPECT_EQ(samples(serial[t]), samples(parallel[t]));
 }
 
