@@ -19,8 +19,7 @@
 //                        even on both signs, saturated;
 //          otherwise    : the sum divided by the divisor in double precision,
 //                        nearest with ties to even, saturated.
-// Sums are exact: they are kept in 32 bits when the kernel cannot overflow
-// them, else in 64 bits.
+// Sums are exact whatever the kernel (see filterKernel for the accumulators).
 //
 // A divisor below 1, like a kernel or region side below 1, is rejected with
 // kSizeErr and nothing is written.
@@ -85,16 +84,16 @@ inline int checkKernel(const T* src, const T* dst, Roi roi, const int32_t* k, in
   return kOk;
 }
 
-// True when no partial sum can leave the 32-bit range.
+// The largest magnitude a sum (or partial sum) can reach, capped at 2^62.
 template <class T>
-inline bool fitsInt32(const int32_t* k, int n) {
+inline int64_t sumBound(const int32_t* k, int n) {
   constexpr int64_t amax = std::max<int64_t>(-int64_t(std::numeric_limits<T>::min()), std::numeric_limits<T>::max());
   int64_t total = 0;
   for (int i = 0; i < n; ++i) {
     total += std::llabs(static_cast<int64_t>(k[i])) * amax;
-    if (total > std::numeric_limits<int32_t>::max()) return false;
+    if (total > (int64_t(1) << 62)) return int64_t(1) << 62;
   }
-  return true;
+  return total;
 }
 
 // The fast form: per row and per chunk of columns, one accumulator row; every
@@ -120,11 +119,13 @@ inline void filterRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi, 
           for (int x = 0; x < n; ++x) acc[x] += c * static_cast<A>(sp[x]);
         }
       }
+      // Float sums are whole numbers below 2^24: exact in 32-bit integers.
+      using I = std::conditional_t<std::is_floating_point_v<A>, int32_t, A>;
       T* __restrict dp = d + x0;
       if (s >= 0) {
-        for (int x = 0; x < n; ++x) dp[x] = shiftRound<T, A>(acc[x], s);
+        for (int x = 0; x < n; ++x) dp[x] = shiftRound<T, I>(static_cast<I>(acc[x]), s);
       } else {
-        for (int x = 0; x < n; ++x) dp[x] = quotientRound<T, A>(acc[x], divisor, recip);
+        for (int x = 0; x < n; ++x) dp[x] = quotientRound<T, I>(static_cast<I>(acc[x]), divisor, recip);
       }
     }
   }
@@ -155,7 +156,13 @@ template <class T>
 inline int filterKernel(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* kernel, int kw,
                         int kh, int ax, int ay, int divisor) {
   if (int st = detail::checkKernel(src, dst, roi, kernel, kw, kh, divisor); st != kOk) return st;
-  if (detail::fitsInt32<T>(kernel, kw * kh))
+  // Sums are exact in the narrowest accumulator that holds them: single
+  // precision below 2^24 (four lanes a vector without SSE4's 32-bit multiply),
+  // then 32-bit, then 64-bit integers.
+  const int64_t bound = detail::sumBound<T>(kernel, kw * kh);
+  if (bound < (int64_t(1) << 24))
+    detail::filterRows<T, float>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
+  else if (bound <= std::numeric_limits<int32_t>::max())
     detail::filterRows<T, int32_t>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
   else
     detail::filterRows<T, int64_t>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
