@@ -58,6 +58,12 @@ struct PairRefineWork_8u {
   PairRefineWork_8u(int width, int height, int originX, int originY);
 };
 
+// Loads one 8-bit pass: weightTable[j] = trunc(exp(-(j/sigma)^2) * 254.999)
+// (j / sigma and the exponential in double precision; 254 at j = 0),
+// centreWeight = weight * 255 in single precision, and the median mode. A
+// sigma of 0 or NaN gives an all-zero table.
+void setByteWeights(PairRefineWork_8u& work, float weight, float sigma, int medianMode);
+
 // Working record of the 16-bit pair interpolation. Its weights follow the
 // 13-knot curve of exp(-(cost/sigma)^2) loaded by setGaussWeights.
 struct PairRefineWork_16s {
