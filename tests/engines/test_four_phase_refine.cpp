@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "candidate_test_support.h"
-#include "engines/four_phase_refine.h"
-#include "engines/pair_refine.h"
-#include "engines/phase_images.h"
+#include "refine_test_support.h"
 #include "image/parallel.h"
 
 namespace {
@@ -15,47 +13,7 @@ namespace {
 using cand::fillWith;
 using cand::px;
 using cand::randomize;
-
-template <class T>
-struct Fuse;
-template <>
-struct Fuse<uint8_t> {
-  static int run(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>* ph[4], const float* sg, const float* w, int again) {
-    return srFuse4_8u(s, *ph[0], *ph[1], *ph[2], *ph[3], sg, w, again, 0);
-  }
-  static void phase(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int p) { makePhaseImage_8u(s, d, p & 1, p >> 1); }
-  static void bilinear(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int p) {
-    makePhaseImageBilinear_8u(s, d, p & 1, p >> 1);
-  }
-  using Work = PairRefineWork_8u;
-  static void load(Work& w, float cw, float s, int mode) { setByteWeights(w, cw, s, mode); }
-  static void refine(Work& w, const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int p) {
-    pairInterpolatePhase_8u(w, s, d, p & 1, p >> 1);
-  }
-  static void clamp(PlanarImage<uint8_t>& d, int p, const PlanarImage<uint8_t>& ref) {
-    clampPhaseToNeighbours_8u(d, p & 1, p >> 1, 6, 6, ref);
-  }
-  static constexpr int kMax = 255;
-};
-template <>
-struct Fuse<int16_t> {
-  static int run(const PlanarImage<int16_t>& s, PlanarImage<int16_t>* ph[4], const float* sg, const float* w, int again) {
-    return srFuse4_16s(s, *ph[0], *ph[1], *ph[2], *ph[3], sg, w, again, 0);
-  }
-  static void phase(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int p) { makePhaseImage_16s(s, d, p & 1, p >> 1); }
-  static void bilinear(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int p) {
-    makePhaseImageBilinear_16s(s, d, p & 1, p >> 1);
-  }
-  using Work = PairRefineWork_16s;
-  static void load(Work& w, float cw, float s, int mode) { w.setGaussWeights(cw, s, mode); }
-  static void refine(Work& w, const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int p) {
-    pairInterpolatePhase_16s(w, s, d, p & 1, p >> 1);
-  }
-  static void clamp(PlanarImage<int16_t>& d, int p, const PlanarImage<int16_t>& ref) {
-    clampPhaseToNeighbours_16s(d, p & 1, p >> 1, 6, 6, ref);
-  }
-  static constexpr int kMax = 32767;
-};
+using refine::same;
 
 template <class T>
 struct Phases {
@@ -71,36 +29,27 @@ struct Phases {
 };
 
 template <class T>
-bool same(const PlanarImage<T>& a, const PlanarImage<T>& b) {
-  for (int p = 0; p < 3; ++p)
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        if (px(a, p, x, y) != px(b, p, x, y)) return false;
-  return true;
-}
-
-template <class T>
 class FourPhaseTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(FourPhaseTest, SampleTypes);
 
 TYPED_TEST(FourPhaseTest, SmallSigmasKeepTheSpatialEstimates) {
   using T = TypeParam;
-  using F = Fuse<T>;
+  using F = refine::Family<T>;
   PlanarImage<T> src(37, 29);
   std::mt19937 rng(3);
   randomize(src, rng, 0, F::kMax);
   Phases<T> out(37, 29, 9), want(37, 29, 9);
   const float sigma[4] = {0.1f, 0.1f, 0.1f, 0.1f}, weight[4] = {0.5f, 0.5f, 0.5f, 0.5f};
-  EXPECT_EQ(F::run(src, out.ptr, sigma, weight, 1), 1);
+  EXPECT_EQ(F::fuse4(src, out.ptr, sigma, weight, 1), 1);
   for (int p = 0; p < 4; ++p) {
-    F::phase(src, want.img[p], p);
+    F::phase(src, want.img[p], p & 1, p >> 1);
     EXPECT_TRUE(same(out.img[p], want.img[p])) << "phase " << p;
   }
   const float nan = std::nanf("");
   const float odd[4] = {0.0f, -3.0f, nan, 0.09f};
   Phases<T> out2(37, 29, 9);
-  F::run(src, out2.ptr, odd, weight, 1);
+  F::fuse4(src, out2.ptr, odd, weight, 1);
   for (int p = 0; p < 4; ++p) EXPECT_TRUE(same(out2.img[p], want.img[p])) << "phase " << p;
 }
 
@@ -109,25 +58,25 @@ TYPED_TEST(FourPhaseTest, SmallSigmasKeepTheSpatialEstimates) {
 // refined phase (0,0), refined again with sigma x 0.75, clamped again on request.
 TYPED_TEST(FourPhaseTest, FollowsTheRefinementSequence) {
   using T = TypeParam;
-  using F = Fuse<T>;
+  using F = refine::Family<T>;
   PlanarImage<T> src(44, 35);
   std::mt19937 rng(8);
   randomize(src, rng, 0, F::kMax / 3);
   const float sigma[4] = {12.0f, 0.05f, 30.0f, 7.0f}, weight[4] = {0.3f, 0.6f, 0.0f, 1.0f};
   for (int again : {0, 1}) {
     Phases<T> out(44, 35, 1), want(44, 35, 1);
-    F::run(src, out.ptr, sigma, weight, again);
+    F::fuse4(src, out.ptr, sigma, weight, again);
     typename F::Work w(44 - 12, 35 - 12, 6, 6);
     for (int p = 0; p < 4; ++p) {
-      F::phase(src, want.img[p], p);
+      F::phase(src, want.img[p], p & 1, p >> 1);
       if (!(sigma[p] > 0.1f)) continue;
       const int mode = p == 0 ? 0 : 3;
       F::load(w, weight[p], sigma[p], mode);
-      F::refine(w, src, want.img[p], p);
-      if (p) F::clamp(want.img[p], p, want.img[0]);
+      F::interpolate(w, src, want.img[p], p & 1, p >> 1);
+      if (p) F::clamp(want.img[p], p & 1, p >> 1, 6, want.img[0]);
       F::load(w, weight[p], 0.75f * sigma[p], mode);
-      F::refine(w, src, want.img[p], p);
-      if (p && again) F::clamp(want.img[p], p, want.img[0]);
+      F::interpolate(w, src, want.img[p], p & 1, p >> 1);
+      if (p && again) F::clamp(want.img[p], p & 1, p >> 1, 6, want.img[0]);
     }
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(same(out.img[p], want.img[p])) << "phase " << p << " again " << again;
   }
@@ -135,14 +84,14 @@ TYPED_TEST(FourPhaseTest, FollowsTheRefinementSequence) {
 
 TYPED_TEST(FourPhaseTest, BordersConstantsAndClamps) {
   using T = TypeParam;
-  using F = Fuse<T>;
+  using F = refine::Family<T>;
   const float sigma[4] = {15.0f, 15.0f, 15.0f, 15.0f}, weight[4] = {0.2f, 0.2f, 0.2f, 0.2f};
   // A constant image gives constant phases inside the reach of the kernels;
   // the outer 3 pixels are not written.
   PlanarImage<T> flat(30, 26);
   fillWith(flat, 120);
   Phases<T> out(30, 26, 7);
-  F::run(flat, out.ptr, sigma, weight, 1);
+  F::fuse4(flat, out.ptr, sigma, weight, 1);
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < 3; ++k)
       for (int y = 0; y < 26; ++y)
@@ -156,8 +105,8 @@ TYPED_TEST(FourPhaseTest, BordersConstantsAndClamps) {
   std::mt19937 rng(13);
   randomize(src, rng, 0, F::kMax);
   Phases<T> ref(40, 33, 0), res(40, 33, 0);
-  F::run(src, res.ptr, sigma, weight, 1);
-  for (int p = 0; p < 4; ++p) F::phase(src, ref.img[p], p);
+  F::fuse4(src, res.ptr, sigma, weight, 1);
+  for (int p = 0; p < 4; ++p) F::phase(src, ref.img[p], p & 1, p >> 1);
   for (int p = 1; p < 4; ++p) {
     const int px_ = p & 1, py_ = p >> 1;
     for (int y = 0; y < 33; ++y)
@@ -180,16 +129,16 @@ TYPED_TEST(FourPhaseTest, BordersConstantsAndClamps) {
 
 TYPED_TEST(FourPhaseTest, SmallImagesGetSpatialEstimatesOnly) {
   using T = TypeParam;
-  using F = Fuse<T>;
+  using F = refine::Family<T>;
   const float sigma[4] = {5.0f, 5.0f, 5.0f, 5.0f}, weight[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   for (auto wh : {std::array<int, 2>{12, 12}, {10, 30}, {30, 11}, {5, 5}}) {
     PlanarImage<T> src(wh[0], wh[1]);
     std::mt19937 rng(wh[0] * 100 + wh[1]);
     randomize(src, rng, 0, F::kMax);
     Phases<T> out(wh[0], wh[1], 4), want(wh[0], wh[1], 4);
-    EXPECT_EQ(F::run(src, out.ptr, sigma, weight, 1), 1);
+    EXPECT_EQ(F::fuse4(src, out.ptr, sigma, weight, 1), 1);
     for (int p = 0; p < 4; ++p) {
-      F::phase(src, want.img[p], p);
+      F::phase(src, want.img[p], p & 1, p >> 1);
       EXPECT_TRUE(same(out.img[p], want.img[p])) << wh[0] << "x" << wh[1] << " phase " << p;
     }
   }
@@ -239,8 +188,8 @@ TEST(FourPhase, RefinementFollowsEdges) {
   };
   for (int p = 1; p < 4; ++p) {
     PlanarImage<uint8_t> kernel(W, H), plain(W, H);
-    Fuse<uint8_t>::phase(src, kernel, p);
-    Fuse<uint8_t>::bilinear(src, plain, p);
+    refine::Family<uint8_t>::phase(src, kernel, p & 1, p >> 1);
+    refine::Family<uint8_t>::bilinear(src, plain, p & 1, p >> 1);
     const double r = psnr(refined.img[p], truth[p]), k = psnr(kernel, truth[p]), b = psnr(plain, truth[p]);
     EXPECT_GT(r, k + 0.5) << "phase " << p << ": refined " << r << " dB, kernel " << k << " dB";
     EXPECT_GT(k, b) << "phase " << p << ": kernel " << k << " dB, bilinear " << b << " dB";
@@ -249,7 +198,7 @@ TEST(FourPhase, RefinementFollowsEdges) {
 
 TYPED_TEST(FourPhaseTest, ParallelTilesMatchSerial) {
   using T = TypeParam;
-  using F = Fuse<T>;
+  using F = refine::Family<T>;
   constexpr int kTiles = 6;
   std::vector<std::unique_ptr<PlanarImage<T>>> src;
   std::vector<std::unique_ptr<Phases<T>>> serial, parallel;
@@ -261,8 +210,8 @@ TYPED_TEST(FourPhaseTest, ParallelTilesMatchSerial) {
     parallel.push_back(std::make_unique<Phases<T>>(36 + 3 * t, 30, 0));
   }
   const float sigma[4] = {9.0f, 14.0f, 14.0f, 20.0f}, weight[4] = {0.4f, 0.4f, 0.4f, 0.4f};
-  for (int t = 0; t < kTiles; ++t) F::run(*src[t], serial[t]->ptr, sigma, weight, t % 2);
-  parallelFor(kTiles, [&](int t) { F::run(*src[t], parallel[t]->ptr, sigma, weight, t % 2); }, 4);
+  for (int t = 0; t < kTiles; ++t) F::fuse4(*src[t], serial[t]->ptr, sigma, weight, t % 2);
+  parallelFor(kTiles, [&](int t) { F::fuse4(*src[t], parallel[t]->ptr, sigma, weight, t % 2); }, 4);
   for (int t = 0; t < kTiles; ++t)
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(same(serial[t]->img[p], parallel[t]->img[p])) << t << " " << p;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "candidate_test_support.h"
+#include "refine_test_support.h"
 #include "engines/pair_refine.h"
 #include "image/parallel.h"
 #include "image/wzgauss11.h"
@@ -15,16 +16,9 @@ namespace {
 
 using cand::px;
 using cand::randomize;
+using refine::copyInto;
 
 constexpr int kPhases[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-
-template <class T>
-void copyInto(const PlanarImage<T>& a, PlanarImage<T>& b) {
-  b.allocate(a.width, a.height);
-  for (int p = 0; p < 3; ++p)
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x) px(b, p, x, y) = px(a, p, x, y);
-}
 
 template <class T>
 void expectSame(const PlanarImage<T>& a, const PlanarImage<T>& b, const std::string& what) {
@@ -229,40 +223,13 @@ void referencePairs(const Window<T>& win, float cw, const uint8_t* table, const 
 }
 
 template <class T>
-struct Refine;
-template <>
-struct Refine<uint8_t> {
-  using Work = PairRefineWork_8u;
-  static void load(Work& w, float cw, float sigma, int mode) { setByteWeights(w, cw, sigma, mode); }
-  static int run(Work& w, const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& e, int px_, int py_) {
-    return pairInterpolatePhase_8u(w, s, e, px_, py_);
-  }
-  static void clamp(PlanarImage<uint8_t>& ph, int px_, int py_, int b, const PlanarImage<uint8_t>& ref) {
-    clampPhaseToNeighbours_8u(ph, px_, py_, b, b, ref);
-  }
-  static constexpr int kMax = 255;
-};
-template <>
-struct Refine<int16_t> {
-  using Work = PairRefineWork_16s;
-  static void load(Work& w, float cw, float sigma, int mode) { w.setGaussWeights(cw, sigma, mode); }
-  static int run(Work& w, const PlanarImage<int16_t>& s, PlanarImage<int16_t>& e, int px_, int py_) {
-    return pairInterpolatePhase_16s(w, s, e, px_, py_);
-  }
-  static void clamp(PlanarImage<int16_t>& ph, int px_, int py_, int b, const PlanarImage<int16_t>& ref) {
-    clampPhaseToNeighbours_16s(ph, px_, py_, b, b, ref);
-  }
-  static constexpr int kMax = 32767;
-};
-
-template <class T>
 class PairRefineTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(PairRefineTest, SampleTypes);
 
 TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
   using T = TypeParam;
-  using R = Refine<T>;
+  using R = refine::Family<T>;
   std::mt19937 rng(31);
   const int Wimg = 41, Himg = 23;
   PlanarImage<T> src(Wimg, Himg), est(Wimg, Himg), want;
@@ -283,7 +250,7 @@ TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
           else
             referencePairs<T>({6, 6, Wimg - 12, Himg - 12}, w.centreWeight, nullptr, w.levels, mode, src, want,
                               ph[0], ph[1]);
-          ASSERT_EQ(R::run(w, src, est, ph[0], ph[1]), 1);
+          ASSERT_EQ(R::interpolate(w, src, est, ph[0], ph[1]), 1);
           ASSERT_NO_FATAL_FAILURE(expectSame(est, want, "estimate"))
               << "mode " << mode << " phase " << ph[0] << ph[1] << " sigma " << sigma << " cw " << cw;
           EXPECT_EQ(w.pairCount, pairOffsets[ph[0] + 2 * ph[1]].count);
@@ -292,7 +259,7 @@ TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
 
 TYPED_TEST(PairRefineTest, ConstantsStayAndZeroTablesReturnTheEstimate) {
   using T = TypeParam;
-  using R = Refine<T>;
+  using R = refine::Family<T>;
   PlanarImage<T> src(24, 20), est(24, 20), orig;
   cand::fillWith(src, 77);
   cand::fillWith(est, 77);
@@ -300,7 +267,7 @@ TYPED_TEST(PairRefineTest, ConstantsStayAndZeroTablesReturnTheEstimate) {
     for (int mode : {0, 3}) {
       typename R::Work w(12, 8, 6, 6);
       R::load(w, 0.4f, 9.0f, mode);
-      R::run(w, src, est, ph[0], ph[1]);
+      R::interpolate(w, src, est, ph[0], ph[1]);
       for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 20; ++y)
           for (int x = 0; x < 24; ++x) ASSERT_EQ(px(est, p, x, y), 77);
@@ -323,7 +290,7 @@ TYPED_TEST(PairRefineTest, ConstantsStayAndZeroTablesReturnTheEstimate) {
         w.setGaussWeights(cw, 1.0f, 3);
         w.levelValues = zeros;
       }
-      R::run(w, src, est, ph[0], ph[1]);
+      R::interpolate(w, src, est, ph[0], ph[1]);
       ASSERT_NO_FATAL_FAILURE(expectSame(est, orig, "estimate"));
     }
 }
@@ -352,7 +319,7 @@ TEST(PairRefine8u, CostSaturatesBeforeTheHalving) {
 
 TYPED_TEST(PairRefineTest, RejectsBadPhasesAndWindowsOutsideTheImage) {
   using T = TypeParam;
-  using R = Refine<T>;
+  using R = refine::Family<T>;
   PlanarImage<T> src(20, 20), est(20, 20), orig;
   std::mt19937 rng(5);
   randomize(src, rng, 0, 100);
@@ -360,18 +327,18 @@ TYPED_TEST(PairRefineTest, RejectsBadPhasesAndWindowsOutsideTheImage) {
   copyInto(est, orig);
   typename R::Work w(8, 8, 6, 6);
   R::load(w, 0.5f, 3.0f, 0);
-  for (auto bad : {std::array<int, 2>{2, 0}, {0, -1}, {1, 5}}) EXPECT_EQ(R::run(w, src, est, bad[0], bad[1]), 0);
+  for (auto bad : {std::array<int, 2>{2, 0}, {0, -1}, {1, 5}}) EXPECT_EQ(R::interpolate(w, src, est, bad[0], bad[1]), 0);
   // Pairs reach 3 to the left and 4 to the right: origin 2 or a window
   // ending 3 pixels before the edge are refused.
   typename R::Work left(8, 8, 2, 6), right(11, 8, 6, 6), fits(10, 10, 3, 3);
   R::load(left, 0.5f, 3.0f, 0);
   R::load(right, 0.5f, 3.0f, 0);
   R::load(fits, 0.5f, 3.0f, 0);
-  EXPECT_EQ(R::run(left, src, est, 1, 1), 0);
-  EXPECT_EQ(R::run(right, src, est, 1, 0), 0);
+  EXPECT_EQ(R::interpolate(left, src, est, 1, 1), 0);
+  EXPECT_EQ(R::interpolate(right, src, est, 1, 0), 0);
   expectSame(est, orig, "rejected calls");
-  EXPECT_EQ(R::run(fits, src, est, 1, 1), 1);
-  EXPECT_EQ(R::run(fits, src, est, 0, 0), 1);
+  EXPECT_EQ(R::interpolate(fits, src, est, 1, 1), 1);
+  EXPECT_EQ(R::interpolate(fits, src, est, 0, 0), 1);
   // Outside the window nothing changes.
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < 20; ++y)
@@ -428,7 +395,7 @@ TEST(ClampToNeighbours, PrintedCases) {
 
 TYPED_TEST(PairRefineTest, ClampedSamplesLieWithinTheirNeighbours) {
   using T = TypeParam;
-  using R = Refine<T>;
+  using R = refine::Family<T>;
   std::mt19937 rng(17);
   for (const auto& ph : kPhases) {
     if (ph[0] == 0 && ph[1] == 0) continue;
@@ -467,7 +434,7 @@ TYPED_TEST(PairRefineTest, ClampedSamplesLieWithinTheirNeighbours) {
 // record, equal the single-thread results.
 TYPED_TEST(PairRefineTest, ParallelTilesMatchSerial) {
   using T = TypeParam;
-  using R = Refine<T>;
+  using R = refine::Family<T>;
   constexpr int kTiles = 8;
   std::vector<std::unique_ptr<PlanarImage<T>>> src, serial, parallel;
   std::mt19937 rng(44);
@@ -482,7 +449,7 @@ TYPED_TEST(PairRefineTest, ParallelTilesMatchSerial) {
   auto run = [&](int t, PlanarImage<T>& est) {
     typename R::Work w(40 + t - 12, 18, 6, 6);
     R::load(w, 0.3f, 20.0f, t % 2 ? 3 : 0);
-    R::run(w, *src[t], est, t & 1, (t >> 1) & 1);
+    R::interpolate(w, *src[t], est, t & 1, (t >> 1) & 1);
     R::clamp(est, t & 1, (t >> 1) & 1, 6, *src[t]);
   };
   for (int t = 0; t < kTiles; ++t) run(t, *serial[t]);
