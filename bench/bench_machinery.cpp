@@ -7,6 +7,7 @@
 
 #include "bench_frames.h"
 #include "engines/candidate_lists.h"
+#include "engines/four_phase_refine.h"
 #include "engines/phase_images.h"
 #include "engines/prefilter.h"
 #include "vpp/filter_kernel.h"
@@ -151,5 +152,30 @@ void BM_prefilter(benchmark::State& st) {
 }
 BENCHMARK(BM_prefilter<uint8_t>);
 BENCHMARK(BM_prefilter<int16_t>);
+
+// ---- four-phase refinement of a planar picture (both passes, all phases)
+
+template <class T>
+void BM_srFuse4(benchmark::State& st) {
+  PlanarImage<T> src(kWidth, kHeight), p00(kWidth, kHeight), p10(kWidth, kHeight), p01(kWidth, kHeight),
+      p11(kWidth, kHeight);
+  for (int y = 0; y < 3 * kHeight; ++y) {
+    T* r = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(src.p0) + std::ptrdiff_t(y) * src.step);
+    for (int x = 0; x < kWidth; ++x) r[x] = static_cast<T>(((x / 7) * 37 + (y / 5) * 11) % int(maxOf<T>()));
+  }
+  const bool k8 = std::is_same_v<T, uint8_t>;
+  const float s = k8 ? 10.0f : 1280.0f;
+  const float sigma[4] = {s, s, s, s}, weight[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+  for (auto _ : st) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+      srFuse4_8u(src, p00, p10, p01, p11, sigma, weight, 1, 0);
+    else
+      srFuse4_16s(src, p00, p10, p01, p11, sigma, weight, 1, 0);
+    benchmark::DoNotOptimize(p11.p0);
+  }
+  st.SetItemsProcessed(st.iterations() * vpbench::pixels());
+}
+BENCHMARK(BM_srFuse4<uint8_t>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_srFuse4<int16_t>)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -88,8 +88,12 @@ struct ByteWeights {
 };
 struct CurveWeights {
   WeightCurve curve;
+  const float* table;  // the curve at every cost, or null
   void row(const int16_t* __restrict cost, float* __restrict wt, int n) const {
-    if (curve.sorted()) {
+    // Costs are never negative: sums of saturated absolute differences.
+    if (table != nullptr) {
+      for (int x = 0; x < n; ++x) wt[x] = table[cost[x]];
+    } else if (curve.sorted()) {
       for (int x = 0; x < n; ++x) wt[x] = curve.atSorted(static_cast<float>(cost[x]));
     } else {
       for (int x = 0; x < n; ++x) wt[x] = curve.at(static_cast<float>(cost[x]));
@@ -97,9 +101,15 @@ struct CurveWeights {
   }
 };
 ByteWeights weightsOf(const PairRefineWork_8u& w) { return {w.weightTable}; }
-CurveWeights weightsOf(const PairRefineWork_16s& w) {
+CurveWeights weightsOf(PairRefineWork_16s& w) {
   // A record whose curve was never loaded weighs by the default curve of sigma 0.
-  return {WeightCurve(w.levels, w.levelValues != nullptr ? w.levelValues : gaussLevels)};
+  CurveWeights cw{WeightCurve(w.levels, w.levelValues != nullptr ? w.levelValues : gaussLevels), nullptr};
+  const int64_t weighed = int64_t(w.width) * w.height * w.pairCount;
+  if (w.costWeights.data != nullptr && weighed > w.costWeights.width) {
+    cw.curve.tabulate(w.costWeights.data, w.costWeights.width);
+    cw.table = w.costWeights.data;
+  }
+  return cw;
 }
 
 void medianOfCost(PairRefineWork_8u& w) { median_8u_tmp(w.pairCost, w.medianMode, w.weightByte); }
@@ -248,10 +258,12 @@ void allocateWork(Work& w) {
   w.weight.allocate(w.width, w.height);
   if constexpr (std::is_same_v<Work, PairRefineWork_16s>) w.costF.allocate(w.width, w.height);
   w.pairCost.allocate(w.width, w.height);
-  if constexpr (std::is_same_v<Work, PairRefineWork_16s>)
+  if constexpr (std::is_same_v<Work, PairRefineWork_16s>) {
     w.scratch.allocate(w.width, w.height);
-  else
+    if (int64_t(w.width) * w.height > 0) w.costWeights.allocate(32768, 1);
+  } else {
     w.weightByte.allocate(w.width, w.height);
+  }
 }
 
 }  // namespace

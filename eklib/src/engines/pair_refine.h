@@ -85,6 +85,9 @@ struct PairRefineWork_16s {
   Image<float> costF;
   Image<int16_t> pairCost;
   Image<int16_t> scratch;      // scratch of the median
+  // The curve of the pass in hand over every cost 0..32767 (a look-up is
+  // cheaper than the curve once a pass weighs more pixels than there are costs).
+  Image<float> costWeights;
 
   PairRefineWork_16s(int width, int height, int originX, int originY);
 
