@@ -227,34 +227,40 @@ class PairRefineTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(PairRefineTest, SampleTypes);
 
+// Small windows weigh each cost through the curve itself, large ones (more
+// weighed pixels than costs) through its table: both match.
 TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
   using T = TypeParam;
   using R = refine::Family<T>;
   std::mt19937 rng(31);
-  const int Wimg = 41, Himg = 23;
-  PlanarImage<T> src(Wimg, Himg), est(Wimg, Himg), want;
-  for (int mode : {0, 3})
-    for (const auto& ph : kPhases)
-      for (float sigma : {0.5f, 6.0f, 40.0f, 3000.0f})
-        for (float cw : {0.0f, 0.2f, 1.0f}) {
-          // Values near each other (low costs) and far apart (saturated costs).
-          const int spread = sigma < 10 ? 12 : R::kMax;
-          randomize(src, rng, 0, spread);
-          randomize(est, rng, 0, spread);
-          copyInto(est, want);
-          typename R::Work w(Wimg - 12, Himg - 12, 6, 6);
-          R::load(w, cw, sigma, mode);
-          if constexpr (std::is_same_v<T, uint8_t>)
-            referencePairs<T>({6, 6, Wimg - 12, Himg - 12}, w.centreWeight, w.weightTable, nullptr, mode, src, want,
-                              ph[0], ph[1]);
-          else
-            referencePairs<T>({6, 6, Wimg - 12, Himg - 12}, w.centreWeight, nullptr, w.levels, mode, src, want,
-                              ph[0], ph[1]);
-          ASSERT_EQ(R::interpolate(w, src, est, ph[0], ph[1]), 1);
-          ASSERT_NO_FATAL_FAILURE(expectSame(est, want, "estimate"))
-              << "mode " << mode << " phase " << ph[0] << ph[1] << " sigma " << sigma << " cw " << cw;
-          EXPECT_EQ(w.pairCount, pairOffsets[ph[0] + 2 * ph[1]].count);
-        }
+  for (auto size : {std::array<int, 2>{41, 23}, std::array<int, 2>{72, 54}}) {
+    const int Wimg = size[0], Himg = size[1];
+    PlanarImage<T> src(Wimg, Himg), est(Wimg, Himg), want;
+    for (int mode : {0, 3})
+      for (const auto& ph : kPhases)
+        for (float sigma : {0.5f, 6.0f, 40.0f, 3000.0f})
+          for (float cw : {0.0f, 0.2f, 1.0f}) {
+            if (Wimg > 50 && cw != 0.2f) continue;  // the large size needs fewer rounds
+            // Values near each other (low costs) and far apart (saturated costs).
+            const int spread = sigma < 10 ? 12 : R::kMax;
+            randomize(src, rng, 0, spread);
+            randomize(est, rng, 0, spread);
+            copyInto(est, want);
+            typename R::Work w(Wimg - 12, Himg - 12, 6, 6);
+            R::load(w, cw, sigma, mode);
+            if constexpr (std::is_same_v<T, uint8_t>)
+              referencePairs<T>({6, 6, Wimg - 12, Himg - 12}, w.centreWeight, w.weightTable, nullptr, mode, src,
+                                want, ph[0], ph[1]);
+            else
+              referencePairs<T>({6, 6, Wimg - 12, Himg - 12}, w.centreWeight, nullptr, w.levels, mode, src, want,
+                                ph[0], ph[1]);
+            ASSERT_EQ(R::interpolate(w, src, est, ph[0], ph[1]), 1);
+            ASSERT_NO_FATAL_FAILURE(expectSame(est, want, "estimate"))
+                << Wimg << "x" << Himg << " mode " << mode << " phase " << ph[0] << ph[1] << " sigma " << sigma
+                << " cw " << cw;
+            EXPECT_EQ(w.pairCount, pairOffsets[ph[0] + 2 * ph[1]].count);
+          }
+  }
 }
 
 TYPED_TEST(PairRefineTest, ConstantsStayAndZeroTablesReturnTheEstimate) {
