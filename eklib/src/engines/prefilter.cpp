@@ -7,16 +7,10 @@
 #include <algorithm>
 
 #include "engines/planes.h"
+#include "vpp/filter_fixed.h"
 #include "vpp/filter_kernel.h"
 
 namespace {
-
-constexpr int32_t kGauss3[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
-constexpr int32_t kGauss5[25] = {2,  7,  12, 7,  2,   //
-                                 7,  31, 52, 31, 7,   //
-                                 12, 52, 127, 52, 12,  //
-                                 7,  31, 52, 31, 7,   //
-                                 2,  7,  12, 7,  2};
 
 // p / 32 rounded to nearest, ties to even (an arithmetic shift for negatives).
 inline int32_t div32(int32_t p) { return (p + 15 + ((p >> 5) & 1)) >> 5; }
@@ -62,6 +56,19 @@ void sharpenRow(const int16_t* __restrict b, int16_t* __restrict f, int n, int k
   }
 }
 
+// The 3x3 (1 2 1) or 5x5 Gaussian of the interior, rounded to nearest (ties
+// to even for the divisor 16; 571 is odd and has no ties).
+template <class T>
+void blurInterior(const T* src, int srcStep, T* dst, int dstStep, vpp::Roi roi, int wide) {
+  if (!wide) {
+    vpp::filterGauss3x3<T>(src, srcStep, dst, dstStep, roi);
+  } else if constexpr (std::is_same_v<T, uint8_t>) {
+    vpp::filterGauss5x5<T>(src, srcStep, dst, dstStep, roi);
+  } else {
+    vpp::filterKernel<T>(src, srcStep, dst, dstStep, roi, &vpp::kGauss5x5[0][0], 5, 5, 2, 2, vpp::kGauss5x5Divisor);
+  }
+}
+
 template <class T>
 void prefilterPlane(PrefilterWork<T>& w, Plane<T> frame, int W, int H, float strength, int wide) {
   const int k = gainOf<T>(strength);
@@ -69,8 +76,7 @@ void prefilterPlane(PrefilterWork<T>& w, Plane<T> frame, int W, int H, float str
   const int r = wide ? 2 : 1;
   if (W <= 2 * r || H <= 2 * r || frame.data == nullptr) return;
   Plane<T> blur{w.blur.data, w.blur.step};
-  vpp::filterKernel<T>(frame.rowPtr(r) + r, frame.step, blur.rowPtr(r) + r, blur.step, {W - 2 * r, H - 2 * r},
-                       wide ? kGauss5 : kGauss3, 2 * r + 1, 2 * r + 1, r, r, wide ? 571 : 16);
+  blurInterior<T>(frame.rowPtr(r) + r, frame.step, blur.rowPtr(r) + r, blur.step, {W - 2 * r, H - 2 * r}, wide);
   for (int y = r; y < H - r; ++y) sharpenRow(blur.rowPtr(y) + r, frame.rowPtr(y) + r, W - 2 * r, k);
 }
 
