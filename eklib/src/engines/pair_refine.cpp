@@ -142,42 +142,45 @@ int pairInterpolate(typename WorkOf<T>::type& w, const PlanarImage<T>& src, Plan
     }
   }
 
-  for (int k = 0; k < po.count; ++k) {
-    const int dx = po.dx[k], dy = po.dy[k];
-    // Pixel a of the pair at (x + dx, y + dy), pixel b at (x + px - dx, y + py - dy).
-    auto aRow = [&](int p, int y) { return planeOf(src, p).rowPtr(oy + y + dy) + ox + dx; };
-    auto bRow = [&](int p, int y) { return planeOf(src, p).rowPtr(oy + y + py - dy) + ox + px - dx; };
-
-    auto costRow = [&](int y) {
-      const T* __restrict a = aRow(0, y);
-      const T* __restrict b = bRow(0, y);
-      const T* __restrict r = estRow(0, y);  // the estimate is written only at the end
-      T* __restrict c = w.pairCost.rowPtr(y);
-      for (int x = 0; x < W; ++x) c[x] = static_cast<T>(pairCost(a[x], b[x], r[x]));
-    };
-    auto accumulateRow = [&](int y) {
-      float* __restrict wt = w.weight.rowPtr(y);
-      float* __restrict ws = w.weightSum.rowPtr(y);
-      weights.row(w.pairCost.rowPtr(y), wt, W);
-      for (int x = 0; x < W; ++x) ws[x] += wt[x];
-      for (int p = 0; p < 3; ++p) {
-        const T* __restrict a = aRow(p, y);
-        const T* __restrict b = bRow(p, y);
-        float* __restrict acc = planeOf(w.accum, p).rowPtr(y);
-        for (int x = 0; x < W; ++x) acc[x] += wt[x] * static_cast<float>(half(a[x] + b[x]));
-      }
-    };
-
-    if (filtered) {
-      for (int y = 0; y < H; ++y) costRow(y);
-      medianOfCost(w);
-      for (int y = 0; y < H; ++y) accumulateRow(y);
-    } else {
-      for (int y = 0; y < H; ++y) {
-        costRow(y);
-        accumulateRow(y);
-      }
+  // Pixel a of pair k at (x + dx, y + dy), pixel b at (x + px - dx, y + py - dy).
+  auto aRow = [&](int k, int p, int y) { return planeOf(src, p).rowPtr(oy + y + po.dy[k]) + ox + po.dx[k]; };
+  auto bRow = [&](int k, int p, int y) {
+    return planeOf(src, p).rowPtr(oy + y + py - po.dy[k]) + ox + px - po.dx[k];
+  };
+  auto costRow = [&](int k, int y) {
+    const T* __restrict a = aRow(k, 0, y);
+    const T* __restrict b = bRow(k, 0, y);
+    const T* __restrict r = estRow(0, y);  // the estimate is written only at the end
+    T* __restrict c = w.pairCost.rowPtr(y);
+    for (int x = 0; x < W; ++x) c[x] = static_cast<T>(pairCost(a[x], b[x], r[x]));
+  };
+  auto accumulateRow = [&](int k, int y) {
+    float* __restrict wt = w.weight.rowPtr(y);
+    float* __restrict ws = w.weightSum.rowPtr(y);
+    weights.row(w.pairCost.rowPtr(y), wt, W);
+    for (int x = 0; x < W; ++x) ws[x] += wt[x];
+    for (int p = 0; p < 3; ++p) {
+      const T* __restrict a = aRow(k, p, y);
+      const T* __restrict b = bRow(k, p, y);
+      float* __restrict acc = planeOf(w.accum, p).rowPtr(y);
+      for (int x = 0; x < W; ++x) acc[x] += wt[x] * static_cast<float>(half(a[x] + b[x]));
     }
+  };
+
+  if (filtered) {
+    // The median needs each pair's whole cost image.
+    for (int k = 0; k < po.count; ++k) {
+      for (int y = 0; y < H; ++y) costRow(k, y);
+      medianOfCost(w);
+      for (int y = 0; y < H; ++y) accumulateRow(k, y);
+    }
+  } else {
+    // Without it every pair of a row is done while the row's sums are in cache.
+    for (int y = 0; y < H; ++y)
+      for (int k = 0; k < po.count; ++k) {
+        costRow(k, y);
+        accumulateRow(k, y);
+      }
   }
 
   // Product with the reciprocal of the weight sum, rounded and saturated. A
