@@ -104,7 +104,10 @@ class CandidateLists {
   //           exp(-(key/sigma)^2); keys below 1 (one plane) or 0 (three planes)
   //           are raised to it.
   // With keepConfidence the mean candidate weight (sum w_i / count, scaled to
-  // 0..255 or 0..32767) goes into `confidence`. Slots are left unchanged.
+  // 0..255 or 0..32767) goes into `confidence`. Slots are left unchanged. An
+  // estimate whose region at (borderX, borderY), or a cost offset that does
+  // not cover width x height, is refused: nothing is written. Nothing is
+  // allocated.
   void fuseCandidates(float sigma, float centreWeight, V& estimate, const Image<T>* costOffset, int i0, int i1);
 
  private:
