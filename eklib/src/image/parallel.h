@@ -34,3 +34,19 @@ void parallelFor(int n, Body&& body, int threads = 0) {
   }
   if (first) std::rethrow_exception(first);
 }
+
+#include <algorithm>
+#include <cstdint>
+
+// fn(y0, y1) for the strips [y0, y1) of `rows` rows that cover [begin, end),
+// through parallelFor. Row loops whose strips write disjoint rows use it;
+// their results are those of one strip covering everything.
+template <class Fn>
+void parallelRows(int begin, int end, int rows, Fn&& fn, int threads = 0) {
+  if (end <= begin || rows < 1) return;
+  const int n = static_cast<int>((static_cast<int64_t>(end) - begin + rows - 1) / rows);
+  parallelFor(n, [&](int i) {
+    const int y0 = begin + i * rows;
+    fn(y0, static_cast<int>(std::min<int64_t>(end, static_cast<int64_t>(y0) + rows)));
+  }, threads);
+}

@@ -18,3 +18,4 @@
 #include "vpp/norm.h"
 #include "vpp/threshold.h"
 #include "vpp/filter_kernel.h"
+#include "vpp/resize.h"
