@@ -16,18 +16,20 @@ namespace {
 using vpbench::kHeight;
 using vpbench::kWidth;
 
-// A seeded 4-sample frame with smooth content and edges, so the sharpener
-// and the colour-bleed search meet both flat and busy regions.
+// A seeded 4-sample frame like video: gradients, blocks with edges, and 2%
+// noise, so the sharpener and the colour-bleed search meet both smooth and
+// busy regions.
 template <class T>
 std::vector<T> argbFrame(double full) {
   Image<T, 1> noise(4 * kWidth, kHeight);
-  vpbench::fillSeeded(noise, 0.0, full * 0.1);
+  vpbench::fillSeeded(noise, 0.0, full * 0.02);
   std::vector<T> f(size_t(4) * kWidth * kHeight);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x)
       for (int c = 0; c < 4; ++c) {
-        const double edge = ((x / 37 + y / 23 + c) % 3) * 0.3 * full;
-        f[(size_t(y) * kWidth + x) * 4 + c] = static_cast<T>(edge + noise.rowPtr(y)[4 * x + c]);
+        const double ramp = 0.3 * full * (x + y) / (kWidth + kHeight);
+        const double block = ((x / 97 + y / 61 + c) % 3) * 0.3 * full;
+        f[(size_t(y) * kWidth + x) * 4 + c] = static_cast<T>(ramp + block + noise.rowPtr(y)[4 * x + c]);
       }
   return f;
 }
@@ -76,7 +78,8 @@ void BM_AYCbCrEdge(benchmark::State& state) {
 BENCHMARK(BM_AYCbCrEdge<uint8_t>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AYCbCrEdge<uint16_t>)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The colour-bleed search alone, radius 2 (25 offsets) on three planes.
+// The colour-bleed correction alone, radius 2 (25 offsets), on noise: every
+// pixel is searched (the worst case).
 void BM_FixColorBleed(benchmark::State& state) {
   Image<float> y(kWidth, kHeight), cb(kWidth, kHeight), cr(kWidth, kHeight), oCb, oCr;
   vpbench::fillSeeded(y, 0.0, 1.0, 1);

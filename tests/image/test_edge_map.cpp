@@ -83,6 +83,22 @@ TEST(FixColorBleed, EqualsTheStepByStepPassesBitForBit) {
       }
 }
 
+// On a photograph most pixels keep their chroma (smooth luma) and some are
+// searched: both kinds side by side, also within one group of pixels.
+TEST(FixColorBleed, EqualsTheStepByStepPassesOnAPhotograph) {
+  const Image<float> y = edt::blurredPhoto(301, 203);
+  const Planes p(301, 203, 77);
+  for (const float threshold : {0.0128f, 0.003f}) {
+    const float set[3] = {2.0f, 2.0f, threshold};
+    Image<float> oCb, oCr, rCb, rCr;
+    fixColorBleed_32f(set, y, p.cb, p.cr, oCb, oCr);
+    bleedStepByStep(set, y, p.cb, p.cr, rCb, rCr);
+    EXPECT_EQ(firstDifference(oCb, rCb), -1) << threshold;
+    EXPECT_EQ(firstDifference(oCr, rCr), -1) << threshold;
+    EXPECT_NE(firstDifference(oCb, p.cb), -1) << threshold;
+  }
+}
+
 // The window radius is trunc(radius + 0.4) cut at 6; 5.6 held as a float
 // lies below 5.6 and gives 5, so column 5 may change and column 4 may not.
 TEST(FixColorBleed, WindowRadiusRoundsAndStaysInside) {

@@ -8,6 +8,7 @@
 #include "image/host_frame.h"
 #include "image/image_ops.h"
 #include "image/parallel.h"
+#include "vpp/channels.h"
 #include "vpp/colour.h"
 #include "vpp/convert.h"
 
@@ -161,17 +162,22 @@ struct TruncOut {
 };
 
 // The N planes back into channels `first` .. first + N - 1, through out().
+// Three channels of 4-sample pixels (the colour of a host frame) are merged
+// in one pass that leaves the fourth sample alone.
 template <int N, class T, class Out>
 auto writeChannels(const Frame<T>& f, int first, Out out) {
   return [=](int y, const float* const* rows) {
-    alignas(16) T s[kChunk];
+    alignas(16) T s[N][kChunk];
     for (int x0 = 0; x0 < f.width; x0 += kChunk) {
       const int n = f.width - x0 < kChunk ? f.width - x0 : kChunk;
-      for (int k = 0; k < N; ++k) {
-        out(rows[k] + x0, s, n);
-        T* d = f.row(y) + static_cast<std::ptrdiff_t>(x0) * f.stride + first + k;
-        for (int i = 0; i < n; ++i) d[static_cast<std::ptrdiff_t>(i) * f.stride] = s[i];
+      T* px = f.row(y) + static_cast<std::ptrdiff_t>(x0) * f.stride + first;
+      for (int k = 0; k < N; ++k) out(rows[k] + x0, s[k], n);
+      if (N == 3 && f.stride == 4) {
+        vpp::mergeRow<T, 4>(s[0], s[1], s[2], px, n);
+        continue;
       }
+      for (int k = 0; k < N; ++k)
+        for (int i = 0; i < n; ++i) px[static_cast<std::ptrdiff_t>(i) * f.stride + k] = s[k][i];
     }
   };
 }
