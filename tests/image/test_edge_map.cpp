@@ -274,13 +274,18 @@ TEST(EdgeMap, StepsRunOnlyPastTheirSwitches) {
   EXPECT_EQ(run([](EdgeMapParams& q) { q.bleedRadiusX = 0.6f; q.bleedThreshold = 0; }), (Same{true, false, false}));
 }
 
+// Prefilter and colour-bleed correction off.
+void chromaStepsOff(EdgeMapParams& params) {
+  params.prefilterX = params.prefilterY = 0.0f;
+  params.bleedRadiusX = params.bleedRadiusY = 0.0f;
+}
+
 TEST(EdgeMap, ShiftIsClampedAndWrittenBack) {
   Planes p(30, 20, 41);
   const Image<float> cb = clone(p.cb);
   EdgeMapParams params;
   params.sigmaX = params.sigmaY = 0.0f;
-  params.prefilterX = params.prefilterY = 0.0f;
-  params.bleedRadiusX = params.bleedRadiusY = 0.0f;
+  chromaStepsOff(params);
   params.shiftX = 12;
   params.shiftY = -9;
   edgeMap(params, p.y, p.cb, p.cr);
@@ -295,8 +300,7 @@ TEST(EdgeMap, DefaultRecordGivesTheLumaBackUpToRounding) {
   Planes p(64, 64, 51);
   const Image<float> y = clone(p.y);
   EdgeMapParams params;
-  params.prefilterX = params.prefilterY = 0.0f;
-  params.bleedRadiusX = params.bleedRadiusY = 0.0f;
+  chromaStepsOff(params);
   edgeMap(params, p.y, p.cb, p.cr);
   EXPECT_EQ(params.workWidth, 64);  // the luma step ran
   for (int j = 0; j < 64; ++j)

@@ -332,14 +332,9 @@ TEST(EnhEdge, CombineRebuildsTheOutputFromTheLayers) {
   e.gain = 6.0f;
   e.limit = 2.5f;
   e.offset = 1.3f;
-  Image<float> again;
+  Image<float> again, direct;
   e.combine(again);
-  EnhEdge f(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
-  f.gain = 6.0f;
-  f.limit = 2.5f;
-  f.offset = 1.3f;
-  Image<float> direct;
-  f.process(src, direct);
+  Sharpener({1.25f, 1.25f, 1e-4f, 6.0f, 2.5f, 1.3f}).process(src, direct);
   EXPECT_EQ(firstDifference(again, direct), -1);
 }
 
@@ -371,10 +366,7 @@ TEST(EnhEdge, SharpensABlurredPhotographWithoutRinging) {
     EXPECT_LT(edt::overshoot(out, blurred, 8), 0.5 * edt::overshoot(unsharp, blurred, 8)) << c.gain;
   }
 
-  EnhEdge bounded(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
-  bounded.gain = 40.0f;
-  bounded.limit = 0.75f;
-  bounded.offset = 1.0f;
+  Sharpener bounded({1.25f, 1.25f, 1e-4f, 40.0f, 0.75f, 1.0f});
   Image<float> out;
   bounded.process(blurred, out);
   for (int y = 0; y < out.height; ++y)
