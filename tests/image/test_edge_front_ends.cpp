@@ -151,6 +151,20 @@ TEST(EdgeFrontEndC1, IdentitySettingsLeaveTheFrameUnchanged) {
   }
 }
 
+// The details value goes through the sharpener's constructor, which raises
+// it to 1e-5.
+TEST(EdgeFrontEndC1, DetailsAreRaisedToTheFloor) {
+  const HostFrame<uint8_t> blurred = photoFrame<uint8_t>(true, 120, 80);
+  HostFrame<uint8_t> floor = blurred;
+  enhanceEdges_C1(0, floor.ptr() + 2, 4, floor.rowBytes, 120, 80, 1.5, 1e-5, 1.25, 1.25, 3.0);
+  EXPECT_FALSE(floor == blurred);
+  for (const double details : {0.0, -2.0, 5e-6}) {
+    HostFrame<uint8_t> f = blurred;
+    enhanceEdges_C1(0, f.ptr() + 2, 4, f.rowBytes, 120, 80, 1.5, details, 1.25, 1.25, 3.0);
+    EXPECT_TRUE(f == floor) << details;
+  }
+}
+
 // Strong sharpening of a full-range step: results are cut at full scale
 // (32768 for 16-bit samples) and at 0.
 TEST(EdgeFrontEndC1, ResultsAreBoundedToTheSampleRange) {

@@ -84,6 +84,9 @@ struct WorkPlanes {
   int w, h, m;
 
   WorkPlanes(int w_, int h_, int m_) : w(w_), h(h_), m(m_) {
+    // A side that cannot grow by its margins cannot be allocated either.
+    if (w > std::numeric_limits<int>::max() - 2 * m || h > std::numeric_limits<int>::max() - 2 * m)
+      throw MemoryException();
     for (auto& p : plane) p.allocate(w + 2 * m, h + 2 * m);
   }
 
