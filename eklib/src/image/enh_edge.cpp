@@ -22,7 +22,7 @@ constexpr float kLimitSwitch = 99.0f;
 constexpr float kRangeSigmaFactor = 2.0f;
 constexpr int kTaps = 7;
 constexpr int kAnchor = 3;  // also the frame where base equals W
-constexpr int kStripRows = 32;
+constexpr int kStripRows = 16;
 
 // ---- per-row steps ----------------------------------------------------------------------
 

@@ -46,7 +46,7 @@ void parallelRows(int begin, int end, int rows, Fn&& fn, int threads = 0) {
   if (end <= begin || rows < 1) return;
   const int n = static_cast<int>((static_cast<int64_t>(end) - begin + rows - 1) / rows);
   parallelFor(n, [&](int i) {
-    const int y0 = begin + i * rows;
-    fn(y0, static_cast<int>(std::min<int64_t>(end, static_cast<int64_t>(y0) + rows)));
+    const int64_t y0 = begin + static_cast<int64_t>(i) * rows;
+    fn(static_cast<int>(y0), static_cast<int>(std::min<int64_t>(end, y0 + rows)));
   }, threads);
 }
