@@ -1,9 +1,9 @@
 #include "image/edge_map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 
 #include "image/parallel.h"
 #include "image/wzgauss11.h"
@@ -11,14 +11,14 @@
 
 namespace {
 
-constexpr float kLumaSwitch = 1.0f;     // offset and gain
+constexpr float kLumaSwitch = 1.0f;  // offset and gain
 constexpr double kLumaSigmaSwitch = 0.45;
 constexpr int kShiftLimit = 7;
 constexpr int kMaxBleedRadius = 6;
-constexpr float kNoMatch = 1e9f;
+constexpr float kNoMatch = 1e9f;         // the initial minimum of the search
+constexpr uint32_t kNone = 0xFFFFFFFFu;  // no candidate went below it
+constexpr int kVectors = 2;              // 4-lane vectors of the search held in registers
 constexpr int kStripRows = 16;
-constexpr uint32_t kNone = 0xFFFFFFFFu;  // no candidate beat the initial minimum
-constexpr int kVectors = 2;  // 4-lane vectors of the colour-bleed search held in registers
 
 bool sameSize(const Image<float>& img, const Image<float>& y) {
   return img.width == y.width && img.height == y.height;
@@ -69,7 +69,6 @@ inline f32x4 load4(const float* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void store4(float* p, f32x4 v) { std::memcpy(p, &v, sizeof v); }
 inline f32x4 splat(float a) { return f32x4{a, a, a, a}; }
 // |v|: the sign bit cleared, as fabs does.
 inline f32x4 abs4(f32x4 v) { return f32x4(u32x4(v) & u32x4{0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu}); }
