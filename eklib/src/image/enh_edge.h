@@ -41,7 +41,8 @@ class EnhEdge {
   EnhEdge& operator=(const EnhEdge&) = delete;
 
   // Sharpens src into dst (reallocated to workWidth x workHeight when its
-  // size differs) and keeps base, detail and ratio. dst may be src. Returns 1.
+  // size differs) and keeps base, detail and ratio. dst may be src (and src
+  // one of the kept layers); dst is not one of the kept layers. Returns 1.
   // A failed allocation throws MemoryException.
   int process(const Image<float>& src, Image<float>& dst);
 
