@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -15,6 +16,8 @@
 #include "engines/sr2x_frames.h"
 #include "engines/sr2x_kernel.h"
 #include "image/image.h"
+#include "image/parallel.h"
+#include "support/test_images.h"
 
 namespace sr2xtest {
 
@@ -147,5 +150,51 @@ std::string firstNotEqual(const Image<T>& a, int v, int x0, int y0, int x1, int 
       }
   return "";
 }
+
+// The frame pipeline's tile grid over a W x H frame: W / 128 columns (at
+// least 4) of W / columns + 2 samples (at most W, made even), rows alike.
+struct TileGrid {
+  int nx, ny, tileW, tileH;
+  TileGrid(int W, int H) {
+    nx = std::max(W / 128, 4);
+    ny = std::max(H / 128, 4);
+    tileW = std::min(W / nx + 2, W);
+    tileH = std::min(H / ny + 2, H);
+    tileW += tileW & 1;
+    tileH += tileH & 1;
+  }
+  int count() const { return nx * ny; }
+};
+
+// The whole 2x frame from seven frames, tile by tile on `threads` threads
+// (0: all). dst is allocated here at twice the size, filled with `fill`
+// first; its last column and row are left as filled.
+template <class T>
+void enlargeFrame(const Image<T>* const frames[kFrames], const Params& p, Image<T>& dst, int threads = 1,
+                  int fillValue = 0) {
+  const int W = frames[0]->width, H = frames[0]->height;
+  fill(dst, 2 * W, 2 * H, fillValue);
+  const TileGrid g(W, H);
+  const Image<T>* f[kFrames];
+  for (int k = 0; k < kFrames; ++k) f[k] = frames[k];
+  parallelFor(g.count(), [&](int t) {
+    const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
+    if (x >= W || y >= H) return;
+    Kind<T>::frames(f, kFrames, x, y, g.tileW, g.tileH, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
+                    p.balance);
+  }, threads);
+}
+
+// Real footage: seven luma frames of a slow camera pan (the truth), and the
+// same lightly blurred ([1 2 1] / 4 both ways) and decimated by 2.
+struct Footage {
+  Image<uint8_t> truth[kFrames];
+  Image<uint8_t> low[kFrames];
+  const Image<uint8_t>* lowFrames[kFrames];
+};
+const Footage& cityFootage();
+
+// PSNR of a against b over the rectangle [x0, x1) x [y0, y1).
+double psnrIn(const Image<uint8_t>& a, const Image<uint8_t>& b, int x0, int y0, int x1, int y1);
 
 }  // namespace sr2xtest

@@ -13,6 +13,7 @@
 #include "engines/candidate_lists.h"
 #include "engines/pair_refine.h"
 #include "engines/weight_curve.h"
+#include "sr2x_reference.h"
 #include "sr2x_test_support.h"
 #include "vpp/core.h"
 
@@ -411,6 +412,76 @@ TYPED_TEST(Sr2xKernel, LinearRampsComeBackExactlyEnlarged) {
         for (int x = kB; x < W - kB; ++x)
           ASSERT_EQ(int(run.out[q].at(x, y)), f(3, 2 * x + (q & 1), 2 * y + (q >> 1))) << q << " " << x << " " << y;
   }
+}
+
+// ---- against the per-pixel reference ------------------------------------------------------------
+
+// A smooth picture sampled at real positions, so that a motion of a fraction
+// of a pixel per frame brings new samples.
+int smoothScene(double x, double y) {
+  return 60 + int(std::lround(40 * std::sin(0.41 * x + 0.13 * y) * std::cos(0.17 * y - 0.09 * x) +
+                              25 * std::sin(0.05 * x * y / 7.0 + 0.3 * y)));
+}
+
+struct SceneCase {
+  const char* name;
+  double vx, vy;  // motion per frame
+};
+const SceneCase kScenes[] = {{"still", 0, 0}, {"moving 2, -1", 2, -1}, {"moving 0.6, 0.35", 0.6, 0.35},
+                             {"moving -3.5, 2.5", -3.5, 2.5}};
+
+struct ParamCase {
+  const char* name;
+  Params params;
+};
+std::vector<ParamCase> paramCases() {
+  std::vector<ParamCase> v;
+  v.push_back({"pipeline defaults", Params{}});
+  Params p = Params{}.thresholds(3.0f, 6.0f, 2.5f, 9.0f).allBalance(0.8f);
+  p.sharpness = 2.0f;
+  p.counts[0] = 1, p.counts[1] = 11;
+  v.push_back({"spatial costs weighted up, sharpened", p});
+  p = Params{}.thresholds(5.0f, 0.5f, 7.0f, 1.5f).allBalance(0.2f);
+  p.estimateWeight[0] = 0.3f, p.estimateWeight[3] = 2.0f;
+  p.counts[0] = 4, p.counts[1] = 2;
+  v.push_back({"temporal costs weighted up, one phase unrefined", p});
+  p = Params{}.thresholds(4.0f, 4.0f, 4.0f, 4.0f);
+  p.balance[0] = 0.0f, p.balance[1] = 1.0f, p.balance[2] = 0.05f, p.balance[3] = 0.95f;
+  v.push_back({"one kind only, and the balance limits", p});
+  p = Params{}.thresholds(2.0f, 4.0f, 4.0f, 4.0f);
+  p.showWeights = 1;
+  v.push_back({"weight maps", p});
+  return v;
+}
+
+TYPED_TEST(Sr2xKernel, MatchesThePerPixelReference) {
+  using T = TypeParam;
+  const int W = 84, H = 76;
+  for (const SceneCase& sc : kScenes)
+    for (const ParamCase& pc : paramCases()) {
+      SCOPED_TRACE(std::string(sc.name) + ", " + pc.name);
+      auto gen = [&](int k, int x, int y) { return scaled<T>(smoothScene(x - k * sc.vx, y - k * sc.vy)); };
+      Sequence<T> s(W, H, gen), r(W, H, gen);
+      const Params p = pc.params.scaled<T>();
+      KernelRun<T> run;
+      ASSERT_EQ(run(s.frames, 3, p), 1);
+      Image<T> expected[4];
+      Sr2xReference<T>(r.frames, p, expected);
+      for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(run.out[q], expected[q], 3, 3, W - 3, H - 3), "") << q;
+      for (int k = 0; k < kFrames; ++k) EXPECT_EQ(firstDifference(s.frames[k], r.frames[k], 0, 0, W, H), "") << k;
+    }
+}
+
+TEST(Sr2xKernel8u, RealFootageMatchesThePerPixelReference) {
+  const Footage& footage = cityFootage();
+  const int W = 96, H = 80, x0 = 40, y0 = 20;
+  auto gen = [&](int k, int x, int y) { return int(footage.low[k].at(x0 + x, y0 + y)); };
+  Sequence<uint8_t> s(W, H, gen), r(W, H, gen);
+  KernelRun<uint8_t> run;
+  ASSERT_EQ(run(s.frames, 3, Params{}.thresholds(2.0f, 4.0f, 4.0f, 4.0f)), 1);
+  Image<uint8_t> expected[4];
+  Sr2xReference<uint8_t>(r.frames, Params{}.thresholds(2.0f, 4.0f, 4.0f, 4.0f), expected);
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(run.out[q], expected[q], 3, 3, W - 3, H - 3), "") << q;
 }
 
 // ---- memory ------------------------------------------------------------------------------------------

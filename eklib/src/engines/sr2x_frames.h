@@ -5,9 +5,10 @@
 // per tile from its parallel tile loop, all tiles with the same frames,
 // destination and parameters. A call cuts a padded work copy of its rectangle
 // out of every frame (a margin of 38 samples on every side, edge-replicated
-// where it leaves the frame), runs the 2x kernel on the seven copies and
-// writes the four phase images of the rectangle into the destination at twice
-// the rectangle's coordinates. It reads only the frames and the parameters,
+// where it leaves the frame, every frame row kept), runs the 2x kernel on the
+// seven copies and
+// writes the four phase images of the rectangle into the destination at
+// twice the rectangle's coordinates. It reads only the frames and the parameters,
 // writes only its own block of the destination, and owns its work images, so
 // calls for different tiles run concurrently.
 //
@@ -37,6 +38,7 @@
 #include <cstdint>
 
 #include "image/image.h"
+#include "vpp/copy.h"
 
 int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
                   const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
@@ -52,4 +54,22 @@ inline constexpr int kSr2xMargin = 38;
 inline Size sr2xWorkSize(int clippedW, int clippedH) {
   const int h = clippedH + 2 * kSr2xMargin;
   return {clippedW + 2 * kSr2xMargin, h + (h & 1)};
+}
+
+// The tile readers stop a window that runs past the frame's bottom one row
+// early and replicate the last but one row in place of the last. The 2x
+// drivers need the last row itself (phase (0,0) repeats the frame's samples,
+// and the colour driver pairs the luma with chroma read up to the last row),
+// so the work rows from the frame's last row down are read again: readRow(x,
+// y, row) fills a one-row image from the window at (x, y), and a one-row
+// window at the last row does not run past the bottom. `y` is the window's top
+// row in the frame, frameH the frame's height.
+template <class T, class ReadRow>
+void restoreLastRow(int frameH, int x, int y, Image<T>& work, ReadRow readRow) {
+  const int64_t last = int64_t(frameH) - 1 - y;  // work row holding the frame's last row
+  if (last < 0 || last >= work.height - 1) return;
+  Image<T> row(work.width, 1);
+  if (!readRow(x, frameH - 1, row)) return;
+  for (int r = int(last); r < work.height; ++r)
+    vpp::copy<T, 1>(row.data, row.step, work.rowPtr(r), work.step, {work.width, 1});
 }
