@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engines/candidate_lists.h"
+#include "engines/cost_maps.h"
 #include "engines/pair_refine.h"
+#include "engines/sr2x_pair_rows.h"
 #include "engines/weight_curve.h"
 #include "sr2x_reference.h"
 #include "sr2x_test_support.h"
@@ -39,6 +41,14 @@ struct KernelRun {
     return result;
   }
 };
+
+// Seeded noise over the whole byte range.
+int picture8(int k, int x, int y) {
+  uint32_t h = uint32_t(k * 73856093) ^ uint32_t(x * 19349663) ^ uint32_t(y * 83492791);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return int((h ^ (h >> 15)) & 255u);
+}
 
 // A smooth, textured picture (no two neighbours equal far apart).
 int texture(int x, int y) {
@@ -482,6 +492,104 @@ TEST(Sr2xKernel8u, RealFootageMatchesThePerPixelReference) {
   Image<uint8_t> expected[4];
   Sr2xReference<uint8_t>(r.frames, Params{}.thresholds(2.0f, 4.0f, 4.0f, 4.0f), expected);
   for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(run.out[q], expected[q], 3, 3, W - 3, H - 3), "") << q;
+}
+
+// ---- the one-pass candidate rows against the whole-image cost maps -------------------------------
+
+template <class T>
+struct PairMaps {
+  static int spatial(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& c,
+                     Image<T>& v, Image<T>& s1, Image<T>& s2) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+      return pairCostSpatial_8u(r, s, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
+    else
+      return pairCostSpatial_16s(r, s, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
+  }
+  static int temporal(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                      Image<T>& c, Image<T>& v, Image<T>& s1, Image<T>& s2) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+      return pairCostTemporal_8u(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
+    else
+      return pairCostTemporal_16s(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
+  }
+  static void rows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                   Image<T>& c, Image<T>& v, Image<T>& m, PairRowsScratch<T>& scratch) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+      pairCandidateRows_8u(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, m, scratch);
+    else
+      pairCandidateRows_16s(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, m, scratch);
+  }
+};
+
+TYPED_TEST(Sr2xKernel, CandidateRowsEqualTheWholeImageCostMaps) {
+  using T = TypeParam;
+  const int maxV = Kind<T>::kMax;
+  const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {1, 6}, {7, 2}, {4, 7}, {5, 5}, {6, 5}, {33, 17}, {70, 48}};
+  const int weights[] = {64, 0, 65, 96, 128, std::is_same_v<T, uint8_t> ? 255 : 3000};
+  std::mt19937 rng(11);
+  PairRowsScratch<T> scratch;  // reused across map sizes, as the kernel does
+  for (const auto& sz : sizes)
+    for (const int w : weights)
+      for (int dist = 0; dist < 3; ++dist) {
+        SCOPED_TRACE(std::to_string(sz[0]) + "x" + std::to_string(sz[1]) + " w" + std::to_string(w) + " d" +
+                     std::to_string(dist));
+        // Full-range noise, two-level noise (saturating weights), a smooth field.
+        auto sample = [&](int x, int y, int k) {
+          if (dist == 0) return int(rng() % (maxV + 1));
+          if (dist == 1) return (rng() & 1) ? maxV : 0;
+          return std::clamp(maxV / 2 + int((maxV / 3) * std::sin(0.3 * x + 0.2 * y + k)), 0, maxV);
+        };
+        const int fw = sz[0] + 8, fh = sz[1] + 8;
+        Image<T> ref(fw, fh), a(fw, fh), b(fw, fh);
+        for (int y = 0; y < fh; ++y)
+          for (int x = 0; x < fw; ++x) {
+            ref.at(x, y) = T(sample(x, y, 0));
+            a.at(x, y) = T(sample(x, y, 1));
+            b.at(x, y) = T(sample(x, y, 2));
+          }
+        Image<T> c1(sz[0], sz[1]), v1(sz[0], sz[1]), s1(sz[0], sz[1]), s2(sz[0], sz[1]);
+        Image<T> c2(sz[0], sz[1]), v2(sz[0], sz[1]), m2(sz[0], sz[1]);
+        for (bool spatial : {true, false}) {
+          if (spatial)
+            PairMaps<T>::spatial(ref, a, T(w), 2, 5, 7, 3, c1, v1, s1, s2);
+          else
+            PairMaps<T>::temporal(ref, a, b, T(w), 2, 5, 7, 3, c1, v1, s1, s2);
+          PairMaps<T>::rows(ref, a, spatial ? a : b, T(w), 2, 5, 7, 3, c2, v2, m2, scratch);
+          ASSERT_EQ(firstDifference(c2, c1, 0, 0, sz[0], sz[1]), "") << "cost";
+          ASSERT_EQ(firstDifference(v2, v1, 0, 0, sz[0], sz[1]), "") << "value";
+          ASSERT_EQ(firstDifference(m2, s1, 0, 0, sz[0], sz[1]), "") << "median cost";
+        }
+      }
+}
+
+TYPED_TEST(Sr2xKernel, FastKernelEqualsTheStepwiseKernel) {
+  using T = TypeParam;
+  const int W = 120, H = 100;
+  auto stepwise = [](Image<T> f[], Image<T> o[4], const Params& p) {
+    if constexpr (std::is_same_v<T, uint8_t>)
+      return sr2xKernelStepwise_8u(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight,
+                                   p.counts, p.balance, p.showWeights);
+    else
+      return sr2xKernelStepwise_16s(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight,
+                                    p.counts, p.balance, p.showWeights);
+  };
+  const Footage& footage = cityFootage();
+  for (int scene = 0; scene < 3; ++scene)
+    for (const ParamCase& pc : paramCases()) {
+      SCOPED_TRACE(std::to_string(scene) + ", " + pc.name);
+      auto gen = [&](int k, int x, int y) {
+        if (scene == 0) return scaled<T>(footage.low[k].at(30 + x, 8 + y));
+        if (scene == 1) return scaled<T>(smoothScene(x - 1.3 * k, y + 0.6 * k));
+        return scaled<T>(picture8(k, x, y));
+      };
+      Sequence<T> s(W, H, gen), r(W, H, gen);
+      const Params p = pc.params.scaled<T>();
+      KernelRun<T> fast;
+      ASSERT_EQ(fast(s.frames, 3, p), 1);
+      Image<T> slow[4];
+      ASSERT_EQ(stepwise(r.frames, slow, p), 1);
+      for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(fast.out[q], slow[q], 3, 3, W - 3, H - 3), "") << q;
+    }
 }
 
 // ---- memory ------------------------------------------------------------------------------------------

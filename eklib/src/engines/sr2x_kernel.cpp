@@ -17,6 +17,7 @@
 #include "engines/phase_images.h"
 #include "engines/prefilter.h"
 #include "engines/shift_search.h"
+#include "engines/sr2x_pair_rows.h"
 #include "image/image_ops.h"
 #include "image/wzgauss11.h"
 #include "vpp/arith.h"
@@ -56,6 +57,10 @@ struct Sr2xSamples<uint8_t> {
                           int by, Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostTemporal_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
+  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
+                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
+    pairCandidateRows_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
+  }
 };
 
 template <>
@@ -78,7 +83,16 @@ struct Sr2xSamples<int16_t> {
                           int by, Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostTemporal_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
+  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
+                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
+    pairCandidateRows_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
+  }
 };
+
+// How the pair candidates are made: by the whole-image cost maps (the
+// definition) or by the one-pass rows (the same samples, several times
+// faster).
+enum class CandidatePath { Stepwise, Rows };
 
 // ---- parameters -------------------------------------------------------------------
 
@@ -164,6 +178,7 @@ struct Window {
   Size size;
   Image<T> cost, value, median, scratch, gradient;
   typename Ops::Lists lists;
+  PairRowsScratch<T> rows;
 
   Window(Size s, int slots, bool showWeights)
       : size(s),
@@ -197,6 +212,18 @@ struct Window {
     return &median;
   }
 
+  // One pair candidate against the estimate `ref`: cost, value and median
+  // cost of a in A at (ax, ay) paired with b in B at (bx, by).
+  void candidate(CandidatePath path, const Image<T>& ref, const Image<T>& A, int ax, int ay, const Image<T>& B, int bx,
+                 int by, T weight) {
+    if (path == CandidatePath::Rows)
+      Ops::candidateRows(ref, A, B, weight, ax, ay, bx, by, cost, value, median, rows);
+    else if (&A == &B)
+      Ops::spatialCost(ref, A, weight, ax, ay, bx, by, cost, value, median, scratch);
+    else
+      Ops::temporalCost(ref, A, B, weight, ax, ay, bx, by, cost, value, median, scratch);
+  }
+
   void resetSlots() {
     for (int i = 0; i < lists.count; ++i) {
       Ops::fill(Ops::Lists::kFill, lists.cost[i]);
@@ -206,8 +233,9 @@ struct Window {
 };
 
 template <class T>
-int sr2xKernel(Image<T> frames[], int centre, Image<T>* const out[4], const float threshold[4], float sharpness,
-               const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const float threshold[4],
+               float sharpness, const float estimateWeight[4], const int counts[2], const float balance[4],
+               int showWeights) {
   using Ops = Sr2xSamples<T>;
   if (centre < 0) return 0;
   const Image<T>& c = frames[centre];
@@ -273,8 +301,7 @@ int sr2xKernel(Image<T> frames[], int centre, Image<T>* const out[4], const floa
       const PairOffsets& pairs = pairOffsets[p];
       for (int j = 0; j < pairs.count; ++j) {
         const int dx = pairs.dx[j], dy = pairs.dy[j];
-        Ops::spatialCost(o, c, use[p].spatialWeight, kB + dx, kB + dy, kB + px - dx, kB + py - dy, w.cost, w.value,
-                         w.median, w.scratch);
+        w.candidate(path, o, c, kB + dx, kB + dy, c, kB + px - dx, kB + py - dy, use[p].spatialWeight);
         w.lists.keepBest(w.cost, w.value, w.median, 0, spatialSlots - 1);
       }
     }
@@ -287,8 +314,8 @@ int sr2xKernel(Image<T> frames[], int centre, Image<T>* const out[4], const floa
         for (int i = 0; i < xs.count; ++i)
           for (int k = 0; k < ys.count; ++k) {
             const int ox = xs.v[i], oy = ys.v[k];
-            Ops::temporalCost(o, before, after, use[p].temporalWeight, kB + ox - d * gx, kB + oy - d * gy,
-                              kB + px - ox + d * gx, kB + py - oy + d * gy, w.cost, w.value, w.median, w.scratch);
+            w.candidate(path, o, before, kB + ox - d * gx, kB + oy - d * gy, after, kB + px - ox + d * gx,
+                        kB + py - oy + d * gy, use[p].temporalWeight);
             w.lists.keepBest(w.cost, w.value, w.median, spatialSlots, slots - 1);
           }
       }
@@ -307,14 +334,32 @@ int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Im
                   Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
                   const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
   Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<uint8_t>(frames, centre, out, threshold, sharpness, estimateWeight, counts, balance,
-                             showWeights);
+  return sr2xKernel<uint8_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
 }
 
 int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
                    Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
                    const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
   Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<int16_t>(frames, centre, out, threshold, sharpness, estimateWeight, counts, balance,
-                             showWeights);
+  return sr2xKernel<int16_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
+}
+
+int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                          const float estimateWeight[4], const int counts[2], const float balance[4],
+                          int showWeights) {
+  Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<uint8_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight,
+                             counts, balance, showWeights);
+}
+
+int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                           const float estimateWeight[4], const int counts[2], const float balance[4],
+                           int showWeights) {
+  Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<int16_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight,
+                             counts, balance, showWeights);
 }

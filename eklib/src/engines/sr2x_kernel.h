@@ -67,5 +67,18 @@ int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, I
                    Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
                    const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
 
+// The same kernels with every pair candidate made by the whole-image cost
+// maps (pairCostSpatial_* / pairCostTemporal_*, through their copies) instead
+// of the one-pass rows of sr2x_pair_rows.h: the definition the fast kernels
+// are tested against, with the same results.
+int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                          const float estimateWeight[4], const int counts[2], const float balance[4],
+                          int showWeights);
+int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                           const float estimateWeight[4], const int counts[2], const float balance[4],
+                           int showWeights);
+
 // The border of the candidate window, in samples from every edge.
 inline constexpr int kSr2xBorder = 26;
