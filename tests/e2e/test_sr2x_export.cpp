@@ -1,0 +1,163 @@
+// kxSR2X_NFrames_8uRGB_Y as a caller binds it: by name from the library
+// opened by file name. It refuses what would read or write outside the
+// caller's buffers, gives the body's result, and lets nothing escape.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engines/sr2x_argb.h"
+#include "vidproc.h"
+
+namespace {
+
+using Sr2xFn = decltype(&kxSR2X_NFrames_8uRGB_Y);
+
+class Sr2xExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib_ = dlopen((std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(lib_, nullptr) << dlerror();
+    fn_ = reinterpret_cast<Sr2xFn>(dlsym(lib_, "kxSR2X_NFrames_8uRGB_Y"));
+    ASSERT_NE(fn_, nullptr);
+  }
+  void TearDown() override {
+    if (lib_) dlclose(lib_);
+  }
+  void* lib_ = nullptr;
+  Sr2xFn fn_ = nullptr;
+};
+
+// Seven patterned ARGB frames and a 2x destination.
+struct Buffers {
+  int w, h, pitch, dstPitch;
+  std::vector<uint8_t> frame[7], dst;
+  const void* frames[7];
+  int pitches[7];
+  float threshold[4] = {2, 4, 4, 4}, weight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
+  int counts[2] = {3, 3};
+  Buffers(int w_, int h_) : w(w_), h(h_), pitch(4 * w_ + 8), dstPitch(8 * w_ + 16) {
+    for (int k = 0; k < 7; ++k) {
+      frame[k].resize(size_t(pitch) * h);
+      for (size_t i = 0; i < frame[k].size(); ++i) frame[k][i] = uint8_t((i * 7 + i / pitch * 5 + k * 3) % 251);
+      frames[k] = frame[k].data();
+      pitches[k] = pitch;
+    }
+    dst.assign(size_t(dstPitch) * 2 * h, 0x77);
+  }
+  int call(Sr2xFn fn, const void* const* f, const int* p, int x, int y, int tw, int th, void* d, int dp,
+           int count = 7) {
+    return fn(f, p, w, h, count, x, y, tw, th, d, dp, threshold, 1.0f, weight, counts, balance, 0);
+  }
+};
+
+TEST_F(Sr2xExport, RefusesWhatWouldReadOrWriteOutsideTheCallersBuffers) {
+  Buffers b(48, 40);
+  const std::vector<uint8_t> before = b.dst;
+  int shortPitch[7];
+  for (int& p : shortPitch) p = b.pitch;
+  shortPitch[4] = 4 * b.w - 1;
+  const void* noCentre[7];
+  for (int k = 0; k < 7; ++k) noCentre[k] = b.frames[k];
+  noCentre[3] = nullptr;
+  EXPECT_EQ(b.call(fn_, nullptr, b.pitches, 0, 0, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, nullptr, 0, 0, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, noCentre, b.pitches, 0, 0, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, shortPitch, 0, 0, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, b.w, 0, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, -1, 16, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, 0, 16, b.dst.data(), b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, 16, 16, nullptr, b.dstPitch), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, 16, 16, b.dst.data(), 8 * b.w - 1), 0);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, 16, 16, b.dst.data(), b.dstPitch, 6), 0);
+  EXPECT_TRUE(b.dst == before);
+  for (float v : b.balance) EXPECT_EQ(v, 0.65f);
+}
+
+TEST_F(Sr2xExport, GivesTheBodysResultAndPixels) {
+  Buffers viaExport(64, 52), direct(64, 52);
+  const void* withMissing[7];
+  for (int k = 0; k < 7; ++k) withMissing[k] = viaExport.frames[k];
+  withMissing[6] = nullptr;
+  ASSERT_EQ(viaExport.call(fn_, withMissing, viaExport.pitches, 20, 10, 30, 50, viaExport.dst.data(),
+                           viaExport.dstPitch),
+            1);
+  for (int k = 0; k < 7; ++k) withMissing[k] = direct.frames[k];
+  withMissing[6] = nullptr;
+  ASSERT_EQ(sr2xNFrames_8u(withMissing, direct.pitches, direct.w, direct.h, 7, 20, 10, 30, 50, direct.dst.data(),
+                           direct.dstPitch, direct.threshold, 1.0f, direct.weight, direct.counts, direct.balance, 0),
+            1);
+  EXPECT_TRUE(viaExport.dst == direct.dst);
+  EXPECT_FALSE(viaExport.dst == std::vector<uint8_t>(viaExport.dst.size(), 0x77));
+  // The missing neighbour cleared the caller's balance.
+  for (float v : viaExport.balance) EXPECT_EQ(v, 0.0f);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VP_ASAN 1
+#endif
+#endif
+
+// Virtual memory in use, from /proc/self/status (kB).
+long vmSizeKb() {
+  std::ifstream f("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (f >> key) {
+    if (key == "VmSize:") {
+      f >> value;
+      return value;
+    }
+    f.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
+#ifdef VP_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
+#else
+  // One large tile in a child whose address space is held close to what it
+  // uses: the work images cannot all be had, and the export answers 0
+  // instead of letting the exception out.
+  const int w = 2048, h = 1024;
+  std::vector<uint8_t> frame(size_t(4) * w * h, 100);
+  std::unique_ptr<uint8_t[]> dst(new uint8_t[size_t(16) * w * h]);
+  const void* frames[7];
+  int pitches[7];
+  for (int k = 0; k < 7; ++k) frames[k] = frame.data(), pitches[k] = 4 * w;
+  float threshold[4] = {2, 4, 4, 4}, weight[4] = {1, 1, 1, 1}, balance[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+  int counts[2] = {3, 3};
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlim_t limit = rlim_t(vmSizeKb() + 48 * 1024) * 1024;
+    const rlimit lim{limit, limit};
+    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    try {
+      const int r = fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts,
+                        balance, 0);
+      _exit(r == 0 ? 0 : 4);
+    } catch (...) {
+      _exit(5);  // the exception left the export
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
+}
+
+}  // namespace
