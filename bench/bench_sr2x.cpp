@@ -1,7 +1,7 @@
 // The 2x luma engine on one 720x576 frame (PAL), every tile, from seven
 // frames: single-threaded and on all cores, with the frame pipeline's tile
 // grid (5 x 4 tiles of 146 x 146 samples at this size) and with 64 x 64
-// tiles; the kernel alone on one pipeline tile.
+// tiles; the kernel alone on one pipeline tile, fast and stepwise.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -62,6 +62,19 @@ int run(const Image<int16_t>* f[], int x, int y, int w, int h, Image<int16_t>* d
                         s.balance);
 }
 
+template <class T>
+struct KernelOf;
+template <>
+struct KernelOf<uint8_t> {
+  static constexpr auto fast = &sr2xKernel_8u;
+  static constexpr auto stepwise = &sr2xKernelStepwise_8u;
+};
+template <>
+struct KernelOf<int16_t> {
+  static constexpr auto fast = &sr2xKernel_16s;
+  static constexpr auto stepwise = &sr2xKernelStepwise_16s;
+};
+
 // Args: tile edge (0 for the pipeline's grid), threads (0 for all cores).
 template <class T>
 void BM_sr2xFrame(benchmark::State& st) {
@@ -102,8 +115,10 @@ BENCHMARK(BM_sr2xFrame<uint8_t>)
 BENCHMARK(BM_sr2xFrame<int16_t>)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The kernel alone on the work images of one pipeline tile (222 x 222), the
-// frames restored before every call (the prefilter sharpens them in place).
-template <class T>
+// frames restored before every call (the prefilter sharpens them in place);
+// beside it the stepwise kernel, whose candidates go through the whole-image
+// cost maps.
+template <class T, bool kStepwise>
 void BM_sr2xKernel(benchmark::State& st) {
   static const Sequence<T> seq;
   const Settings settings(sizeof(T) == 1 ? 1.0f : 128.0f);
@@ -117,18 +132,17 @@ void BM_sr2xKernel(benchmark::State& st) {
         std::copy(seq.frames[k].rowPtr(200 + y) + 200, seq.frames[k].rowPtr(200 + y) + 200 + n, work[k].rowPtr(y));
     }
     st.ResumeTiming();
-    if constexpr (sizeof(T) == 1)
-      sr2xKernel_8u(work, 3, out[0], out[1], out[2], out[3], settings.threshold, settings.sharpness,
-                    settings.estimateWeight, settings.counts, settings.balance, 0);
-    else
-      sr2xKernel_16s(work, 3, out[0], out[1], out[2], out[3], settings.threshold, settings.sharpness,
-                     settings.estimateWeight, settings.counts, settings.balance, 0);
+    const auto kernel = kStepwise ? KernelOf<T>::stepwise : KernelOf<T>::fast;
+    kernel(work, 3, out[0], out[1], out[2], out[3], settings.threshold, settings.sharpness, settings.estimateWeight,
+           settings.counts, settings.balance, 0);
     benchmark::DoNotOptimize(out[1].data);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 52) * (n - 52));
 }
 
-BENCHMARK(BM_sr2xKernel<uint8_t>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_sr2xKernel<int16_t>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sr2xKernel<uint8_t, false>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sr2xKernel<uint8_t, true>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sr2xKernel<int16_t, false>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sr2xKernel<int16_t, true>)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,7 +44,7 @@ struct KernelRun {
 
 // Seeded noise over the whole byte range.
 int picture8(int k, int x, int y) {
-  uint32_t h = uint32_t(k * 73856093) ^ uint32_t(x * 19349663) ^ uint32_t(y * 83492791);
+  uint32_t h = uint32_t(k) * 73856093u ^ uint32_t(x) * 19349663u ^ uint32_t(y) * 83492791u;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   return int((h ^ (h >> 15)) & 255u);
