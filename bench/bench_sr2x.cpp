@@ -58,8 +58,7 @@ int run(const Image<uint8_t>* f[], int x, int y, int w, int h, Image<uint8_t>* d
   return sr2xFrames_8u(f, kFrames, x, y, w, h, d, s.threshold, s.sharpness, s.estimateWeight, s.counts, s.balance);
 }
 int run(const Image<int16_t>* f[], int x, int y, int w, int h, Image<int16_t>* d, const Settings& s) {
-  return sr2xFrames_16s(f, kFrames, x, y, w, h, d, s.threshold, s.sharpness, s.estimateWeight, s.counts,
-                        s.balance);
+  return sr2xFrames_16s(f, kFrames, x, y, w, h, d, s.threshold, s.sharpness, s.estimateWeight, s.counts, s.balance);
 }
 
 template <class T>
@@ -93,9 +92,8 @@ void BM_sr2xFrame(benchmark::State& st) {
   const Image<T>* f[kFrames];
   std::copy(seq.pointers, seq.pointers + kFrames, f);
   for (auto _ : st) {
-    parallelFor(nx * ny, [&](int t) {
-      run(f, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, settings);
-    }, threads);
+    parallelFor(
+        nx * ny, [&](int t) { run(f, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, settings); }, threads);
     benchmark::DoNotOptimize(dst.data);
     benchmark::ClobberMemory();
   }

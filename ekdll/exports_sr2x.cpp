@@ -9,8 +9,7 @@ VP_EXPORT int kxSR2X_NFrames_8uRGB_Y(const void* const* frames, const int* rowBy
                                      const float* estimateWeight, const int* candidateCounts, float* temporalBalance,
                                      int rawPlanes) {
   return guardExport(0, [&] {
-    return sr2xNFrames_8u(frames, rowBytes, width, height, frameCount, x, y, tileWidth, tileHeight, dst,
-                          dstRowBytes, phaseThreshold, sharpness, estimateWeight, candidateCounts, temporalBalance,
-                          rawPlanes);
+    return sr2xNFrames_8u(frames, rowBytes, width, height, frameCount, x, y, tileWidth, tileHeight, dst, dstRowBytes,
+                          phaseThreshold, sharpness, estimateWeight, candidateCounts, temporalBalance, rawPlanes);
   });
 }

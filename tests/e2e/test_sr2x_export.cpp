@@ -87,9 +87,8 @@ TEST_F(Sr2xExport, GivesTheBodysResultAndPixels) {
   const void* withMissing[7];
   for (int k = 0; k < 7; ++k) withMissing[k] = viaExport.frames[k];
   withMissing[6] = nullptr;
-  ASSERT_EQ(viaExport.call(fn_, withMissing, viaExport.pitches, 20, 10, 30, 50, viaExport.dst.data(),
-                           viaExport.dstPitch),
-            1);
+  ASSERT_EQ(
+      viaExport.call(fn_, withMissing, viaExport.pitches, 20, 10, 30, 50, viaExport.dst.data(), viaExport.dstPitch), 1);
   for (int k = 0; k < 7; ++k) withMissing[k] = direct.frames[k];
   withMissing[6] = nullptr;
   ASSERT_EQ(sr2xNFrames_8u(withMissing, direct.pitches, direct.w, direct.h, 7, 20, 10, 30, 50, direct.dst.data(),
@@ -146,8 +145,8 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
     const rlimit lim{limit, limit};
     if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
     try {
-      const int r = fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts,
-                        balance, 0);
+      const int r =
+          fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
       _exit(r == 0 ? 0 : 4);
     } catch (...) {
       _exit(5);  // the exception left the export

@@ -96,8 +96,8 @@ class Sr2xReference {
           for (int i = 0; i < nx; ++i)
             for (int k = 0; k < ny; ++k) {
               const int ox = xs[i], oy = ys[k];
-              candidate(o, f_[3 - d], ox - d * gx, oy - d * gy, f_[3 + d], px - ox + d * gx, py - oy + d * gy,
-                        wT[q], p.counts[0], K - 1);
+              candidate(o, f_[3 - d], ox - d * gx, oy - d * gy, f_[3 + d], px - ox + d * gx, py - oy + d * gy, wT[q],
+                        p.counts[0], K - 1);
             }
         }
       fuse(o, q);
@@ -152,8 +152,7 @@ class Sr2xReference {
     m = c;
     for (int y = 1; y < wh_ - 1; ++y)
       for (int x = 1; x < ww_ - 1; ++x) {
-        int s[5] = {c[y * ww_ + x], c[(y - 1) * ww_ + x], c[(y + 1) * ww_ + x], c[y * ww_ + x - 1],
-                    c[y * ww_ + x + 1]};
+        int s[5] = {c[y * ww_ + x], c[(y - 1) * ww_ + x], c[(y + 1) * ww_ + x], c[y * ww_ + x - 1], c[y * ww_ + x + 1]};
         std::sort(s, s + 5);
         m[y * ww_ + x] = s[2];
       }

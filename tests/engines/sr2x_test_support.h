@@ -177,12 +177,15 @@ void enlargeFrame(const Image<T>* const frames[kFrames], const Params& p, Image<
   const TileGrid g(W, H);
   const Image<T>* f[kFrames];
   for (int k = 0; k < kFrames; ++k) f[k] = frames[k];
-  parallelFor(g.count(), [&](int t) {
-    const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
-    if (x >= W || y >= H) return;
-    Kind<T>::frames(f, kFrames, x, y, g.tileW, g.tileH, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                    p.balance);
-  }, threads);
+  parallelFor(
+      g.count(),
+      [&](int t) {
+        const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
+        if (x >= W || y >= H) return;
+        Kind<T>::frames(f, kFrames, x, y, g.tileW, g.tileH, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
+                        p.balance);
+      },
+      threads);
 }
 
 // Real footage: seven luma frames of a slow camera pan (the truth), and the

@@ -90,9 +90,21 @@ TEST(Sr2xArgb, RefusedCallsWriteNothingAndLeaveTheBalance) {
   };
   auto plain = [](ArgbFrames& fr, Dst& d, Call& c, int x, int y, int w, int h) { return c(fr, d, x, y, w, h); };
   const std::vector<Case> cases = {
-      {"five frames", [&](ArgbFrames& fr, Dst& d, Call& c) { c.frameCount = 5; return plain(fr, d, c, 0, 0, 8, 8); }},
-      {"eight frames", [&](ArgbFrames& fr, Dst& d, Call& c) { c.frameCount = 8; return plain(fr, d, c, 0, 0, 8, 8); }},
-      {"no centre frame", [&](ArgbFrames& fr, Dst& d, Call& c) { fr.frames[3] = nullptr; return plain(fr, d, c, 0, 0, 8, 8); }},
+      {"five frames",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         c.frameCount = 5;
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
+      {"eight frames",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         c.frameCount = 8;
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
+      {"no centre frame",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         fr.frames[3] = nullptr;
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
       {"no frame array",
        [&](ArgbFrames& fr, Dst& d, Call& c) {
          return sr2xNFrames_8u(nullptr, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch,
@@ -103,9 +115,21 @@ TEST(Sr2xArgb, RefusedCallsWriteNothingAndLeaveTheBalance) {
          return sr2xNFrames_8u(fr.frames, nullptr, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch,
                                c.threshold, c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
        }},
-      {"a neighbour's pitch short of a row", [&](ArgbFrames& fr, Dst& d, Call& c) { fr.pitch[5] = 4 * fr.width - 1; return plain(fr, d, c, 0, 0, 8, 8); }},
-      {"the centre's pitch short of a row", [&](ArgbFrames& fr, Dst& d, Call& c) { fr.pitch[3] = 4 * fr.width - 4; return plain(fr, d, c, 0, 0, 8, 8); }},
-      {"a negative pitch", [&](ArgbFrames& fr, Dst& d, Call& c) { fr.pitch[1] = -fr.pitch[1]; return plain(fr, d, c, 0, 0, 8, 8); }},
+      {"a neighbour's pitch short of a row",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         fr.pitch[5] = 4 * fr.width - 1;
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
+      {"the centre's pitch short of a row",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         fr.pitch[3] = 4 * fr.width - 4;
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
+      {"a negative pitch",
+       [&](ArgbFrames& fr, Dst& d, Call& c) {
+         fr.pitch[1] = -fr.pitch[1];
+         return plain(fr, d, c, 0, 0, 8, 8);
+       }},
       {"tile left of the frame", [&](ArgbFrames& fr, Dst& d, Call& c) { return plain(fr, d, c, -1, 0, 8, 8); }},
       {"tile right of the frame", [&](ArgbFrames& fr, Dst& d, Call& c) { return plain(fr, d, c, fr.width, 0, 8, 8); }},
       {"tile below the frame", [&](ArgbFrames& fr, Dst& d, Call& c) { return plain(fr, d, c, 0, fr.height, 8, 8); }},
@@ -113,23 +137,23 @@ TEST(Sr2xArgb, RefusedCallsWriteNothingAndLeaveTheBalance) {
       {"negative tile height", [&](ArgbFrames& fr, Dst& d, Call& c) { return plain(fr, d, c, 4, 4, 8, -2); }},
       {"no destination",
        [&](ArgbFrames& fr, Dst& d, Call& c) {
-         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, nullptr, d.pitch,
-                               c.threshold, c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
+         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, nullptr, d.pitch, c.threshold,
+                               c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
        }},
       {"destination pitch short of a 2x row",
        [&](ArgbFrames& fr, Dst& d, Call& c) {
-         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(),
-                               8 * fr.width - 1, c.threshold, c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
+         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(), 8 * fr.width - 1,
+                               c.threshold, c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
        }},
       {"no parameter arrays",
        [&](ArgbFrames& fr, Dst& d, Call& c) {
-         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch,
-                               nullptr, c.sharpness, nullptr, nullptr, nullptr, 0);
+         return sr2xNFrames_8u(fr.frames, fr.pitch, fr.width, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch, nullptr,
+                               c.sharpness, nullptr, nullptr, nullptr, 0);
        }},
       {"zero width",
        [&](ArgbFrames& fr, Dst& d, Call& c) {
-         return sr2xNFrames_8u(fr.frames, fr.pitch, 0, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch,
-                               c.threshold, c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
+         return sr2xNFrames_8u(fr.frames, fr.pitch, 0, fr.height, 7, 0, 0, 8, 8, d.data.data(), d.pitch, c.threshold,
+                               c.sharpness, c.estimateWeight, c.counts, c.balance, 0);
        }},
   };
   for (const Case& c : cases) {
@@ -170,9 +194,10 @@ TEST(Sr2xArgb, EachCallWritesTheColourOfItsBlockAndNeverAlpha) {
         ASSERT_EQ(d1.pixel(X, Y)[0], 0xFF);
         for (int c = 1; c < 4; ++c) ASSERT_EQ(d0.pixel(X, Y)[c] == d1.pixel(X, Y)[c], inBlock) << X << ", " << Y;
       }
-    for (size_t i = 0; i < d0.data.size(); ++i) {
-      if (i % d0.pitch >= size_t(4 * d0.width)) ASSERT_NE(d0.data[i], d1.data[i]);  // row padding untouched
-    }
+    for (size_t i = 0; i < d0.data.size(); ++i)
+      if (i % d0.pitch >= size_t(4 * d0.width)) {
+        ASSERT_NE(d0.data[i], d1.data[i]);  // row padding untouched
+      }
   }
 }
 
@@ -222,9 +247,7 @@ struct Expected {
       splitPhases_8u(&big, &phase[0], &phase[1], &phase[2], &phase[3]);
     }
   }
-  int chroma(int k, int i, int j) const {
-    return centre.plane(k)[size_t(kM + j) * centre.step + kM + i];
-  }
+  int chroma(int k, int i, int j) const { return centre.plane(k)[size_t(kM + j) * centre.step + kM + i]; }
   static int mean(int a, int b) { return int(vpp::addRef<uint8_t>(uint8_t(a), uint8_t(b), 1)); }
   // Phase (px, py) of tile pixel (i, j).
   Ycc at(int px, int py, int i, int j) const {
@@ -234,8 +257,10 @@ struct Expected {
     for (int k = 1; k <= 2; ++k) {
       const int right = mean(chroma(k, i, j), chroma(k, i + 1, j));
       const int below = mean(chroma(k, i, j), chroma(k, i, j + 1));
-      c[k - 1] = px == 0 && py == 0 ? chroma(k, i, j) : px == 1 && py == 0 ? right : px == 0 ? below
-                                                                                           : mean(right, below);
+      c[k - 1] = px == 0 && py == 0   ? chroma(k, i, j)
+                 : px == 1 && py == 0 ? right
+                 : px == 0            ? below
+                                      : mean(right, below);
     }
     v.cb = c[0], v.cr = c[1];
     return v;
@@ -292,9 +317,9 @@ TEST(Sr2xArgb, TheFramesLastRowReachesTheDestination) {
   ASSERT_EQ(call(f, d, 0, 30, 48, 10), 1);
   // The last row as a one-row window, which does not run past the bottom.
   Image<uint8_t> row(f.width, 1);
-  ASSERT_EQ(argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, 0,
-                              f.height - 1, &row),
-            1);
+  ASSERT_EQ(
+      argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, 0, f.height - 1, &row),
+      1);
   PlanarImage<uint8_t> ycc(f.width, 1), tmp(f.width, 1);
   ASSERT_EQ(argbToPlanar_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, 0, f.height - 1,
                             &ycc, &tmp),

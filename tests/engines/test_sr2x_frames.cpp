@@ -55,19 +55,17 @@ TYPED_TEST(Sr2xFrames, RefusedCallsWriteNothing) {
   const Image<T>* f[kFrames];
   s.pointers(f);
   f[6] = nullptr;
-  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                            p.balance),
+  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
             0);
   Image<T> small;
   fill(small, W - 1, H, 0);
   s.pointers(f);
   f[2] = &small;
-  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                            p.balance),
+  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
             0);
-  EXPECT_EQ(Kind<T>::frames(nullptr, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                            p.balance),
-            0);
+  EXPECT_EQ(
+      Kind<T>::frames(nullptr, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
+      0);
   EXPECT_EQ(firstNotEqual(dst, sentinel, 0, 0, 2 * W, 2 * H), "");
 }
 
@@ -79,9 +77,12 @@ struct RectCase {
 };
 
 const RectCase kRects[] = {
-    {"inside", 17, 9, 21, 13},          {"top-left corner", 0, 0, 16, 10},
-    {"past the right edge", 50, 20, 30, 8}, {"past the bottom edge", 11, 41, 9, 40},
-    {"the whole frame", 0, 0, 60, 50},  {"one pixel at the far corner", 59, 49, 1, 1},
+    {"inside", 17, 9, 21, 13},
+    {"top-left corner", 0, 0, 16, 10},
+    {"past the right edge", 50, 20, 30, 8},
+    {"past the bottom edge", 11, 41, 9, 40},
+    {"the whole frame", 0, 0, 60, 50},
+    {"one pixel at the far corner", 59, 49, 1, 1},
 };
 
 TYPED_TEST(Sr2xFrames, EachCallWritesExactlyItsBlock) {
@@ -97,8 +98,8 @@ TYPED_TEST(Sr2xFrames, EachCallWritesExactlyItsBlock) {
     const int cw = std::min(r.w, W - r.x), ch = std::min(r.h, H - r.y);
     for (int Y = 0; Y < 2 * H; ++Y)
       for (int X = 0; X < 2 * W; ++X) {
-        const bool inBlock = X >= 2 * r.x && X < 2 * (r.x + cw) && Y >= 2 * r.y && Y < 2 * (r.y + ch) &&
-                             X < 2 * W - 1 && Y < 2 * H - 1;
+        const bool inBlock =
+            X >= 2 * r.x && X < 2 * (r.x + cw) && Y >= 2 * r.y && Y < 2 * (r.y + ch) && X < 2 * W - 1 && Y < 2 * H - 1;
         ASSERT_EQ(int(dst.at(X, Y)) != sentinel, inBlock) << X << ", " << Y;
       }
     // The caller's frames are only read.
@@ -153,9 +154,12 @@ struct PlaneCase {
 };
 
 const PlaneCase kPlanes[] = {
-    {"one grey level", 91, 0, 0, 0, 0},          {"static ramp along x", 10, 2, 0, 0, 0},
-    {"static ramp along y", 230, 0, -2, 0, 0},   {"ramp moving 1 per frame", 24, 2, 0, 1, 0},
-    {"ramp moving 2, 3 per frame", 30, 0, 2, 2, 3}, {"ramp moving -4, -1 per frame", 50, 2, 0, -4, -1},
+    {"one grey level", 91, 0, 0, 0, 0},
+    {"static ramp along x", 10, 2, 0, 0, 0},
+    {"static ramp along y", 230, 0, -2, 0, 0},
+    {"ramp moving 1 per frame", 24, 2, 0, 1, 0},
+    {"ramp moving 2, 3 per frame", 30, 0, 2, 2, 3},
+    {"ramp moving -4, -1 per frame", 50, 2, 0, -4, -1},
 };
 
 TYPED_TEST(Sr2xFrames, UniformAndLinearSequencesComeBackExactlyEnlarged) {

@@ -36,8 +36,8 @@ struct KernelRun {
   Image<T> out[4];
   int result = -1;
   int operator()(Image<T> frames[], int centre, const Params& p) {
-    result = Kind<T>::kernel(frames, centre, out[0], out[1], out[2], out[3], p.threshold, p.sharpness,
-                             p.estimateWeight, p.counts, p.balance, p.showWeights);
+    result = Kind<T>::kernel(frames, centre, out[0], out[1], out[2], out[3], p.threshold, p.sharpness, p.estimateWeight,
+                             p.counts, p.balance, p.showWeights);
     return result;
   }
 };
@@ -397,8 +397,8 @@ struct RampCase {
 };
 
 const RampCase kRamps[] = {
-    {"static, along x", 2, 0, 0, 0, 20},      {"static, along x and y", 2, 2, 0, 0, 4},
-    {"static, falling", -2, 2, 0, 0, 130},    {"moving 1, 1 per frame", 2, 2, 1, 1, 24},
+    {"static, along x", 2, 0, 0, 0, 20},         {"static, along x and y", 2, 2, 0, 0, 4},
+    {"static, falling", -2, 2, 0, 0, 130},       {"moving 1, 1 per frame", 2, 2, 1, 1, 24},
     {"moving -3, 2 per frame", 2, 0, -3, 2, 40}, {"moving 4, -4 per frame", 0, 2, 4, -4, 40},
 };
 
@@ -437,8 +437,8 @@ struct SceneCase {
   const char* name;
   double vx, vy;  // motion per frame
 };
-const SceneCase kScenes[] = {{"still", 0, 0}, {"moving 2, -1", 2, -1}, {"moving 0.6, 0.35", 0.6, 0.35},
-                             {"moving -3.5, 2.5", -3.5, 2.5}};
+const SceneCase kScenes[] = {
+    {"still", 0, 0}, {"moving 2, -1", 2, -1}, {"moving 0.6, 0.35", 0.6, 0.35}, {"moving -3.5, 2.5", -3.5, 2.5}};
 
 struct ParamCase {
   const char* name;
@@ -567,11 +567,11 @@ TYPED_TEST(Sr2xKernel, FastKernelEqualsTheStepwiseKernel) {
   const int W = 120, H = 100;
   auto stepwise = [](Image<T> f[], Image<T> o[4], const Params& p) {
     if constexpr (std::is_same_v<T, uint8_t>)
-      return sr2xKernelStepwise_8u(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight,
-                                   p.counts, p.balance, p.showWeights);
+      return sr2xKernelStepwise_8u(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight, p.counts,
+                                   p.balance, p.showWeights);
     else
-      return sr2xKernelStepwise_16s(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight,
-                                    p.counts, p.balance, p.showWeights);
+      return sr2xKernelStepwise_16s(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight, p.counts,
+                                    p.balance, p.showWeights);
   };
   const Footage& footage = cityFootage();
   for (int scene = 0; scene < 3; ++scene)

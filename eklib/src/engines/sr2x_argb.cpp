@@ -28,6 +28,8 @@ bool callUsable(const void* const* frames, const int* rowBytes, int width, int h
   if (frames == nullptr || rowBytes == nullptr || dst == nullptr || phaseThreshold == nullptr ||
       estimateWeight == nullptr || candidateCounts == nullptr || temporalBalance == nullptr)
     return false;
+  // A pitch of 4 width bytes fits an int only below 2^29 pixels, so the 2x
+  // frame's sizes do too.
   if (width < 1 || height < 1 || width > (1 << 29) || height > (1 << 29)) return false;
   if (frames[kCentre] == nullptr) return false;
   for (int i = 0; i < kFrames; ++i)
@@ -39,9 +41,7 @@ bool callUsable(const void* const* frames, const int* rowBytes, int width, int h
 
 // The kernel's prefilter strength: half the excess of sharpness over 1, from
 // just above 1.0001 on (single precision).
-float kernelStrength(float sharpness) {
-  return sharpness > 1.0001f ? 1.0f + (sharpness - 1.0f) * 0.5f : sharpness;
-}
+float kernelStrength(float sharpness) { return sharpness > 1.0001f ? 1.0f + (sharpness - 1.0f) * 0.5f : sharpness; }
 
 // The 2x luma of the whole work area sharpened edge-adaptively (offset s,
 // gain 3 s) on samples scaled to 0..1, and split back into the phases.
@@ -64,7 +64,9 @@ void sharpenPhases(Image<uint8_t> phase[4], float s) {
 }
 
 // Sample (x, y) of plane k.
-const uint8_t* planeAt(const PlanarImage<uint8_t>& p, int k, int x, int y) { return p.plane(k) + int64_t(y) * p.step + x; }
+const uint8_t* planeAt(const PlanarImage<uint8_t>& p, int k, int x, int y) {
+  return p.plane(k) + int64_t(y) * p.step + x;
+}
 
 // The four output phases of the tile (w x h from (kM, kM) of the work
 // images): luma from the phase images; chroma of (0,0) from the centre, of
@@ -80,24 +82,22 @@ void assemblePhases(const Image<uint8_t> phase[4], const PlanarImage<uint8_t>& c
   for (int k = 1; k <= 2; ++k) {
     const uint8_t* c = planeAt(centre, k, kM, kM);
     vpp::copy<uint8_t, 1>(c, centre.step, out[0].plane(k), out[0].step, roi);
-    vpp::add<uint8_t>(c, centre.step, planeAt(centre, k, kM + 1, kM), centre.step, out[1].plane(k), out[1].step,
-                      roi, 1);
-    vpp::add<uint8_t>(c, centre.step, planeAt(centre, k, kM, kM + 1), centre.step, out[2].plane(k), out[2].step,
-                      roi, 1);
-    vpp::add<uint8_t>(out[1].plane(k), out[1].step, out[2].plane(k), out[2].step, out[3].plane(k), out[3].step, roi,
+    vpp::add<uint8_t>(c, centre.step, planeAt(centre, k, kM + 1, kM), centre.step, out[1].plane(k), out[1].step, roi,
                       1);
+    vpp::add<uint8_t>(c, centre.step, planeAt(centre, k, kM, kM + 1), centre.step, out[2].plane(k), out[2].step, roi,
+                      1);
+    vpp::add<uint8_t>(out[1].plane(k), out[1].step, out[2].plane(k), out[2].step, out[3].plane(k), out[3].step, roi, 1);
   }
 }
 
 }  // namespace
 
-int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x,
-                   int y, int tileW, int tileH, void* dst, int dstRowBytes, const float* phaseThreshold,
-                   float sharpness, const float* estimateWeight, const int* candidateCounts, float* temporalBalance,
-                   int rawPlanes) {
+int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
+                   int tileW, int tileH, void* dst, int dstRowBytes, const float* phaseThreshold, float sharpness,
+                   const float* estimateWeight, const int* candidateCounts, float* temporalBalance, int rawPlanes) {
   if (frameCount != kFrames) return 0;
-  if (!callUsable(frames, rowBytes, width, height, x, y, tileW, tileH, dst, dstRowBytes, phaseThreshold,
-                  estimateWeight, candidateCounts, temporalBalance))
+  if (!callUsable(frames, rowBytes, width, height, x, y, tileW, tileH, dst, dstRowBytes, phaseThreshold, estimateWeight,
+                  candidateCounts, temporalBalance))
     return 0;
 
   // Clipped at the right and bottom only.

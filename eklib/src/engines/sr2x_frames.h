@@ -6,11 +6,10 @@
 // destination and parameters. A call cuts a padded work copy of its rectangle
 // out of every frame (a margin of 38 samples on every side, edge-replicated
 // where it leaves the frame, every frame row kept), runs the 2x kernel on the
-// seven copies and
-// writes the four phase images of the rectangle into the destination at
-// twice the rectangle's coordinates. It reads only the frames and the parameters,
-// writes only its own block of the destination, and owns its work images, so
-// calls for different tiles run concurrently.
+// seven copies and writes the four phase images of the rectangle into the
+// destination at twice the rectangle's coordinates. It reads only the frames
+// and the parameters, writes only its own block of the destination, and owns
+// its work images, so calls for different tiles run concurrently.
 //
 // frames: seven luma planes in ascending time order, index 3 at the output
 // time, all of frame 0's size FW x FH. The rectangle (x, y, w, h) is clipped

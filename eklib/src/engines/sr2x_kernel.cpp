@@ -53,8 +53,8 @@ struct Sr2xSamples<uint8_t> {
                          Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostSpatial_8u(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
-  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
-                          int by, Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
+  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostTemporal_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
   static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
@@ -79,8 +79,8 @@ struct Sr2xSamples<int16_t> {
                          Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostSpatial_16s(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
-  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
-                          int by, Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
+  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
     return pairCostTemporal_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
   static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
@@ -348,11 +348,10 @@ int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, I
 
 int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
                           Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                          const float estimateWeight[4], const int counts[2], const float balance[4],
-                          int showWeights) {
+                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
   Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<uint8_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight,
-                             counts, balance, showWeights);
+  return sr2xKernel<uint8_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
 }
 
 int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
@@ -360,6 +359,6 @@ int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& 
                            const float estimateWeight[4], const int counts[2], const float balance[4],
                            int showWeights) {
   Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<int16_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight,
-                             counts, balance, showWeights);
+  return sr2xKernel<int16_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
 }

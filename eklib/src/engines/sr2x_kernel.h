@@ -73,12 +73,10 @@ int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, I
 // are tested against, with the same results.
 int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
                           Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                          const float estimateWeight[4], const int counts[2], const float balance[4],
-                          int showWeights);
+                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
 int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
                            Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                           const float estimateWeight[4], const int counts[2], const float balance[4],
-                           int showWeights);
+                           const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
 
 // The border of the candidate window, in samples from every edge.
 inline constexpr int kSr2xBorder = 26;
