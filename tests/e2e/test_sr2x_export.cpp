@@ -109,7 +109,7 @@ TEST_F(Sr2xExport, GivesTheBodysResultAndPixels) {
 #endif
 
 // Virtual memory in use, from /proc/self/status (kB).
-long vmSizeKb() {
+[[maybe_unused]] long vmSizeKb() {
   std::ifstream f("/proc/self/status");
   std::string key;
   long value = 0;
