@@ -8,6 +8,8 @@
 #include <iostream>
 #include <vector>
 
+#include "image/enh_edge.h"
+#include "image/image_ops.h"
 #include "sr2x_test_support.h"
 #include "support/lanczos.h"
 
@@ -196,6 +198,25 @@ TEST(Sr2xFrames8u, OneThreadAndEightThreadsRunningDifferentTilesAgree) {
 
 // ---- real footage ----------------------------------------------------------------------------------------
 
+// The sharpening the video objects give an enlarged luma plane when their
+// edge value s exceeds 1.05 (its default is 1.1): offset s, gain 3 s, on
+// samples scaled to 0..1.
+Image<uint8_t> sharpenEnlargedLuma(const Image<uint8_t>& luma, float s) {
+  Image<float> f, g;
+  convertImage_8u32f(&luma, &f);
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) f.at(x, y) *= 1.0f / 255.0f;
+  EnhEdge edge(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
+  edge.offset = s;
+  edge.gain = 3 * s;
+  edge.process(f, g);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) g.at(x, y) *= 255.0f;
+  Image<uint8_t> out;
+  convertImage_32f8u(&g, &out);
+  return out;
+}
+
 TEST(Sr2xFrames8u, RealFootageBeatsThePlainPhaseInterpolationAndLanczos3) {
   const Footage& footage = cityFootage();
   const Image<uint8_t>& truth = footage.truth[3];
@@ -219,10 +240,13 @@ TEST(Sr2xFrames8u, RealFootageBeatsThePlainPhaseInterpolationAndLanczos3) {
   auto psnr = [&](const Image<uint8_t>& img) { return psnrIn(img, truth, b, b, W - b, H - b); };
   const double pDefaults = psnr(srDefaults), pUnsharpened = psnr(srUnsharpened), pSharpened = psnr(srSharpened);
   const double pFlat = psnr(flat), pLanczos = psnr(lanczos);
-  std::cout << "PSNR against the original frame, dB: multi-frame, sharpness 1.5: " << pSharpened
+  const double pDefaultPath = psnr(sharpenEnlargedLuma(srDefaults, 1.1f));
+  std::cout << "PSNR against the original frame, dB: multi-frame at the defaults then edge sharpening 1.1: "
+            << pDefaultPath << "; multi-frame, sharpness 1.5: " << pSharpened
             << "; multi-frame, pipeline defaults (sharpness 1.1): " << pDefaults
             << "; multi-frame, no prefilter: " << pUnsharpened << "; plain phase interpolation: " << pFlat
             << "; Lanczos-3: " << pLanczos << "\n";
+  RecordProperty("psnr_multiframe_default_path", std::to_string(pDefaultPath));
   RecordProperty("psnr_multiframe_sharpness_1_5", std::to_string(pSharpened));
   RecordProperty("psnr_multiframe_defaults", std::to_string(pDefaults));
   RecordProperty("psnr_multiframe_no_prefilter", std::to_string(pUnsharpened));
@@ -230,6 +254,10 @@ TEST(Sr2xFrames8u, RealFootageBeatsThePlainPhaseInterpolationAndLanczos3) {
   RecordProperty("psnr_lanczos3", std::to_string(pLanczos));
   EXPECT_GT(pSharpened, pFlat);
   EXPECT_GT(pSharpened, pLanczos);
+  // The video objects' default road: the kernel at its default sharpness,
+  // then the enlarged luma's edge sharpening at its default value.
+  EXPECT_GT(pDefaultPath, pLanczos);
+  EXPECT_GT(pDefaultPath, pFlat);
   // The refinement alone, without any sharpening, improves on the plain
   // interpolation it starts from.
   EXPECT_GT(pUnsharpened, pFlat);
