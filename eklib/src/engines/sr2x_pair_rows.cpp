@@ -28,35 +28,17 @@ void medianRow(const T* __restrict up, const T* __restrict mid, const T* __restr
   out[n - 1] = mid[n - 1];
 }
 
-// |p - q| as the absolute-difference rows form it: exact for bytes, at most
-// 32767 for 16-bit samples.
-template <class T>
-inline T absDiff(T p, T q) {
-  if constexpr (std::is_unsigned_v<T>) {
-    return T(p > q ? p - q : q - p);
-  } else {
-    using U = std::make_unsigned_t<T>;
-    const U u = p > q ? U(U(p) - U(q)) : U(U(q) - U(p));
-    return T(u > U(32767) ? U(32767) : u);
-  }
-}
-
-// (p + q) / 2, nearest with ties to even, in the samples' own lanes: the
-// floor, plus 1 where the sum is odd and the floor odd.
-template <class T>
-inline T halve(T p, T q) {
-  const T x = T(p ^ q);
-  const T fl = T((p & q) + (x >> 1));
-  return T(fl + (x & fl & 1));
-}
+using vpp::absDiffSample;
+using vpp::halveSample;
 
 // cost = mean(mean(|r - a|, |r - b|), |a - b|) and value = mean(a, b).
 template <class T>
 void rawCostRow(const T* __restrict r, const T* __restrict a, const T* __restrict b, T* __restrict cost,
                 T* __restrict value, int n) {
   for (int x = 0; x < n; ++x) {
-    cost[x] = halve(absDiff(a[x], b[x]), halve(absDiff(r[x], b[x]), absDiff(r[x], a[x])));
-    value[x] = halve(a[x], b[x]);
+    cost[x] = halveSample(absDiffSample(a[x], b[x]),
+                          halveSample(absDiffSample(r[x], b[x]), absDiffSample(r[x], a[x])));
+    value[x] = halveSample(a[x], b[x]);
   }
 }
 

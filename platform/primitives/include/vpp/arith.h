@@ -85,20 +85,42 @@ inline void scaledRow(T* d, int n, int sf, Exact exact) {
 
 }  // namespace detail
 
+// ---- samples -----------------------------------------------------------------
+//
+// The two per-sample steps that fused row loops elsewhere repeat exactly.
+
+// (a + b) / 2 rounded to nearest with ties to even, without widening, in the
+// samples' own lanes: the floor (a & b) + ((a ^ b) >> 1), plus 1 where the sum
+// is odd (a ^ b odd) and the floor odd. The mean of two samples always fits.
+template <class T>
+inline T halveSample(T a, T b) {
+  const T x = T(a ^ b);
+  const T fl = T((a & b) + (x >> 1));
+  return T(fl + (x & fl & 1));
+}
+
+// |a - b| saturated to the type (see absDiffRef): exact for unsigned samples;
+// for signed 16-bit ones the wrapped difference of the larger minus the
+// smaller is exact (at most 65535) and stays in 16-bit lanes before the cap.
+template <class T>
+inline T absDiffSample(T a, T b) {
+  if constexpr (std::is_unsigned_v<T>) {
+    return T(a > b ? a - b : b - a);
+  } else {
+    using U = std::make_unsigned_t<T>;
+    constexpr U hi = U(std::numeric_limits<T>::max());
+    const U u = a > b ? U(U(a) - U(b)) : U(U(b) - U(a));
+    return T(u > hi ? hi : u);
+  }
+}
+
 // ---- rows --------------------------------------------------------------------
 
 template <class T>
 inline void addRow(const T* a, const T* b, T* d, int n, int sf) {
   using W = typename detail::Wide<T>::Sum;
   if (sf == 1) {
-    // The halving mean without widening, in the samples' own lanes: the floor
-    // (a & b) + ((a ^ b) >> 1), plus 1 where the sum is odd (a ^ b odd) and
-    // the floor odd. The mean of two samples always fits the sample type.
-    for (int i = 0; i < n; ++i) {
-      const T x = T(a[i] ^ b[i]);
-      const T fl = T((a[i] & b[i]) + (x >> 1));
-      d[i] = T(fl + (x & fl & 1));
-    }
+    for (int i = 0; i < n; ++i) d[i] = halveSample(a[i], b[i]);
     return;
   }
   detail::scaledRow<T, W>(d, n, sf, [&](int i) { return W(W(a[i]) + W(b[i])); });
@@ -125,19 +147,7 @@ inline void subCRow(const T* a, T c, T* d, int n, int sf) {
 }
 template <class T>
 inline void absDiffRow(const T* a, const T* b, T* d, int n) {
-  if constexpr (std::is_unsigned_v<T>) {
-    for (int i = 0; i < n; ++i) d[i] = T(a[i] > b[i] ? a[i] - b[i] : b[i] - a[i]);
-  } else {
-    // |a - b| of two 16-bit samples is at most 65535: the wrapped 16-bit
-    // difference of the larger minus the smaller is exact, and stays in
-    // 16-bit lanes.
-    using U = std::make_unsigned_t<T>;
-    constexpr U hi = U(std::numeric_limits<T>::max());
-    for (int i = 0; i < n; ++i) {
-      const U u = a[i] > b[i] ? U(U(a[i]) - U(b[i])) : U(U(b[i]) - U(a[i]));
-      d[i] = T(u > hi ? hi : u);
-    }
-  }
+  for (int i = 0; i < n; ++i) d[i] = absDiffSample(a[i], b[i]);
 }
 template <class T>
 inline void absRow(const T* a, T* d, int n) {
