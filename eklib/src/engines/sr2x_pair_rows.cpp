@@ -6,25 +6,15 @@
 #include "vpp/arith.h"
 #include "vpp/box.h"
 #include "vpp/copy.h"
+#include "vpp/median.h"
 
 namespace {
-
-// The median of five: of the four outer taps sorted x1 <= x2 <= x3 <= x4,
-// the larger of the two pair minima and the smaller of the two pair maxima
-// are x2 and x3 (in some order), and the median of all five is the median of
-// x2, x3 and the centre. Nine minima and maxima, no branch.
-template <class T>
-inline T median5(T centre, T up, T down, T left, T right) {
-  const T lo = std::max(std::min(up, down), std::min(left, right));
-  const T hi = std::min(std::max(up, down), std::max(left, right));
-  return std::max(std::min(lo, hi), std::min(std::max(lo, hi), centre));
-}
 
 // The cross median of the middle row; the first and last samples keep theirs.
 template <class T>
 void medianRow(const T* __restrict up, const T* __restrict mid, const T* __restrict down, T* __restrict out, int n) {
   out[0] = mid[0];
-  for (int x = 1; x < n - 1; ++x) out[x] = median5(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
+  for (int x = 1; x < n - 1; ++x) out[x] = vpp::median5Sample(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
   out[n - 1] = mid[n - 1];
 }
 

@@ -275,7 +275,15 @@ int medianRow(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int len) 
 
 template <class T>
 int medianCross3x3(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
-  return medianTaps(src, srcStep, dst, dstStep, roi, kCrossDx, kCrossDy, 5);
+  if (int st = check(roi, src, dst); st != kOk) return st;
+  for (int y = 0; y < roi.height; ++y) {
+    const T* __restrict up = row(src, srcStep, y - 1);
+    const T* __restrict mid = row(src, srcStep, y);
+    const T* __restrict down = row(src, srcStep, y + 1);
+    T* __restrict d = row(dst, dstStep, y);
+    for (int x = 0; x < roi.width; ++x) d[x] = median5Sample(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
+  }
+  return kOk;
 }
 
 template <class T>

@@ -52,6 +52,18 @@ inline constexpr auto medianRow_16s_C1 = &medianRow<int16_t>;
 inline constexpr auto medianCross3x3_16s_C1 = &medianCross3x3<int16_t>;
 inline constexpr auto medianSquare_16s_C1 = &medianSquare<int16_t>;
 
+// The median of five samples without a branch: of the four outer taps sorted
+// x1 <= x2 <= x3 <= x4, the larger of the two pair minima and the smaller of
+// the two pair maxima are x2 and x3 (in some order), and the median of all
+// five is the median of x2, x3 and the centre. Nine minima and maxima, which
+// vectorise over a row. The 3x3 cross median is this at every pixel.
+template <class T>
+inline T median5Sample(T centre, T up, T down, T left, T right) {
+  const T lo = std::max(std::min(up, down), std::min(left, right));
+  const T hi = std::min(std::max(up, down), std::max(left, right));
+  return std::max(std::min(lo, hi), std::min(std::max(lo, hi), centre));
+}
+
 // ---- the scalar definition ---------------------------------------------------
 
 inline bool medianLenOk(int len, int most) { return len >= 1 && len <= most && (len & 1) == 1; }
