@@ -1,12 +1,12 @@
 // The colour-conversion exports as a plug-in uses them: the library opened by
 // file name, the functions bound by name, frames converted in place.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/loaded_library.h"
 #include "support/test_images.h"
 #include "vidproc.h"
 
@@ -17,17 +17,13 @@ using ColourFn = int (*)(int, void*, int, int, int);
 class ColourExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = dlopen((std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    toYcc_ = reinterpret_cast<ColourFn>(dlsym(lib_, "ekARGB2AYCbCr"));
-    toRgb_ = reinterpret_cast<ColourFn>(dlsym(lib_, "ekAYCbCr2ARGB"));
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
+    toYcc_ = lib_.bind<ColourFn>("ekARGB2AYCbCr");
+    toRgb_ = lib_.bind<ColourFn>("ekAYCbCr2ARGB");
     ASSERT_NE(toYcc_, nullptr);
     ASSERT_NE(toRgb_, nullptr);
   }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
-  }
-  void* lib_ = nullptr;
+  vptest::LoadedLibrary lib_;
   ColourFn toYcc_ = nullptr;
   ColourFn toRgb_ = nullptr;
 };

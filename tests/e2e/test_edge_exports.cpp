@@ -1,11 +1,11 @@
 // The edge-sharpening exports as the plug-ins use them: the library opened by
 // file name, the functions bound by name, frames sharpened in place.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "image/test_edge_common.h"
+#include "support/loaded_library.h"
 #include "vidproc.h"
 
 namespace {
@@ -21,19 +21,15 @@ using ColourFn = int (*)(int, void*, int, int, int);
 class EdgeExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = dlopen((std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    edgeC1_ = reinterpret_cast<EdgeC1Fn>(dlsym(lib_, "ekEdgeC1"));
-    edge_ = reinterpret_cast<AYCbCrEdgeFn>(dlsym(lib_, "ekAYCbCrEdge"));
-    toYcc_ = reinterpret_cast<ColourFn>(dlsym(lib_, "ekARGB2AYCbCr"));
-    toRgb_ = reinterpret_cast<ColourFn>(dlsym(lib_, "ekAYCbCr2ARGB"));
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
+    edgeC1_ = lib_.bind<EdgeC1Fn>("ekEdgeC1");
+    edge_ = lib_.bind<AYCbCrEdgeFn>("ekAYCbCrEdge");
+    toYcc_ = lib_.bind<ColourFn>("ekARGB2AYCbCr");
+    toRgb_ = lib_.bind<ColourFn>("ekAYCbCr2ARGB");
     ASSERT_NE(edgeC1_, nullptr);
     ASSERT_NE(edge_, nullptr);
     ASSERT_NE(toYcc_, nullptr);
     ASSERT_NE(toRgb_, nullptr);
-  }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
   }
 
   // The RGB edge effects' render: each colour channel with the defaults
@@ -58,7 +54,7 @@ class EdgeExports : public ::testing::Test {
     return r;
   }
 
-  void* lib_ = nullptr;
+  vptest::LoadedLibrary lib_;
   EdgeC1Fn edgeC1_ = nullptr;
   AYCbCrEdgeFn edge_ = nullptr;
   ColourFn toYcc_ = nullptr;

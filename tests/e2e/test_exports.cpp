@@ -1,6 +1,5 @@
 // The shared library as the plug-ins see it: loadable by file name, and
 // exporting nothing but names of its 29-function interface.
-#include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/loaded_library.h"
 #include "vidproc.h"
 
 namespace {
@@ -23,7 +23,7 @@ const std::set<std::string> kInterface = {
     "kxSRFilt_NFrames_YC", "kxSR2X_NFrames_8uRGB_Y", "kxDIF5_8uARGB_Y",
     "mrwldnRGB_1s", "mrwldn4scale_ARGBJointly", "kxsndn_8uRGBFn", "kxsndn_RGBFn", "kxDeJpeg"};
 
-std::string libraryPath() { return std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE; }
+using vptest::libraryPath;
 
 // Defined global and weak symbols of an ELF64 shared object's dynamic table.
 std::vector<std::string> exportedSymbols(const std::string& path) {
@@ -48,9 +48,8 @@ std::vector<std::string> exportedSymbols(const std::string& path) {
 }
 
 TEST(Exports, LibraryLoadsByFileName) {
-  void* h = dlopen(libraryPath().c_str(), RTLD_LAZY | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr) << dlerror();
-  dlclose(h);
+  vptest::LoadedLibrary lib;
+  EXPECT_TRUE(lib.loaded()) << lib.error();
 }
 
 TEST(Exports, OnlyInterfaceNamesLeaveTheLibrary) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engines/sr2x_argb.h"
+#include "support/loaded_library.h"
 #include "vidproc.h"
 
 namespace {
@@ -23,15 +24,11 @@ using Sr2xFn = decltype(&kxSR2X_NFrames_8uRGB_Y);
 class Sr2xExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = dlopen((std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    fn_ = reinterpret_cast<Sr2xFn>(dlsym(lib_, "kxSR2X_NFrames_8uRGB_Y"));
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
+    fn_ = lib_.bind<Sr2xFn>("kxSR2X_NFrames_8uRGB_Y");
     ASSERT_NE(fn_, nullptr);
   }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
-  }
-  void* lib_ = nullptr;
+  vptest::LoadedLibrary lib_;
   Sr2xFn fn_ = nullptr;
 };
 

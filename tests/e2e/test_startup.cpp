@@ -13,13 +13,14 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/loaded_library.h"
 #include "vidproc.h"
 
 namespace {
 
 constexpr const char* kStartLog = "/tmp/kxdlltrace.txt";
 
-std::string libraryPath() { return std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE; }
+using vptest::libraryPath;
 
 using TraceSwitch = int (*)(int, const char*);
 
