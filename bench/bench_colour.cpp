@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_frames.h"
-#include "image/colour_space.h"
-#include "image/frame_conversions.h"
-#include "image/polyphase.h"
+#include "image/colour/colour_space.h"
+#include "image/frames/frame_conversions.h"
+#include "image/frames/polyphase.h"
 #include "vpp/vpp.h"
 
 namespace {

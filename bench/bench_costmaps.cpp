@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench_frames.h"
-#include "engines/cost_maps.h"
-#include "engines/shift_search.h"
+#include "engines/candidates/cost_maps.h"
+#include "engines/estimates/shift_search.h"
 #include "vpp/vpp.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bench_frames.h"
-#include "image/edge_front_ends.h"
-#include "image/edge_map.h"
-#include "image/enh_edge.h"
+#include "image/edge/edge_front_ends.h"
+#include "image/edge/edge_map.h"
+#include "image/edge/enh_edge.h"
 
 namespace {
 

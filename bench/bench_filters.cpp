@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_frames.h"
-#include "image/wzgauss11.h"
+#include "image/smoothing/wzgauss11.h"
 #include "vpp/vpp.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "image/image.h"
+#include "image/core/image.h"
 
 namespace vpbench {
 

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "bench_frames.h"
-#include "engines/candidate_lists.h"
-#include "engines/four_phase_refine.h"
-#include "engines/phase_images.h"
-#include "engines/prefilter.h"
+#include "engines/candidates/candidate_lists.h"
+#include "engines/estimates/four_phase_refine.h"
+#include "engines/estimates/phase_images.h"
+#include "engines/estimates/prefilter.h"
 #include "vpp/filter_kernel.h"
 
 namespace {

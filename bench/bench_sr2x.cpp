@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "bench_frames.h"
-#include "engines/sr2x_frames.h"
-#include "engines/sr2x_kernel.h"
-#include "image/parallel.h"
+#include "engines/sr2x/sr2x_frames.h"
+#include "engines/sr2x/sr2x_kernel.h"
+#include "image/core/parallel.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "bench_frames.h"
-#include "image/block_iterator.h"
-#include "image/field_lines.h"
-#include "image/tile_copy.h"
+#include "image/core/block_iterator.h"
+#include "image/frames/field_lines.h"
+#include "image/frames/tile_copy.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "image/image.h"
+#include "image/core/image.h"
 #include "vidproc.h"
 
 #define VP_EXPORT extern "C" __attribute__((visibility("default")))

@@ -1,6 +1,6 @@
 // The edge-sharpening exports: frames sharpened in place.
 #include "export.h"
-#include "image/edge_front_ends.h"
+#include "image/edge/edge_front_ends.h"
 
 VP_EXPORT int ekAYCbCrEdge(int is16, void* data, int rowBytes, int width, int height, double sharp, double details,
                            double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY,

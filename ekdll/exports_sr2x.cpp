@@ -1,6 +1,6 @@
 // The 2x super-resolution export: one tile of the middle of seven ARGB frames
 // enlarged into an ARGB frame of twice the size.
-#include "engines/sr2x_argb.h"
+#include "engines/sr2x/sr2x_argb.h"
 #include "export.h"
 
 VP_EXPORT int kxSR2X_NFrames_8uRGB_Y(const void* const* frames, const int* rowBytes, int width, int height,

@@ -1,6 +1,6 @@
 // The trace switches: a caller's mask and directory for the debug trace.
 #include "export.h"
-#include "image/trace.h"
+#include "image/debug/trace.h"
 
 // A negative mask leaves the trace as it is.
 VP_EXPORT int kxSetupLib(int mask, const char* directory) {

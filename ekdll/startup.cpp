@@ -8,7 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
-#include "image/trace.h"
+#include "image/debug/trace.h"
 
 // The number of online processors; a failed query or a count above 32 counts
 // as one processor, a count of 0 to 32 is taken as it is.

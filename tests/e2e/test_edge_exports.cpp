@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "image/test_edge_common.h"
+#include "image/edge/test_edge_common.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
 

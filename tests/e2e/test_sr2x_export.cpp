@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engines/sr2x_argb.h"
+#include "engines/sr2x/sr2x_argb.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image/image.h"
+#include "image/core/image.h"
 
 namespace vptest {
 

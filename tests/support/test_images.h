@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
+#include "image/core/image.h"
 
 namespace vptest {
 

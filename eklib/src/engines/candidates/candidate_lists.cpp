@@ -1,0 +1,163 @@
+// Construction of the candidate store, sorted insertion and clamping.
+//
+// Insertion and clamping are defined as whole-image comparisons into a mask
+// followed by copies under that mask. Every pixel depends only on the same
+// pixel of the images involved, so the work is done row by row: all slots of
+// one row while that row is in cache, the store's mask image serving as the
+// row's mask. The result, the mask's final content included, is that of the
+// whole-image sequence.
+#include "engines/candidates/candidate_lists.h"
+
+#include <algorithm>
+
+#include "vpp/copy.h"
+
+namespace {
+
+// m = a < b (255 or 0).
+template <class T>
+void lessRow(const T* __restrict a, const T* __restrict b, uint8_t* __restrict m, int n) {
+  for (int x = 0; x < n; ++x) m[x] = a[x] < b[x] ? 255 : 0;
+}
+
+// Where m is set: `next` (when given) takes `cur`, then `cur` takes `cand`.
+// The select is spelled with an all-ones lane mask so that it vectorises.
+template <class T>
+void shiftInsertRow(const uint8_t* __restrict m, const T* __restrict cand, T* __restrict cur, T* __restrict next,
+                    int n) {
+  using U = std::make_unsigned_t<T>;
+  if (next != nullptr) {
+    for (int x = 0; x < n; ++x) {
+      const U on = static_cast<U>(U(0) - U(m[x] != 0));
+      const U c = static_cast<U>(cur[x]);
+      next[x] = static_cast<T>((c & on) | (static_cast<U>(next[x]) & U(~on)));
+      cur[x] = static_cast<T>((static_cast<U>(cand[x]) & on) | (c & U(~on)));
+    }
+  } else {
+    for (int x = 0; x < n; ++x) {
+      const U on = static_cast<U>(U(0) - U(m[x] != 0));
+      cur[x] = static_cast<T>((static_cast<U>(cand[x]) & on) | (static_cast<U>(cur[x]) & U(~on)));
+    }
+  }
+}
+
+// Every plane of a record (one or three) filled with one value.
+template <class T>
+void fillRecord(Image<T>& img, T v) {
+  vpp::set<T>(v, img.data, img.step, {img.width, img.height});
+}
+template <class T>
+void fillRecord(PlanarImage<T>& img, T v) {
+  for (int k = 0; k < 3; ++k) vpp::set<T>(v, img.plane(k), img.step, {img.width, img.height});
+}
+
+}  // namespace
+
+template <class T, class V>
+CandidateLists<T, V>::CandidateLists(int width_, int height_, int borderX_, int borderY_, int count_,
+                                     bool keepWeightCost_, bool keepConfidence_)
+    : keepConfidence(keepConfidence_),
+      keepWeightCost(keepWeightCost_),
+      count(std::clamp(count_, 1, kMaxSlots)),
+      width(width_),
+      height(height_),
+      borderX(borderX_),
+      borderY(borderY_),
+      tableSize(256) {
+  // Should an allocation throw, the members allocated so far are destroyed in
+  // reverse order on the way out.
+  accum.allocate(width, height);
+  weightSum.allocate(width, height);
+  weight.allocate(width, height);
+  costF.allocate(width, height);
+  work.allocate(width, height);
+  mask.allocate(width, height);
+  for (int i = 0; i < count; ++i) {
+    cost[i].allocate(width, height);
+    value[i].allocate(width, height);
+    fillRecord(cost[i], kFill);
+    fillRecord(value[i], T(0));
+    if (keepWeightCost) {
+      weightCost[i].allocate(width, height);
+      fillRecord(weightCost[i], kFill);
+    }
+  }
+  if (keepConfidence) {
+    confidence.allocate(width, height);
+    fillRecord(confidence, T(0));
+  }
+  if constexpr (std::is_same_v<T, int16_t>)
+    if (static_cast<int64_t>(width) * height > 0) keyWeights_.allocate(32768, 1);
+}
+
+template <class T, class V>
+Image<uint8_t>& CandidateLists<T, V>::keepBestMask() {
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return work;
+  else
+    return mask;
+}
+
+template <class T, class V>
+void CandidateLists<T, V>::clipRange(int& i0, int& i1) const {
+  i0 = std::min(std::max(i0, 0), count - 1);
+  i1 = std::min(std::max(i1, 0), count - 1);
+}
+
+template <class T, class V>
+void CandidateLists<T, V>::keepBest(const Image<T>& candCost, const V& candValue, const Image<T>& candWeightCost,
+                                    int i0, int i1) {
+  i0 = std::max(i0, 0);
+  i1 = std::min(i1, count - 1);
+  if (i1 < i0 || width < 1 || height < 1) return;
+  Image<uint8_t>& m = keepBestMask();
+  for (int y = 0; y < height; ++y) {
+    uint8_t* mr = m.rowPtr(y);
+    const T* cc = candCost.rowPtr(y);
+    // Slot i is compared before anything of it changes (only slots above i
+    // have), which makes the steps a sorted insertion at every pixel.
+    for (int i = i1; i >= i0; --i) {
+      const bool move = i < i1;
+      lessRow(cc, cost[i].rowPtr(y), mr, width);
+      shiftInsertRow(mr, cc, cost[i].rowPtr(y), move ? cost[i + 1].rowPtr(y) : nullptr, width);
+      if (keepWeightCost)
+        shiftInsertRow(mr, candWeightCost.rowPtr(y), weightCost[i].rowPtr(y),
+                       move ? weightCost[i + 1].rowPtr(y) : nullptr, width);
+      for (int p = 0; p < kValuePlanes; ++p)
+        shiftInsertRow(mr, planeOf(candValue, p).rowPtr(y), planeOf(value[i], p).rowPtr(y),
+                       move ? planeOf(value[i + 1], p).rowPtr(y) : nullptr, width);
+    }
+  }
+}
+
+template <class T, class V>
+void CandidateLists<T, V>::keepBestClipped(const Image<T>& candCost, const V& candValue,
+                                           const Image<T>& candWeightCost, int i0, int i1) {
+  clipRange(i0, i1);
+  keepBest(candCost, candValue, candWeightCost, i0, i1);
+}
+
+template <class T, class V>
+void CandidateLists<T, V>::clampValues(const V& lower, const V& upper, int i0, int i1) {
+  clipRange(i0, i1);
+  if (i1 < i0 || width < 1 || height < 1) return;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* mr = mask.rowPtr(y);
+    const T* lo = planeOf(lower, 0).rowPtr(y);
+    const T* hi = planeOf(upper, 0).rowPtr(y);
+    for (int i = i0; i <= i1; ++i) {
+      const T* v0 = planeOf(value[i], 0).rowPtr(y);
+      lessRow(hi, v0, mr, width);  // value > upper
+      for (int p = 0; p < kValuePlanes; ++p)
+        shiftInsertRow<T>(mr, planeOf(upper, p).rowPtr(y), planeOf(value[i], p).rowPtr(y), nullptr, width);
+      lessRow(v0, lo, mr, width);  // value < lower, on the value as it is now
+      for (int p = 0; p < kValuePlanes; ++p)
+        shiftInsertRow<T>(mr, planeOf(lower, p).rowPtr(y), planeOf(value[i], p).rowPtr(y), nullptr, width);
+    }
+  }
+}
+
+template class CandidateLists<uint8_t, Image<uint8_t>>;
+template class CandidateLists<int16_t, Image<int16_t>>;
+template class CandidateLists<uint8_t, PlanarImage<uint8_t>>;
+template class CandidateLists<int16_t, PlanarImage<int16_t>>;

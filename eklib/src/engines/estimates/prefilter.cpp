@@ -1,0 +1,105 @@
+// The blur is a whole-frame pass (it reads the neighbours that the detail step
+// then rewrites); the detail steps define each pixel from the same pixel of the
+// frame and the blur, so they run as one fused row loop that keeps every
+// intermediate saturation and rounding of the step-by-step definition.
+#include "engines/estimates/prefilter.h"
+
+#include <algorithm>
+
+#include "image/core/planes.h"
+#include "vpp/filter_fixed.h"
+#include "vpp/filter_kernel.h"
+
+namespace {
+
+// p / 32 rounded to nearest, ties to even (an arithmetic shift for negatives).
+inline int32_t div32(int32_t p) { return (p + 15 + ((p >> 5) & 1)) >> 5; }
+
+template <class T>
+void sizeWork(PrefilterWork<T>& w, int width, int height) {
+  if (w.blur.width == width && w.blur.height == height) return;
+  try {
+    w.blur.allocate(width, height);
+    w.detailUp.allocate(width, height);
+    w.detailDown.allocate(width, height);
+  } catch (...) {
+    // Leave no half-sized record behind: the next frame allocates afresh.
+    w.detailDown.release();
+    w.detailUp.release();
+    w.blur.release();
+    throw;
+  }
+}
+
+// The gain multiplier, or 0 when the strength does not ask for sharpening.
+template <class T>
+int gainOf(float strength) {
+  if (!(static_cast<double>(strength) > 1.05)) return 0;
+  const int k = static_cast<int>(std::min(strength, 8.0f) * 32.0f);
+  return std::is_same_v<T, uint8_t> ? std::min(k, 255) : k;
+}
+
+void sharpenRow(const uint8_t* __restrict b, uint8_t* __restrict f, int n, int k) {
+  for (int x = 0; x < n; ++x) {
+    const int fv = f[x], bv = b[x];
+    const int up = std::min(div32(std::max(fv - bv, 0) * k), 255);
+    const int down = std::min(div32(std::max(bv - fv, 0) * k), 255);
+    f[x] = static_cast<uint8_t>(std::max(std::min(bv + up, 255) - down, 0));
+  }
+}
+
+void sharpenRow(const int16_t* __restrict b, int16_t* __restrict f, int n, int k) {
+  auto sat = [](int32_t v) { return std::clamp(v, -32768, 32767); };
+  for (int x = 0; x < n; ++x) {
+    const int32_t d = sat(div32(sat(int32_t(f[x]) - b[x]) * k));
+    f[x] = static_cast<int16_t>(sat(int32_t(b[x]) + d));
+  }
+}
+
+// The 3x3 (1 2 1) or 5x5 Gaussian of the interior, rounded to nearest (ties
+// to even for the divisor 16; 571 is odd and has no ties).
+template <class T>
+void blurInterior(const T* src, int srcStep, T* dst, int dstStep, vpp::Roi roi, int wide) {
+  if (!wide) {
+    vpp::filterGauss3x3<T>(src, srcStep, dst, dstStep, roi);
+  } else if constexpr (std::is_same_v<T, uint8_t>) {
+    vpp::filterGauss5x5<T>(src, srcStep, dst, dstStep, roi);
+  } else {
+    vpp::filterKernel<T>(src, srcStep, dst, dstStep, roi, &vpp::kGauss5x5[0][0], 5, 5, 2, 2, vpp::kGauss5x5Divisor);
+  }
+}
+
+template <class T>
+void prefilterPlane(PrefilterWork<T>& w, Plane<T> frame, int W, int H, float strength, int wide) {
+  const int k = gainOf<T>(strength);
+  if (k == 0) return;
+  const int r = wide ? 2 : 1;
+  if (W <= 2 * r || H <= 2 * r || frame.data == nullptr) return;
+  Plane<T> blur{w.blur.data, w.blur.step};
+  blurInterior<T>(frame.rowPtr(r) + r, frame.step, blur.rowPtr(r) + r, blur.step, {W - 2 * r, H - 2 * r}, wide);
+  for (int y = r; y < H - r; ++y) sharpenRow(blur.rowPtr(y) + r, frame.rowPtr(y) + r, W - 2 * r, k);
+}
+
+template <class R>
+void prefilter(PrefilterWork<typename R::Sample>& work, R& frame, const float* strength, int wide) {
+  sizeWork(work, frame.width, frame.height);
+  for (int p = 0; p < kPlanes<R>; ++p)
+    prefilterPlane(work, planeOf(frame, p), frame.width, frame.height, strength[p], wide);
+}
+
+}  // namespace
+
+void prefilterFrame_8u(PrefilterWork<uint8_t>& work, Image<uint8_t>& frame, float strength, int wide) {
+  prefilter(work, frame, &strength, wide);
+}
+void prefilterFrame_16s(PrefilterWork<int16_t>& work, Image<int16_t>& frame, float strength, int wide) {
+  prefilter(work, frame, &strength, wide);
+}
+void prefilterFrame_8uP3(PrefilterWork<uint8_t>& work, PlanarImage<uint8_t>& frame, const float strength[3],
+                         int wide) {
+  prefilter(work, frame, strength, wide);
+}
+void prefilterFrame_16sP3(PrefilterWork<int16_t>& work, PlanarImage<int16_t>& frame, const float strength[3],
+                          int wide) {
+  prefilter(work, frame, strength, wide);
+}

@@ -1,0 +1,158 @@
+#include "engines/estimates/shift_search.h"
+
+#include "vpp/norm.h"
+
+namespace {
+
+constexpr double kNoScore = 1e50;
+
+// The window of a frame at (x, y): the record itself, or plane 0 of a planar
+// one. A frame without data gives no window (the norm rejects it).
+template <class T>
+const T* window(const T* data, int step, int x, int y) {
+  return data ? vpp::row(data, step, y) + x : nullptr;
+}
+template <class T>
+const T* window(const Image<T>& f, int x, int y) { return window(f.data, f.step, x, y); }
+template <class T>
+const T* window(const PlanarImage<T>& f, int x, int y) { return window(f.p0, f.step, x, y); }
+
+// L1 norm of the difference of two windows of two frames. A rejected norm
+// (a window below 1 x 1) counts 0, so such a search sees flat frames.
+template <class F>
+double l1(const F& a, int ax, int ay, const F& b, int bx, int by, Size size) {
+  using T = typename F::Sample;
+  double v = 0.0;
+  vpp::normDiffL1<T>(window(a, ax, ay), a.step, window(b, bx, by), b.step, {size.width, size.height}, &v);
+  return v;
+}
+
+// The search rule shared by every member: coarse pass over the odd shifts,
+// then the four diagonals of the coarse result. score(dx, dy) gives S.
+template <class Score>
+void searchShift(int rangeX, int rangeY, Score score, int* outX, int* outY) {
+  int bx = 0, by = 0;
+  double best = kNoScore;
+  for (int dy = 1 - rangeY; dy < rangeY; dy += 2)
+    for (int dx = 1 - rangeX; dx < rangeX; dx += 2) {
+      const double s = score(dx, dy);
+      if (s < best) {
+        best = s;
+        bx = dx;
+        by = dy;
+      }
+    }
+  const int cx = bx, cy = by;
+  static constexpr int kDiagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& d : kDiagonals) {
+    const double s = score(cx + d[0], cy + d[1]);
+    if (s < best) {
+      best = s;
+      bx = cx + d[0];
+      by = cy + d[1];
+    }
+  }
+  *outX = bx;
+  *outY = by;
+}
+
+template <class F>
+int shiftSequence(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY) {
+  // The centre is only addressed when there is a neighbour to compare.
+  searchShift(rangeX, rangeY, [&](int dx, int dy) {
+    double s = 0.0;
+    for (int k = 1; k <= n; ++k) {
+      s += l1(frames[n], x, y, frames[n - k], x - k * dx, y - k * dy, size);
+      s += l1(frames[n], x, y, frames[n + k], x + k * dx, y + k * dy, size);
+    }
+    return s;
+  }, outX, outY);
+  return 1;
+}
+
+template <class F>
+int shiftFields(const F* ref0, const F* ref1, const F* m1, const F* m2, const F* m3, const F* m4, const F* p1,
+                const F* p2, const F* p3, const F* p4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                int* outY) {
+  const F* before[4] = {m1, m2, m3, m4};
+  const F* after[4] = {p1, p2, p3, p4};
+  searchShift(rangeX, rangeY, [&](int dx, int dy) {
+    double s = 0.0;
+    for (int d = 1; d <= 4; ++d) {
+      const F& ref = (d % 2 == 1) ? *ref1 : *ref0;
+      s += l1(ref, x, y, *before[d - 1], x - d * dx, y - d * dy, size);
+      s += l1(ref, x, y, *after[d - 1], x + d * dx, y + d * dy, size);
+    }
+    return s;
+  }, outX, outY);
+  return 1;
+}
+
+template <class F>
+int shiftPerFrame(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int shiftX[],
+                  int shiftY[]) {
+  if (n < 0) return 1;  // no frame, and no centre entry to write
+  for (int i = 0; i <= 2 * n; ++i) {
+    if (i == n) continue;
+    searchShift(rangeX, rangeY, [&](int dx, int dy) {
+      return l1(frames[n], x, y, frames[i], x + dx, y + dy, size);
+    }, &shiftX[i], &shiftY[i]);
+  }
+  shiftX[n] = 0;
+  shiftY[n] = 0;
+  return 1;
+}
+
+}  // namespace
+
+int globalShift_8u(const Image<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                   int* outY) {
+  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
+}
+int globalShift_16s(const Image<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                    int* outY) {
+  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
+}
+int globalShiftB_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
+                    int* outX, int* outY) {
+  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
+}
+int globalShiftB_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
+                     int* outX, int* outY) {
+  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
+}
+
+int globalShiftFields_8u(const Image<uint8_t>* ref0, const Image<uint8_t>* ref1, const Image<uint8_t>* fieldM1,
+                         const Image<uint8_t>* fieldM2, const Image<uint8_t>* fieldM3, const Image<uint8_t>* fieldM4,
+                         const Image<uint8_t>* fieldP1, const Image<uint8_t>* fieldP2, const Image<uint8_t>* fieldP3,
+                         const Image<uint8_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                         int* outY) {
+  return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
+                     rangeX, rangeY, outX, outY);
+}
+int globalShiftFields_16s(const Image<int16_t>* ref0, const Image<int16_t>* ref1, const Image<int16_t>* fieldM1,
+                          const Image<int16_t>* fieldM2, const Image<int16_t>* fieldM3, const Image<int16_t>* fieldM4,
+                          const Image<int16_t>* fieldP1, const Image<int16_t>* fieldP2, const Image<int16_t>* fieldP3,
+                          const Image<int16_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                          int* outY) {
+  return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
+                     rangeX, rangeY, outX, outY);
+}
+int globalShiftFieldsB_8u(const PlanarImage<uint8_t>* ref0, const PlanarImage<uint8_t>* ref1,
+                          const PlanarImage<uint8_t>* fieldM1, const PlanarImage<uint8_t>* fieldM2,
+                          const PlanarImage<uint8_t>* fieldM3, const PlanarImage<uint8_t>* fieldM4,
+                          const PlanarImage<uint8_t>* fieldP1, const PlanarImage<uint8_t>* fieldP2,
+                          const PlanarImage<uint8_t>* fieldP3, const PlanarImage<uint8_t>* fieldP4, int x, int y,
+                          Size size, int rangeX, int rangeY, int* outX, int* outY) {
+  return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
+                     rangeX, rangeY, outX, outY);
+}
+
+int globalShiftP3_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
+                     int shiftX[], int shiftY[]) {
+  return shiftPerFrame(frames, n, x, y, size, rangeX, rangeY, shiftX, shiftY);
+}
+int globalShiftP3_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
+                      int shiftX[], int shiftY[]) {
+  return shiftPerFrame(frames, n, x, y, size, rangeX, rangeY, shiftX, shiftY);
+}

@@ -1,0 +1,74 @@
+// The 2x luma frame drivers: one rectangle of a 2x-enlarged luma plane from
+// the luma planes of seven neighbouring frames.
+//
+// The frame pipeline cuts the source frame into tiles and calls a driver once
+// per tile from its parallel tile loop, all tiles with the same frames,
+// destination and parameters. A call cuts a padded work copy of its rectangle
+// out of every frame (a margin of 38 samples on every side, edge-replicated
+// where it leaves the frame, every frame row kept), runs the 2x kernel on the
+// seven copies and writes the four phase images of the rectangle into the
+// destination at twice the rectangle's coordinates. It reads only the frames
+// and the parameters, writes only its own block of the destination, and owns
+// its work images, so calls for different tiles run concurrently.
+//
+// frames: seven luma planes in ascending time order, index 3 at the output
+// time, all of frame 0's size FW x FH. The rectangle (x, y, w, h) is clipped
+// at the right and bottom to the frame (w' x h'); the work images are
+// (w' + 76) x (h' + 76), the height made even. dst: twice the frame's size.
+// The destination receives the 2w' x 2h' block at (2x, 2y) except its own
+// last column and last row, which are never written (the pipeline fills them
+// by replication afterwards).
+//
+// Parameters, handed to the kernel unchanged (see sr2x_kernel.h):
+//   phaseThreshold[4]   per phase; below 0.51 the phase is not refined
+//   prefilterStrength   sharpening gain of the work copies (none <= 1.05)
+//   estimateWeight[4]   weight of the spatial estimate in the fusion
+//   candidateCounts[2]  spatial and temporal candidates kept per pixel
+//   temporalBalance[4]  0 spatial only .. 1 temporal only
+//
+// Result 1 when the rectangle was processed (also when the kernel rejected
+// its parameters: the block then repeats every source sample over 2 x 2),
+// 0 with nothing written and nothing allocated when count is not 7, a frame
+// or the destination is missing, the frames differ in size, or the rectangle
+// does not start inside the frame or is empty. A failed allocation throws
+// MemoryException before the destination is touched.
+#pragma once
+
+#include <cstdint>
+
+#include "image/core/image.h"
+#include "vpp/copy.h"
+
+int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
+                  const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
+                  const int candidateCounts[2], const float temporalBalance[4]);
+
+int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h, Image<int16_t>* dst,
+                   const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
+                   const int candidateCounts[2], const float temporalBalance[4]);
+
+// The margin around a rectangle in its work images, and the work size of a
+// clipped rectangle: w' + 76 by h' + 76, the height made even.
+inline constexpr int kSr2xMargin = 38;
+inline Size sr2xWorkSize(int clippedW, int clippedH) {
+  const int h = clippedH + 2 * kSr2xMargin;
+  return {clippedW + 2 * kSr2xMargin, h + (h & 1)};
+}
+
+// The tile readers stop a window that runs past the frame's bottom one row
+// early and replicate the last but one row in place of the last. The 2x
+// drivers need the last row itself (phase (0,0) repeats the frame's samples,
+// and the colour driver pairs the luma with chroma read up to the last row),
+// so the work rows from the frame's last row down are read again: readRow(x,
+// y, row) fills a one-row image from the window at (x, y), and a one-row
+// window at the last row does not run past the bottom. `y` is the window's top
+// row in the frame, frameH the frame's height.
+template <class T, class ReadRow>
+void restoreLastRow(int frameH, int x, int y, Image<T>& work, ReadRow readRow) {
+  const int64_t last = int64_t(frameH) - 1 - y;  // work row holding the frame's last row
+  if (last < 0 || last >= work.height - 1) return;
+  Image<T> row(work.width, 1);
+  if (!readRow(x, frameH - 1, row)) return;
+  for (int r = int(last); r < work.height; ++r)
+    vpp::copy<T, 1>(row.data, row.step, work.rowPtr(r), work.step, {work.width, 1});
+}

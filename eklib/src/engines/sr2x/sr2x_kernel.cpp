@@ -1,0 +1,364 @@
+// The 2x luma kernels, one routine over the sample type.
+//
+// The 8-bit and 16-bit kernels take the same steps in the same order; they
+// differ only in the named members they call (copies, phase estimates, shift
+// search, prefilter, cost maps) and in the sample range, which the policy
+// `Sr2xSamples` below holds; the candidate store (keepBest_8u / _16s,
+// fuseCandidates_8u / _16s) is one template already. Everything is done by
+// whole-window operations over the candidate window.
+#include "engines/sr2x/sr2x_kernel.h"
+
+#include <cstdint>
+#include <type_traits>
+
+#include "engines/candidates/candidate_lists.h"
+#include "engines/candidates/cost_maps.h"
+#include "engines/estimates/pair_refine.h"
+#include "engines/estimates/phase_images.h"
+#include "engines/estimates/prefilter.h"
+#include "engines/estimates/shift_search.h"
+#include "engines/sr2x/sr2x_pair_rows.h"
+#include "image/core/image_ops.h"
+#include "image/smoothing/wzgauss11.h"
+#include "vpp/arith.h"
+#include "vpp/copy.h"
+#include "vpp/threshold.h"
+
+namespace {
+
+constexpr int kB = kSr2xBorder;
+constexpr int kFrames = 7;
+constexpr int kCentre = 3;
+constexpr int kShiftRange = 4;
+constexpr float kGradientSigma = 1.2f;
+
+// ---- the sample policy ---------------------------------------------------------
+
+template <class T>
+struct Sr2xSamples;
+
+template <>
+struct Sr2xSamples<uint8_t> {
+  using T = uint8_t;
+  using Lists = CandidateLists_8u;
+  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_8u(&s, &d); }
+  static int fill(T v, Image<T>& d) { return setImage_8u(v, &d); }
+  static int estimate(const Image<T>& c, Image<T>& o, int px, int py) { return makePhaseImage_8uC1(c, o, px, py); }
+  static int shift(const Image<T> f[], Size s, int* gx, int* gy) {
+    return globalShift_8u(f, kCentre, kB, kB, s, kShiftRange, kShiftRange, gx, gy);
+  }
+  static void prefilter(PrefilterWork<T>& w, Image<T>& f, float s) { prefilterFrame_8u(w, f, s, 0); }
+  static int smooth(Image<T>& g, Image<T>& tmp) { return gauss9_8u_tmp(g, kGradientSigma, kGradientSigma, tmp); }
+  static int spatialCost(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& cost,
+                         Image<T>& value, Image<T>& median, Image<T>& scratch) {
+    return pairCostSpatial_8u(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+  }
+  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
+    return pairCostTemporal_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+  }
+  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
+                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
+    pairCandidateRows_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
+  }
+};
+
+template <>
+struct Sr2xSamples<int16_t> {
+  using T = int16_t;
+  using Lists = CandidateLists_16s;
+  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_16s(&s, &d); }
+  static int fill(T v, Image<T>& d) { return setImage_16s(v, &d); }
+  static int estimate(const Image<T>& c, Image<T>& o, int px, int py) { return makePhaseImage_16sC1(c, o, px, py); }
+  static int shift(const Image<T> f[], Size s, int* gx, int* gy) {
+    return globalShift_16s(f, kCentre, kB, kB, s, kShiftRange, kShiftRange, gx, gy);
+  }
+  static void prefilter(PrefilterWork<T>& w, Image<T>& f, float s) { prefilterFrame_16s(w, f, s, 0); }
+  static int smooth(Image<T>& g, Image<T>& tmp) { return gauss9_16s_tmp(g, kGradientSigma, kGradientSigma, tmp); }
+  static int spatialCost(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& cost,
+                         Image<T>& value, Image<T>& median, Image<T>& scratch) {
+    return pairCostSpatial_16s(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+  }
+  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
+                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
+    return pairCostTemporal_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+  }
+  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
+                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
+    pairCandidateRows_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
+  }
+};
+
+// How the pair candidates are made: by the whole-image cost maps (the
+// definition) or by the one-pass rows (the same samples, several times
+// faster).
+enum class CandidatePath { Stepwise, Rows };
+
+// ---- parameters -------------------------------------------------------------------
+
+// A phase is refined from a threshold of 0.51 on, compared in single
+// precision (so 0.51f itself refines); NaN is not refined.
+bool refines(float threshold) { return threshold >= 0.51f; }
+
+// trunc(v) held in the low bits of T, as a two's-complement integer would be.
+// Values no 64-bit integer holds (and NaN) give 0 instead of undefined
+// behaviour.
+template <class T>
+T lowBits(float v) {
+  const double d = v;
+  if (!(d > -9.0e18 && d < 9.0e18)) return T(0);
+  const auto u = static_cast<uint64_t>(static_cast<int64_t>(d));
+  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(u));
+}
+
+// How one phase uses its candidates: the two kinds and their cost weights
+// (64 neutral; the other kind is penalised by up to a factor 2).
+template <class T>
+struct PhaseUse {
+  bool spatial = false;
+  bool temporal = false;
+  T spatialWeight = 64;
+  T temporalWeight = 64;
+};
+
+template <class T>
+PhaseUse<T> phaseUse(float b) {
+  PhaseUse<T> u;
+  u.temporal = static_cast<double>(b) > 0.05;
+  u.spatial = static_cast<double>(b) < 0.95;
+  if (b > 0.5f)
+    u.spatialWeight = lowBits<T>(b * 2.0f * 64.0f);
+  else
+    u.temporalWeight = lowBits<T>((1.0f - b) * 2.0f * 64.0f);
+  return u;
+}
+
+// ---- temporal offsets ----------------------------------------------------------------
+
+struct OffsetList {
+  int count;
+  int v[6];
+};
+
+// Per frame distance d = 1, 2, 3: the offsets of an axis on which the sample
+// lies on the pixel grid, and of one on which it lies half-way between pixels.
+// Distance 3 has a wide list for a still scene and a narrow one otherwise.
+constexpr OffsetList kIntegerAxis[3] = {{5, {-2, -1, 0, 1, 2}}, {4, {-3, -1, 1, 3}}, {4, {-2, -1, 1, 2}}};
+constexpr OffsetList kHalfAxis[3] = {{6, {-2, -1, 0, 1, 2, 3}}, {4, {-2, 0, 1, 3}}, {4, {-1, 0, 1, 2}}};
+constexpr OffsetList kIntegerAxisMoving3 = {2, {-1, 1}};
+constexpr OffsetList kHalfAxisMoving3 = {2, {0, 1}};
+
+const OffsetList& temporalOffsets(int d, int halfPixel, bool still) {
+  if (d == 3 && !still) return halfPixel ? kHalfAxisMoving3 : kIntegerAxisMoving3;
+  return halfPixel ? kHalfAxis[d - 1] : kIntegerAxis[d - 1];
+}
+
+// ---- the kernel ------------------------------------------------------------------------
+
+template <class T>
+bool sameSize(const Image<T>& a, const Image<T>& b) {
+  return a.width == b.width && a.height == b.height;
+}
+
+template <class T>
+bool accepted(const Image<T> frames[], int centre, const int counts[2]) {
+  const Image<T>& c = frames[centre];
+  if (c.width - 2 * kB < 2 || c.height - 2 * kB < 2) return false;
+  if (counts[0] < 1 || counts[1] < 1 || int64_t(counts[0]) + counts[1] > CandidateLists_8u::kMaxSlots) return false;
+  if (centre != kCentre) return false;
+  for (int i = 0; i < kFrames; ++i)
+    if (!sameSize(frames[i], c) || frames[i].data == nullptr) return false;
+  return true;
+}
+
+// The working images of one call over the candidate window.
+template <class T>
+struct Window {
+  using Ops = Sr2xSamples<T>;
+  Size size;
+  Image<T> cost, value, median, scratch, gradient;
+  typename Ops::Lists lists;
+  PairRowsScratch<T> rows;
+
+  Window(Size s, int slots, bool showWeights)
+      : size(s),
+        cost(s.width, s.height),
+        value(s.width, s.height),
+        median(s.width, s.height),
+        scratch(s.width, s.height),
+        gradient(s.width, s.height),
+        lists(s.width, s.height, kB, kB, slots, true, showWeights) {}
+
+  vpp::Roi roi() const { return {size.width, size.height}; }
+
+  // (|c(x, y) - c(x+1, y)| + |c(x, y) - c(x, y+1)|) / 2 of the centre's window,
+  // smoothed by the 9-tap Gaussian (the median image as scratch).
+  void makeGradient(const Image<T>& c) {
+    const T* at = c.rowPtr(kB) + kB;
+    vpp::absDiff<T>(at, c.step, at + 1, c.step, gradient.data, gradient.step, roi());
+    vpp::absDiff<T>(at, c.step, c.rowPtr(kB + 1) + kB, c.step, scratch.data, scratch.step, roi());
+    vpp::add<T>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi(), 1);
+    Ops::smooth(gradient, median);
+  }
+
+  // The detail offset of a half-pixel phase, into the median image:
+  // min((gradient - trunc(threshold)) / 4, trunc(2 threshold)), the division
+  // rounded with ties to even and saturated to T (so never negative for
+  // bytes).
+  const Image<T>* detailOffset(float threshold) {
+    Ops::copy(gradient, median);
+    vpp::subC<T>(median.data, median.step, lowBits<T>(threshold), median.data, median.step, roi(), 2);
+    vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), lowBits<T>(2.0f * threshold));
+    return &median;
+  }
+
+  // One pair candidate against the estimate `ref`: cost, value and median
+  // cost of a in A at (ax, ay) paired with b in B at (bx, by).
+  void candidate(CandidatePath path, const Image<T>& ref, const Image<T>& A, int ax, int ay, const Image<T>& B, int bx,
+                 int by, T weight) {
+    if (path == CandidatePath::Rows)
+      Ops::candidateRows(ref, A, B, weight, ax, ay, bx, by, cost, value, median, rows);
+    else if (&A == &B)
+      Ops::spatialCost(ref, A, weight, ax, ay, bx, by, cost, value, median, scratch);
+    else
+      Ops::temporalCost(ref, A, B, weight, ax, ay, bx, by, cost, value, median, scratch);
+  }
+
+  void resetSlots() {
+    for (int i = 0; i < lists.count; ++i) {
+      Ops::fill(Ops::Lists::kFill, lists.cost[i]);
+      Ops::fill(Ops::Lists::kFill, lists.weightCost[i]);
+    }
+  }
+};
+
+template <class T>
+int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const float threshold[4],
+               float sharpness, const float estimateWeight[4], const int counts[2], const float balance[4],
+               int showWeights) {
+  using Ops = Sr2xSamples<T>;
+  if (centre < 0) return 0;
+  const Image<T>& c = frames[centre];
+
+  // 1. Rejected arguments: the centre frame in every output.
+  if (!accepted(frames, centre, counts)) {
+    for (int p = 0; p < 4; ++p) Ops::copy(c, *out[p]);
+    return 0;
+  }
+  for (int p = 0; p < 4; ++p)
+    if (!sameSize(*out[p], c)) Ops::copy(c, *out[p]);
+
+  // 2. No phase refined: the plain estimates of the unsharpened centre.
+  bool anyRefined = false;
+  for (int p = 0; p < 4; ++p) anyRefined = anyRefined || refines(threshold[p]);
+  if (!anyRefined) {
+    for (int p = 1; p < 4; ++p) Ops::estimate(c, *out[p], p & 1, p >> 1);
+    Ops::copy(c, *out[0]);
+    return 1;
+  }
+
+  // 3. Balance.
+  PhaseUse<T> use[4];
+  bool anyTemporal = false;
+  for (int p = 0; p < 4; ++p) {
+    use[p] = phaseUse<T>(balance[p]);
+    anyTemporal = anyTemporal || use[p].temporal;
+  }
+
+  // 4. Global shift, on the frames as given.
+  const Size window{c.width - 2 * kB, c.height - 2 * kB};
+  int gx = 0, gy = 0;
+  if (anyTemporal) Ops::shift(frames, window, &gx, &gy);
+
+  // 5. Prefilter, in place; every later step sees the sharpened frames.
+  {
+    PrefilterWork<T> work;
+    for (int i = 0; i < kFrames; ++i) Ops::prefilter(work, frames[i], sharpness);
+  }
+
+  // 6., 7. Offset lists and working images.
+  const bool still = gx == 0 && gy == 0;
+  const int spatialSlots = counts[0];
+  const int slots = counts[0] + counts[1];
+  Window<T> w(window, slots, showWeights != 0);
+
+  // 8. Gradient map of the sharpened centre.
+  w.makeGradient(c);
+
+  // 9. The phases.
+  for (int p = 0; p < 4; ++p) {
+    const int px = p & 1, py = p >> 1;
+    Image<T>& o = *out[p];
+    if (p == 0 && !refines(threshold[0])) {
+      Ops::copy(c, o);
+      continue;
+    }
+    Ops::estimate(c, o, px, py);
+    if (!refines(threshold[p])) continue;
+
+    w.resetSlots();
+    if (use[p].spatial) {
+      const PairOffsets& pairs = pairOffsets[p];
+      for (int j = 0; j < pairs.count; ++j) {
+        const int dx = pairs.dx[j], dy = pairs.dy[j];
+        w.candidate(path, o, c, kB + dx, kB + dy, c, kB + px - dx, kB + py - dy, use[p].spatialWeight);
+        w.lists.keepBest(w.cost, w.value, w.median, 0, spatialSlots - 1);
+      }
+    }
+    if (use[p].temporal) {
+      for (int d = 1; d <= kCentre; ++d) {
+        const OffsetList& xs = temporalOffsets(d, px, still);
+        const OffsetList& ys = temporalOffsets(d, py, still);
+        const Image<T>& before = frames[kCentre - d];
+        const Image<T>& after = frames[kCentre + d];
+        for (int i = 0; i < xs.count; ++i)
+          for (int k = 0; k < ys.count; ++k) {
+            const int ox = xs.v[i], oy = ys.v[k];
+            w.candidate(path, o, before, kB + ox - d * gx, kB + oy - d * gy, after, kB + px - ox + d * gx,
+                        kB + py - oy + d * gy, use[p].temporalWeight);
+            w.lists.keepBest(w.cost, w.value, w.median, spatialSlots, slots - 1);
+          }
+      }
+    }
+    const Image<T>* offset = p == 0 ? nullptr : w.detailOffset(threshold[p]);
+    w.lists.fuseCandidates(threshold[p], estimateWeight[p], o, offset, 0, slots - 1);
+    if (showWeights != 0)
+      vpp::copy<T, 1>(w.lists.confidence.data, w.lists.confidence.step, o.rowPtr(kB) + kB, o.step, w.roi());
+  }
+  return 1;
+}
+
+}  // namespace
+
+int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                  Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                  const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+  Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<uint8_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
+}
+
+int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                   Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                   const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+  Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<int16_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
+}
+
+int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+  Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<uint8_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
+}
+
+int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                           const float estimateWeight[4], const int counts[2], const float balance[4],
+                           int showWeights) {
+  Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
+  return sr2xKernel<int16_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
+                             balance, showWeights);
+}

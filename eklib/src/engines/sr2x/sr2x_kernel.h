@@ -1,0 +1,82 @@
+// The 2x luma kernels: one luma tile seen in seven consecutive frames becomes
+// the four half-pixel phase images of its 2x enlargement.
+//
+// Phase (px, py) holds at (x, y) the centre frame's value at (x + px/2,
+// y + py/2); out00, out10, out01, out11 receive the phases (0,0), (1,0),
+// (0,1), (1,1), and every per-phase array is indexed in that order.
+//
+// Each phase starts from its fixed half-pixel interpolation of the centre
+// frame (the estimate). Candidates are means of pixel pairs symmetric about
+// the sample point: pairs inside the centre frame (spatial) and pairs of one
+// earlier and one later frame displaced by the sequence's global shift
+// (temporal). Per pixel the cheapest candidates are kept, and the estimate is
+// replaced by their weighted mean with it, the weights falling off like a
+// Gaussian of the candidates' matching cost.
+//
+// Frames: 2 * centre + 1 records of one size W x H, the centre at index
+// `centre`, which must be 3. All candidate work is done in the window 26
+// samples inside every edge; the refinement writes only there, so valid
+// samples lie at least 26 inside each edge. The estimate covers every sample
+// at least 3 inside; the outer three samples of an output are written only
+// when the centre frame is copied into it.
+//
+// Arguments:
+//   threshold[4]       a phase below 0.51 is not refined (its estimate, or for
+//                      phase (0,0) the centre frame, stays); otherwise the
+//                      width of the weight's Gaussian in matching-cost units
+//                      and the scale of the detail offset of phases (1,0),
+//                      (0,1), (1,1). A NaN threshold counts as below 0.51.
+//   sharpness          gain of the unsharp prefilter applied to all frames in
+//                      place before matching (none at or below 1.05): the
+//                      caller's frames come back sharpened.
+//   estimateWeight[4]  weight of the estimate against the candidates (8-bit:
+//                      times 255 against byte weights; 16-bit: against 0..1).
+//   counts[2]          spatial and temporal slots kept per pixel; each at
+//                      least 1, together at most 12.
+//   balance[4]         0 spatial candidates only .. 1 temporal only; temporal
+//                      ones are used above 0.05, spatial ones below 0.95.
+//   showWeights        non-zero: every refined phase's window receives the
+//                      fusion's mean candidate weight instead of the refined
+//                      values (a diagnostic view).
+//
+// Result 0, after copying the centre frame into all four outputs (each
+// resized to it), when W or H is below 54, a count is below 1, the counts sum
+// to more than 12, `centre` is not 3, or a frame's size differs from the
+// centre's; a negative `centre` names no frame and returns 0 with nothing
+// written. When every threshold is below 0.51 the outputs are the plain
+// estimates of the unsharpened centre frame (phase (0,0) its copy), result 1.
+// Otherwise result 1. An output whose size differs from the frames' is first
+// made a copy of the centre frame. A failed allocation throws
+// MemoryException; the outputs may then be partly written.
+//
+// Reentrant: every call owns its working images, so tiles run concurrently.
+#pragma once
+
+#include <cstdint>
+
+#include "image/core/image.h"
+
+int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                  Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                  const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+
+// 16-bit samples 0..32767; thresholds in sample units (the 8-bit ones times
+// 128). The detail offset is signed, so on flat ground it raises the weighting
+// costs instead of leaving them.
+int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                   Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                   const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+
+// The same kernels with every pair candidate made by the whole-image cost
+// maps (pairCostSpatial_* / pairCostTemporal_*, through their copies) instead
+// of the one-pass rows of sr2x_pair_rows.h: the definition the fast kernels
+// are tested against, with the same results.
+int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                           const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+
+// The border of the candidate window, in samples from every edge.
+inline constexpr int kSr2xBorder = 26;

@@ -1,0 +1,86 @@
+// Whole-image operations over the image primitives: clone and convert, set,
+// shifted minimum/maximum, sorted insertion, blend, crop and borders.
+//
+// Results are the last primitive's status (0, -8 NULL pointer, -6 region below
+// 1 x 1). The caller guarantees that every record reaches over the region.
+#pragma once
+
+#include "image/core/image.h"
+
+// ---- clone operations: dst takes src's size (reallocated only when it differs)
+int copyImage_32f(const Image<float>* src, Image<float>* dst);
+int copyImage_8uC3(const Image<uint8_t, 3>* src, Image<uint8_t, 3>* dst);
+int convertImage_32f16u_C3(const Image<float, 3>* src, Image<uint16_t, 3>* dst);
+int convertImage_32f16s_C3(const Image<float, 3>* src, Image<int16_t, 3>* dst);
+int convertPlanar_32f16u(const PlanarImage<float>* src, PlanarImage<uint16_t>* dst);
+int convertPlanar_32f16s(const PlanarImage<float>* src, PlanarImage<int16_t>* dst);
+int convertImage_32f16s(const Image<float>* src, Image<int16_t>* dst);
+int convertImage_16u32f_C3(const Image<uint16_t, 3>* src, Image<float, 3>* dst);
+int convertImage_16s32f_C3(const Image<int16_t, 3>* src, Image<float, 3>* dst);
+int convertPlanar_16u32f(const PlanarImage<uint16_t>* src, PlanarImage<float>* dst);
+int copyPlanar_8u(const PlanarImage<uint8_t>* src, PlanarImage<uint8_t>* dst);
+int copyPlanar_32f(const PlanarImage<float>* src, PlanarImage<float>* dst);
+int convertPlanar_16s32f(const PlanarImage<int16_t>* src, PlanarImage<float>* dst);
+int convertImage_16s32f(const Image<int16_t>* src, Image<float>* dst);
+int copyPlanarToC3_16s(const PlanarImage<int16_t>* src, Image<int16_t, 3>* dst);
+int copyPlanar_16s(const PlanarImage<int16_t>* src, PlanarImage<int16_t>* dst);
+int copyImage_16s(const Image<int16_t>* src, Image<int16_t>* dst);
+int copyPlane_8u(const PlanarImage<uint8_t>* src, int k, Image<uint8_t>* dst);
+int copyImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst);
+int convertImage_16s8u(const Image<int16_t>* src, Image<uint8_t>* dst);
+int convertImage_8u16u(const Image<uint8_t>* src, Image<uint16_t>* dst);
+int convertImage_8u32f(const Image<uint8_t>* src, Image<float>* dst);
+int convertImage_32f8u(const Image<float>* src, Image<uint8_t>* dst);
+
+// ---- set operations over the whole image
+int setImage_32f(float value, Image<float>* img);
+int setImage_8u(uint8_t value, Image<uint8_t>* img);
+int setImage_16s(int16_t value, Image<int16_t>* img);
+int setPlanar_32f(float value, PlanarImage<float>* img);
+int setPlanar_16s(int16_t value, PlanarImage<int16_t>* img);
+int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img);
+
+// ---- minimum and maximum against a window of src at (x, y), over dst's size.
+// Strict comparison; the mask ends holding the comparison of the call.
+int minShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
+int minShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
+int maxShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
+int maxShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
+int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
+                          Image<uint8_t>* mask);
+int maxShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
+                          Image<uint8_t>* mask);
+int minImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
+int maxImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
+
+// ---- per-pixel sorted list of the n smallest values seen (ascending; ties
+// go after the equal entry). n < 1 does nothing and answers n - 1.
+int insertSorted_16s(const Image<int16_t>* x, Image<int16_t> list[], int n, Image<uint8_t>* mask);
+int insertSorted_8u(const Image<uint8_t>* x, Image<uint8_t> list[], int n, Image<uint8_t>* mask);
+
+// ---- blend and rectangle copy
+// b = (a*wa + b*wb)/255 per pixel and plane; scratch at least a's size.
+int blendPlanar_8u(const PlanarImage<uint8_t>* a, const Image<uint8_t>* wa, PlanarImage<uint8_t>* b,
+                   const Image<uint8_t>* wb, Image<float>* scratch);
+int cropImage_16s(const Image<int16_t>* src, const Rect* r, Image<int16_t>* dst);
+
+// ---- borders
+// Copy src's frame of bx columns and by rows into dst, inner part untouched.
+int copyBorder_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, int bx, int by);
+int copyBorder_16s(const Image<int16_t>* src, Image<int16_t>* dst, int bx, int by);
+int copyBorder_32f(const Image<float>* src, Image<float>* dst, int bx, int by);
+// Make the border repeat the nearest interior pixel, in place. Mind the order
+// of the counts: replicateBorder_32f takes left, right, top, bottom; all the
+// others take top, bottom, left, right.
+void replicateBorder_32f(Image<float>* img, int left, int right, int top, int bottom);
+void replicateBorder_8u(Image<uint8_t>* img, int top, int bottom, int left, int right);
+void replicateBorder_16u(Image<uint16_t>* img, int top, int bottom, int left, int right);
+void replicateBorder_16s(Image<int16_t>* img, int top, int bottom, int left, int right);
+void replicateBorder_8uP3(PlanarImage<uint8_t>* img, int top, int bottom, int left, int right);
+void replicateBorder_16sP3(PlanarImage<int16_t>* img, int top, int bottom, int left, int right);
+void replicateBorder_32fP3(PlanarImage<float>* img, int top, int bottom, int left, int right);
+
+// The replication itself, on one plane of W x H samples: rows first, then the
+// columns over every row, so each corner block repeats the interior's corner.
+template <class T>
+void replicateBorderPlane(T* data, int step, int W, int H, int top, int bottom, int left, int right);

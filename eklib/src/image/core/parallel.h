@@ -1,0 +1,118 @@
+// The one parallel loop of the library: tiles, passes and planes all run
+// through it, so the OpenMP scaffolding, the exception rule and the per-worker
+// scratch live here once.
+//
+// body(i) runs for every i in [0, n) on the OpenMP team. An exception thrown
+// by a body is caught inside the loop (it must not cross the region), the
+// iterations not yet started are skipped, and the first exception is rethrown
+// on the calling thread after the region. Nothing here allocates per iteration.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+#include <omp.h>
+
+// How a loop may spread: `threads` caps the team (0: the OpenMP default), and
+// every worker gets at least `minPerThread` iterations, so that small loops
+// do not pay for waking a team they cannot feed. Implicit from an int so that
+// a plain thread count still reads naturally at the call.
+struct ParallelOptions {
+  int threads = 0;
+  int minPerThread = 1;
+  ParallelOptions() = default;
+  ParallelOptions(int threadCount) : threads(threadCount) {}  // NOLINT(google-explicit-constructor)
+  ParallelOptions(int threadCount, int minimum) : threads(threadCount), minPerThread(minimum) {}
+};
+
+namespace parallel_detail {
+
+inline int teamSize(int n, const ParallelOptions& opt) {
+  const int team = opt.threads > 0 ? opt.threads : omp_get_max_threads();
+  const int byWork = std::max(1, n / std::max(1, opt.minPerThread));
+  return std::max(1, std::min({team, byWork, n}));
+}
+
+// The first failure of a loop, taken once from whichever worker hits it.
+class FirstFailure {
+ public:
+  bool stopped() const { return failed_.load(std::memory_order_relaxed); }
+  void capture() {
+    std::lock_guard<std::mutex> lock(guard_);
+    if (!first_) first_ = std::current_exception();
+    failed_.store(true, std::memory_order_relaxed);
+  }
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+  std::exception_ptr first_;
+  std::mutex guard_;
+};
+
+}  // namespace parallel_detail
+
+// body(scratch, i) with one scratch per worker, made by make() on that worker
+// before its first iteration and kept for all its iterations; a worker that
+// gets no iteration makes none. Units with per-row or per-tile buffers use it
+// instead of indexing arrays by thread number.
+template <class Make, class Body>
+void parallelForScratch(int n, Make&& make, Body&& body, ParallelOptions opt = {}) {
+  if (n <= 0) return;
+  parallel_detail::FirstFailure failure;
+  const int team = parallel_detail::teamSize(n, opt);
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    std::optional<decltype(make())> scratch;
+#pragma omp for schedule(dynamic, 1)
+    for (int i = 0; i < n; ++i) {
+      if (failure.stopped()) continue;
+      try {
+        if (!scratch) scratch.emplace(make());
+        body(*scratch, i);
+      } catch (...) {
+        failure.capture();
+      }
+    }
+  }
+  failure.rethrow();
+}
+
+template <class Body>
+void parallelFor(int n, Body&& body, ParallelOptions opt = {}) {
+  struct NoScratch {};
+  parallelForScratch(n, [] { return NoScratch{}; }, [&](NoScratch&, int i) { body(i); }, opt);
+}
+
+// fn(y0, y1) for the strips [y0, y1) of `rows` rows that cover [begin, end),
+// through parallelFor. Row loops whose strips write disjoint rows use it;
+// their results are those of one strip covering everything.
+template <class Fn>
+void parallelRows(int begin, int end, int rows, Fn&& fn, ParallelOptions opt = {}) {
+  if (end <= begin || rows < 1) return;
+  const int n = static_cast<int>((static_cast<int64_t>(end) - begin + rows - 1) / rows);
+  parallelFor(n, [&](int i) {
+    const int64_t y0 = begin + static_cast<int64_t>(i) * rows;
+    fn(static_cast<int>(y0), static_cast<int>(std::min<int64_t>(end, y0 + rows)));
+  }, opt);
+}
+
+// The strip form with one scratch per worker: fn(scratch, y0, y1).
+template <class Make, class Fn>
+void parallelRowsScratch(int begin, int end, int rows, Make&& make, Fn&& fn, ParallelOptions opt = {}) {
+  if (end <= begin || rows < 1) return;
+  const int n = static_cast<int>((static_cast<int64_t>(end) - begin + rows - 1) / rows);
+  parallelForScratch(
+      n, make,
+      [&](auto& scratch, int i) {
+        const int64_t y0 = begin + static_cast<int64_t>(i) * rows;
+        fn(scratch, static_cast<int>(y0), static_cast<int>(std::min<int64_t>(end, y0 + rows)));
+      },
+      opt);
+}

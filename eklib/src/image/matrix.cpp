@@ -1,5 +1,0 @@
-#include "image/matrix.h"
-
-// The two matrices' code and type information live here once.
-template class DenseMatrix<float>;
-template class DenseMatrix<int32_t>;

@@ -1,0 +1,203 @@
+// Helpers shared by the 2x kernel and driver tests: sample kinds, seven-frame
+// sequences, parameter sets and window comparisons.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "engines/estimates/phase_images.h"
+#include "engines/estimates/prefilter.h"
+#include "engines/sr2x/sr2x_frames.h"
+#include "engines/sr2x/sr2x_kernel.h"
+#include "image/core/image.h"
+#include "image/core/parallel.h"
+#include "support/test_images.h"
+
+namespace sr2xtest {
+
+constexpr int kFrames = 7;
+
+// What differs between the 8-bit and the 16-bit members, for typed tests.
+template <class T>
+struct Kind;
+
+template <>
+struct Kind<uint8_t> {
+  using T = uint8_t;
+  static constexpr int kMax = 255;
+  static constexpr float kThresholdScale = 1.0f;
+  static int kernel(Image<T> f[], int c, Image<T>& o0, Image<T>& o1, Image<T>& o2, Image<T>& o3, const float* t,
+                    float s, const float* e, const int* n, const float* b, int show) {
+    return sr2xKernel_8u(f, c, o0, o1, o2, o3, t, s, e, n, b, show);
+  }
+  static int frames(const Image<T>* f[], int count, int x, int y, int w, int h, Image<T>* dst, const float* t, float s,
+                    const float* e, const int* n, const float* b) {
+    return sr2xFrames_8u(f, count, x, y, w, h, dst, t, s, e, n, b);
+  }
+  static int phase(const Image<T>& s, Image<T>& d, int px, int py) { return makePhaseImage_8uC1(s, d, px, py); }
+  static void prefilter(Image<T>& f, float s) {
+    PrefilterWork<T> w;
+    prefilterFrame_8u(w, f, s, 0);
+  }
+};
+
+template <>
+struct Kind<int16_t> {
+  using T = int16_t;
+  static constexpr int kMax = 32767;
+  static constexpr float kThresholdScale = 128.0f;
+  static int kernel(Image<T> f[], int c, Image<T>& o0, Image<T>& o1, Image<T>& o2, Image<T>& o3, const float* t,
+                    float s, const float* e, const int* n, const float* b, int show) {
+    return sr2xKernel_16s(f, c, o0, o1, o2, o3, t, s, e, n, b, show);
+  }
+  static int frames(const Image<T>* f[], int count, int x, int y, int w, int h, Image<T>* dst, const float* t, float s,
+                    const float* e, const int* n, const float* b) {
+    return sr2xFrames_16s(f, count, x, y, w, h, dst, t, s, e, n, b);
+  }
+  static int phase(const Image<T>& s, Image<T>& d, int px, int py) { return makePhaseImage_16sC1(s, d, px, py); }
+  static void prefilter(Image<T>& f, float s) {
+    PrefilterWork<T> w;
+    prefilterFrame_16s(w, f, s, 0);
+  }
+};
+
+// The kernel's parameters; the defaults are those the frame pipeline passes
+// for its default settings (thresholds in 8-bit units).
+struct Params {
+  float threshold[4] = {0.0f, 4.0f, 4.0f, 4.0f};
+  float sharpness = 1.1f;
+  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+  int counts[2] = {3, 3};
+  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
+  int showWeights = 0;
+
+  Params& thresholds(float t0, float t1, float t2, float t3) {
+    threshold[0] = t0, threshold[1] = t1, threshold[2] = t2, threshold[3] = t3;
+    return *this;
+  }
+  Params& allBalance(float b) {
+    for (float& v : balance) v = b;
+    return *this;
+  }
+  // The thresholds in the sample units of T.
+  template <class T>
+  Params scaled() const {
+    Params p = *this;
+    for (float& t : p.threshold) t *= Kind<T>::kThresholdScale;
+    return p;
+  }
+};
+
+// Seven frames of one size, frame k from gen(k, x, y).
+template <class T>
+struct Sequence {
+  Image<T> frames[kFrames];
+  Sequence(int w, int h, const std::function<int(int, int, int)>& gen) {
+    for (int k = 0; k < kFrames; ++k) {
+      frames[k].allocate(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) frames[k].at(x, y) = static_cast<T>(gen(k, x, y));
+    }
+  }
+  const Image<T>* pointers(int k) const { return &frames[k]; }
+  void pointers(const Image<T>* out[kFrames]) const {
+    for (int k = 0; k < kFrames; ++k) out[k] = &frames[k];
+  }
+};
+
+template <class T>
+void copyInto(const Image<T>& src, Image<T>& dst) {
+  dst.allocate(src.width, src.height);
+  for (int y = 0; y < src.height; ++y)
+    for (int x = 0; x < src.width; ++x) dst.at(x, y) = src.at(x, y);
+}
+
+template <class T>
+void fill(Image<T>& img, int w, int h, int v) {
+  img.allocate(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) img.at(x, y) = static_cast<T>(v);
+}
+
+// The first position in the rectangle where a and b differ, or "" when none.
+template <class T>
+std::string firstDifference(const Image<T>& a, const Image<T>& b, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (a.at(x, y) != b.at(x, y)) {
+        std::ostringstream s;
+        s << "(" << x << ", " << y << "): " << int(a.at(x, y)) << " vs " << int(b.at(x, y));
+        return s.str();
+      }
+  return "";
+}
+
+// The first position in the rectangle whose sample is not v, or "".
+template <class T>
+std::string firstNotEqual(const Image<T>& a, int v, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (int(a.at(x, y)) != v) {
+        std::ostringstream s;
+        s << "(" << x << ", " << y << "): " << int(a.at(x, y));
+        return s.str();
+      }
+  return "";
+}
+
+// The frame pipeline's tile grid over a W x H frame: W / 128 columns (at
+// least 4) of W / columns + 2 samples (at most W, made even), rows alike.
+struct TileGrid {
+  int nx, ny, tileW, tileH;
+  TileGrid(int W, int H) {
+    nx = std::max(W / 128, 4);
+    ny = std::max(H / 128, 4);
+    tileW = std::min(W / nx + 2, W);
+    tileH = std::min(H / ny + 2, H);
+    tileW += tileW & 1;
+    tileH += tileH & 1;
+  }
+  int count() const { return nx * ny; }
+};
+
+// The whole 2x frame from seven frames, tile by tile on `threads` threads
+// (0: all). dst is allocated here at twice the size, filled with `fill`
+// first; its last column and row are left as filled.
+template <class T>
+void enlargeFrame(const Image<T>* const frames[kFrames], const Params& p, Image<T>& dst, int threads = 1,
+                  int fillValue = 0) {
+  const int W = frames[0]->width, H = frames[0]->height;
+  fill(dst, 2 * W, 2 * H, fillValue);
+  const TileGrid g(W, H);
+  const Image<T>* f[kFrames];
+  for (int k = 0; k < kFrames; ++k) f[k] = frames[k];
+  parallelFor(
+      g.count(),
+      [&](int t) {
+        const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
+        if (x >= W || y >= H) return;
+        Kind<T>::frames(f, kFrames, x, y, g.tileW, g.tileH, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
+                        p.balance);
+      },
+      threads);
+}
+
+// Real footage: seven luma frames of a slow camera pan (the truth), and the
+// same lightly blurred ([1 2 1] / 4 both ways) and decimated by 2.
+struct Footage {
+  Image<uint8_t> truth[kFrames];
+  Image<uint8_t> low[kFrames];
+  const Image<uint8_t>* lowFrames[kFrames];
+};
+const Footage& cityFootage();
+
+// PSNR of a against b over the rectangle [x0, x1) x [y0, y1).
+double psnrIn(const Image<uint8_t>& a, const Image<uint8_t>& b, int x0, int y0, int x1, int y1);
+
+}  // namespace sr2xtest
