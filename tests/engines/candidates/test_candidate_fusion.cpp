@@ -76,6 +76,7 @@ void referenceFuse(const typename K::Store& s, float sigma, float cw, typename K
           key = std::max(key, P == 3 ? 0 : 1);
           w = curveAt(float(key), sigma);
         }
+        if (s.cost[i].at(x, y) == K::Store::kFill) w = 0.0f;  // never reached: no weight
         ws += w;
         for (int p = 0; p < P; ++p) acc[p] += w * float(px(s.value[i], p, x, y));
       }
@@ -204,9 +205,10 @@ TEST(Fusion8u, WeightTableFollowsTheGaussianAndEndsAtZero) {
   for (int j = 0; j < 256; ++j) ASSERT_EQ(s.weightTable[j], 0u) << "sigma 0 gives no weight, 0/0 included";
 }
 
-// Slot keys: an empty slot (key 255) adds nothing in 8-bit, whatever sigma;
-// with an offset of 10 it is looked up at 245.
-TEST(Fusion8u, EmptySlotsWeighNothingUnlessOffset) {
+// An empty slot (key 255) adds nothing in 8-bit, whatever sigma, and still
+// nothing when an offset of 10 would look its key up at 245: only slots that
+// received a candidate weigh in.
+TEST(Fusion8u, EmptySlotsWeighNothingEvenWithAnOffset) {
   CandidateLists_8u s(3, 3, 1, 1, 2, true, true);
   Image<uint8_t> c(3, 3), v(3, 3), wc(3, 3), est(5, 5), off(3, 3);
   fillWith(c, 1), fillWith(v, 200), fillWith(wc, 0);
@@ -216,15 +218,11 @@ TEST(Fusion8u, EmptySlotsWeighNothingUnlessOffset) {
   // (255 * 100 + 255 * 200) / 510 = 150; the empty slot adds nothing.
   EXPECT_EQ(est.at(2, 2), 150);
   EXPECT_EQ(s.confidence.at(1, 1), 128) << "255 / 2 = 127.5, to even";
-  // With an offset of 10 the empty slot is looked up at 245 and weighs in with
-  // its initial value 0: never an undefined one.
+  ASSERT_GT(tableEntry(245, 1e4f), 0u) << "the key the offset would give carries a weight";
   fillWith(est, 100);
   fillWith(off, 10);
   s.fuseCandidates(1e4f, 1.0f, est, &off, 0, 1);
-  const uint32_t w245 = tableEntry(245, 1e4f);
-  ASSERT_GT(w245, 0u);
-  const float want = (255.0f * 100 + 255.0f * 200 + float(w245) * 0) * (1.0f / (510.0f + float(w245)));
-  EXPECT_EQ(est.at(2, 2), int(std::nearbyint(want)));
+  EXPECT_EQ(est.at(2, 2), 150) << "the empty slot stays out of the blend";
   EXPECT_EQ(est.at(0, 0), 100) << "outside the region";
 }
 
@@ -327,8 +325,8 @@ TEST(Fusion16s, FarKeysStillGiveADefinedBlend) {
   fillWith(c, 1), fillWith(wc, 32767), fillWith(v, 1000), fillWith(est, 0);
   s.keepBest(c, v, wc, 0, 1);
   s.fuseCandidates(0.5f, 0.0f, est, nullptr, 0, 1);
-  // Weights ~1e-11 for both slots (the filled one and the empty one at 0).
-  EXPECT_EQ(est.at(1, 0), 500);
+  // Weight ~1e-11 for the filled slot; the empty one (value 0) weighs nothing.
+  EXPECT_EQ(est.at(1, 0), 1000);
 }
 
 // Fusions of several stores on several threads at once give the single-thread

@@ -122,6 +122,10 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
       } else {
         curveRow(key, off, floorKey, [&curve](int k) { return curve.at(float(k)); }, wt, width);
       }
+      // A slot no candidate reached still holds the fill cost; its key, less
+      // an offset, would otherwise buy it a weight for a value nobody wrote.
+      const T* __restrict c = cost[i].rowPtr(y);
+      for (int x = 0; x < width; ++x) wt[x] = c[x] == kFill ? 0.0f : wt[x];
       for (int x = 0; x < width; ++x) ws[x] += wt[x];
       for (int p = 0; p < P; ++p) {
         const T* __restrict v = planeOf(value[i], p).rowPtr(y);

@@ -98,11 +98,13 @@ class CandidateLists {
   // precision, with w_i falling off with the slot's weight key (less the
   // costOffset, when given) like a Gaussian of width sigma.
   //   8-bit:  w0 = 255 * centreWeight, w_i = trunc(255 exp(-(key/sigma)^2))
-  //           from weightTable (entry 255 is 0, so empty slots weigh nothing);
-  //           a pixel whose weights sum to 0 is written as 0.
+  //           from weightTable (entry 255 is 0); a pixel whose weights sum
+  //           to 0 is written as 0.
   //   16-bit: w0 = centreWeight, w_i from a 13-knot piecewise-linear curve of
   //           exp(-(key/sigma)^2); keys below 1 (one plane) or 0 (three planes)
   //           are raised to it.
+  // A slot whose cost is still kFill received no candidate and weighs 0,
+  // whatever its key less the offset would give.
   // With keepConfidence the mean candidate weight (sum w_i / count, scaled to
   // 0..255 or 0..32767) goes into `confidence`. Slots are left unchanged. An
   // estimate whose region at (borderX, borderY), or a cost offset that does
