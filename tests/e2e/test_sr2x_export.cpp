@@ -97,6 +97,75 @@ TEST_F(Sr2xExport, GivesTheBodysResultAndPixels) {
   for (float v : viaExport.balance) EXPECT_EQ(v, 0.0f);
 }
 
+// Frames one or a few pixels high or wide enlarge like any other: constant
+// frames give the constant everywhere the call writes (the colour of a large
+// constant frame), with all frames present the caller's balance stays, and
+// the 2x frame's last row and column keep the sentinel. Run under the
+// sanitizers and valgrind, this also shows that no work image is read unset.
+TEST_F(Sr2xExport, FramesOfOneToThreeRowsOrColumnsEnlargeExactly) {
+  auto constantRun = [&](int w, int h, std::vector<uint8_t>& dst, float balance[4]) {
+    std::vector<uint8_t> frame(size_t(4) * w * h);
+    for (size_t i = 0; i < frame.size(); i += 4) frame[i] = 9, frame[i + 1] = 200, frame[i + 2] = 90, frame[i + 3] = 40;
+    const void* frames[7];
+    int pitches[7];
+    for (int k = 0; k < 7; ++k) frames[k] = frame.data(), pitches[k] = 4 * w;
+    dst.assign(size_t(16) * w * h, 0x77);
+    float threshold[4] = {2, 4, 4, 4}, weight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+    int counts[2] = {3, 3};
+    return fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.data(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
+  };
+  std::vector<uint8_t> big;
+  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
+  ASSERT_EQ(constantRun(64, 64, big, balance), 1);
+  const uint8_t* colour = &big[size_t(8 * 64) * 10 + 4 * 10];
+  for (int w : {1, 2, 3, 70})
+    for (int h : {1, 2, 3, 70}) {
+      if (w == 70 && h == 70) continue;
+      std::vector<uint8_t> dst;
+      float bal[4] = {0.65f, 0.65f, 0.65f, 0.65f};
+      ASSERT_EQ(constantRun(w, h, dst, bal), 1) << w << "x" << h;
+      for (float v : bal) EXPECT_EQ(v, 0.65f) << w << "x" << h << ": every frame was there";
+      for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x) {
+          const uint8_t* px = &dst[size_t(8 * w) * y + 4 * x];
+          const bool written = x < 2 * w - 1 && y < 2 * h - 1;
+          ASSERT_EQ(px[0], 0x77) << "alpha at " << x << "," << y;
+          for (int c = 1; c < 4; ++c)
+            ASSERT_EQ(px[c], written ? colour[c] : 0x77) << w << "x" << h << " at " << x << "," << y << " c" << c;
+        }
+    }
+}
+
+// With temporal balance 0 no temporal candidate is ever kept: however many
+// temporal slots the call asks for, they stay empty and weigh nothing, also
+// at thresholds whose detail offset would otherwise lend an empty slot a key.
+TEST_F(Sr2xExport, EmptyTemporalSlotsDoNotChangeASpatialOnlyResult) {
+  for (float t : {100.0f, 150.0f, 200.0f}) {
+    std::vector<uint8_t> first;
+    for (int temporal : {1, 4, 9}) {
+      Buffers b(64, 60);
+      for (float& v : b.balance) v = 0.0f;
+      for (float& v : b.threshold) v = t;
+      b.counts[1] = temporal;
+      ASSERT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, b.w, b.h, b.dst.data(), b.dstPitch), 1);
+      if (first.empty())
+        first = b.dst;
+      else
+        EXPECT_TRUE(b.dst == first) << "threshold " << t << ", " << temporal << " temporal slots";
+    }
+  }
+}
+
+// A destination pitch of 2^30 bytes or more cannot be addressed two rows at a
+// time: the call says it wrote nothing. (A frame one row high writes only
+// the 2x frame's first row, so a buffer of one row would do.)
+TEST_F(Sr2xExport, AnUnaddressableDestinationPitchIsAFailure) {
+  Buffers b(8, 1);
+  std::vector<uint8_t> dst(size_t(8) * b.w, 0x77);
+  EXPECT_EQ(b.call(fn_, b.frames, b.pitches, 0, 0, b.w, b.h, dst.data(), 1 << 30), 0);
+  EXPECT_TRUE(dst == std::vector<uint8_t>(dst.size(), 0x77));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VP_ASAN 1
 #elif defined(__has_feature)

@@ -1,6 +1,7 @@
 // The debug trace: byte-exact records, one sequence for records and dumps,
 // valid netpbm dumps, safe files, bounded directories and several threads.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,6 +324,26 @@ TEST_F(Trace, LinksAreNotFollowed) {
   ASSERT_EQ(::symlink(target.c_str(), dir.file(dumpName(n + 1, "ppm")).c_str()), 0);
   EXPECT_EQ(dumpPPM(px, 1, 1, 3, 3, 0, 1), 0);
   EXPECT_EQ(vptest::readFile(target), "keep");
+}
+
+// A FIFO at the log path (with or without a reader) and a directory are not
+// logs: records and dumps are refused at once instead of blocking the caller.
+TEST_F(Trace, OnlyRegularFilesAreWritten) {
+  const std::string logPath = dir.file("kxtrace_log.txt");
+  ASSERT_EQ(::mkfifo(logPath.c_str(), 0600), 0);
+  EXPECT_EQ(setTrace(kTraceRecords, dir.path().c_str()), 0) << "no reader: the open fails without waiting";
+  EXPECT_EQ(traceStr("a", "b"), 0);
+
+  const int reader = ::open(logPath.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(setTrace(kTraceRecords, dir.path().c_str()), 0) << "a reader: opened, then refused as no regular file";
+  EXPECT_EQ(traceInt("a", 1), 0);
+  char buf[64];
+  EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "nothing reached the FIFO";
+  ::close(reader);
+  ASSERT_EQ(::unlink(logPath.c_str()), 0);
+  ASSERT_EQ(::mkdir(logPath.c_str(), 0700), 0);
+  EXPECT_EQ(traceInt("a", 1), 0);
 }
 
 // ---- directory limits

@@ -120,12 +120,11 @@ int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, in
   for (int i = 0; i < kFrames; ++i) {
     luma[i].allocate(ws.width, ws.height);
     const Frame f = static_cast<Frame>(frames[i]);
-    missing[i] = f == nullptr || argbToLumaTile_8u(f, rowBytes[i], width, height, wx, wy, &luma[i]) == 0;
-    if (!missing[i])
-      restoreLastRow(height, wx, wy, luma[i], [&](int rx, int ry, Image<uint8_t>& row) {
-        return argbToLumaTile_8u(f, rowBytes[i], width, height, rx, ry, &row) != 0;
-      });
+    missing[i] = f == nullptr || !readWindowKeepingLastRow(height, wx, wy, luma[i], [&](int rx, int ry, Image<uint8_t>& img) {
+      return argbToLumaTile_8u(f, rowBytes[i], width, height, rx, ry, &img) != 0;
+    });
   }
+  if (missing[kCentre]) return 0;
   for (int i = 0; i < kFrames; ++i)
     if (missing[i]) {
       copyImage_8u(&luma[kCentre], &luma[i]);
@@ -144,7 +143,10 @@ int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, in
 
   PlanarImage<uint8_t> out[4];
   assemblePhases(phase, centre, cw, ch, out);
-  phasesToARGB_8u(&out[0], &out[1], &out[2], &out[3], 0, 0, static_cast<uint8_t*>(dst), dstRowBytes, 2 * width,
-                  2 * height, x, y, cw, ch, rawPlanes == 0 ? 1 : 0, &scratch);
-  return 1;
+  // The writer refuses a frame it cannot address (a pitch of 2^30 bytes or
+  // more); the call then wrote nothing and says so.
+  return phasesToARGB_8u(&out[0], &out[1], &out[2], &out[3], 0, 0, static_cast<uint8_t*>(dst), dstRowBytes, 2 * width,
+                         2 * height, x, y, cw, ch, rawPlanes == 0 ? 1 : 0, &scratch) != 0
+             ? 1
+             : 0;
 }

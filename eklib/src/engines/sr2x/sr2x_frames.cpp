@@ -72,9 +72,9 @@ int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, 
   Image<T> work[kFrames];
   for (int i = 0; i < kFrames; ++i) {
     work[i].allocate(ws.width, ws.height);
-    Ops::tile(frames[i], x - kM, y - kM, &work[i]);
-    restoreLastRow(fh, x - kM, y - kM, work[i],
-                   [&](int rx, int ry, Image<T>& row) { return Ops::tile(frames[i], rx, ry, &row) != 0; });
+    if (!readWindowKeepingLastRow(fh, x - kM, y - kM, work[i],
+                                  [&](int rx, int ry, Image<T>& img) { return Ops::tile(frames[i], rx, ry, &img) != 0; }))
+      return 0;
   }
   // The kernel leaves the outer ring of its estimates unwritten; it never
   // reaches the rectangle, but nothing undefined is kept around either.

@@ -58,17 +58,21 @@ inline Size sr2xWorkSize(int clippedW, int clippedH) {
 // The tile readers stop a window that runs past the frame's bottom one row
 // early and replicate the last but one row in place of the last. The 2x
 // drivers need the last row itself (phase (0,0) repeats the frame's samples,
-// and the colour driver pairs the luma with chroma read up to the last row),
-// so the work rows from the frame's last row down are read again: readRow(x,
-// y, row) fills a one-row image from the window at (x, y), and a one-row
-// window at the last row does not run past the bottom. `y` is the window's top
-// row in the frame, frameH the frame's height.
-template <class T, class ReadRow>
-void restoreLastRow(int frameH, int x, int y, Image<T>& work, ReadRow readRow) {
+// and the colour driver pairs the luma with chroma read up to the last row).
+// read(x, y, img) fills img from the reader's window at (x, y) and answers
+// whether it did; this reads the work window at (x, y) of a frame frameH rows
+// high, then reads the frame's last row again as a one-row window (which does
+// not run past the bottom) into every work row from the one that holds it
+// down. A frame one row high leaves the reader nothing to read at all: every
+// work row is then that row. Answers whether the work image was filled.
+template <class T, class Read>
+[[nodiscard]] bool readWindowKeepingLastRow(int frameH, int x, int y, Image<T>& work, Read read) {
+  const bool whole = read(x, y, work);
   const int64_t last = int64_t(frameH) - 1 - y;  // work row holding the frame's last row
-  if (last < 0 || last >= work.height - 1) return;
+  if (last < 0 || last >= work.height - 1) return whole;
   Image<T> row(work.width, 1);
-  if (!readRow(x, frameH - 1, row)) return;
-  for (int r = int(last); r < work.height; ++r)
+  if (!read(x, frameH - 1, row)) return whole;
+  for (int r = whole ? int(last) : 0; r < work.height; ++r)
     vpp::copy<T, 1>(row.data, row.step, work.rowPtr(r), work.step, {work.width, 1});
+  return true;
 }

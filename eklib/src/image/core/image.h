@@ -12,9 +12,12 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
+#include "vpp/core.h"
 #include "vpp/memory.h"
 
 struct Size {
@@ -53,8 +56,38 @@ class MemoryException : public BException {
 
 using Complex32f = std::complex<float>;
 
+// What the two records share, untyped: a block of rows of `rowBytes` content
+// each, 32-byte aligned, its release, and the address of a row. The records
+// keep their own fields (their layout is the one stored and documented); this
+// base holds no data.
+class ImageBlock {
+ public:
+  // Row y of a block whose rows are `step` bytes apart; offsets in the
+  // pointer's width.
+  template <class T>
+  static T* rowOf(T* base, int32_t step, int y) {
+    return vpp::row(base, step, y);
+  }
+
+ protected:
+  // `rows` rows of `rowBytes` bytes each, or nullptr for a size below 1 x 1
+  // or one whose step x rows an int32 step cannot address. Throws
+  // MemoryException when the block cannot be had; a zero-sized request
+  // (either side 0) is no error and gives nullptr.
+  static void* allocateRows(int64_t rowBytes, int64_t rows, int32_t& step) {
+    step = 0;
+    if (rowBytes * rows == 0) return nullptr;
+    int s = 0;
+    void* p = (rowBytes < 1 || rows < 1) ? nullptr : vpp::malloc2d(rowBytes, rows, &s);
+    if (p == nullptr) throw MemoryException();
+    step = s;
+    return p;
+  }
+  static void freeRows(void* p) { vpp::free2d(p); }
+};
+
 template <class T, int n = 1>
-class Image {
+class Image : public ImageBlock {
   static_assert(n == 1 || n == 3, "images have 1 or 3 interleaved channels");
 
  public:
@@ -78,7 +111,7 @@ class Image {
   }
   Image& operator=(Image&& o) noexcept {
     if (this != &o) {
-      vpp::free2d(data);
+      freeRows(data);
       data = std::exchange(o.data, nullptr);
       step = std::exchange(o.step, 0);
       width = std::exchange(o.width, 0);
@@ -96,44 +129,29 @@ class Image {
   // A 1-channel record forgets its size with its block; a 3-channel record
   // without pixels keeps its size.
   void release() {
-    if constexpr (n == 1) {
-      vpp::free2d(data);
+    if (n == 1 || data != nullptr) {
+      freeRows(data);
       data = nullptr;
       step = width = height = 0;
-    } else {
-      if (data != nullptr) {
-        vpp::free2d(data);
-        data = nullptr;
-        step = width = height = 0;
-      }
     }
   }
 
   Size size() const { return {width, height}; }
   bool empty() const { return data == nullptr; }
 
-  T* rowPtr(int y) { return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(data) + static_cast<std::ptrdiff_t>(y) * step); }
-  const T* rowPtr(int y) const {
-    return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(data) + static_cast<std::ptrdiff_t>(y) * step);
-  }
+  T* rowPtr(int y) { return rowOf(data, step, y); }
+  const T* rowPtr(int y) const { return rowOf<const T>(data, step, y); }
   T& at(int x, int y) { return rowPtr(y)[x * n]; }
   const T& at(int x, int y) const { return rowPtr(y)[x * n]; }
 
  private:
   void construct(int w, int h) {
     data = nullptr;
-    step = 0;
     width = w;
     height = h;
     // Sizes are multiplied in 64 bits: a 32-bit product can wrap to 0 and
     // would pass a huge image off as an empty one.
-    if (static_cast<int64_t>(w) * h == 0) return;
-    int s = 0;
-    void* p = (w < 1 || h < 1) ? nullptr
-                               : vpp::malloc2d(static_cast<int64_t>(w) * n * static_cast<int64_t>(sizeof(T)), h, &s);
-    if (p == nullptr) throw MemoryException();
-    data = static_cast<T*>(p);
-    step = s;
+    data = static_cast<T*>(allocateRows(static_cast<int64_t>(w) * n * static_cast<int64_t>(sizeof(T)), h, step));
   }
 };
 
@@ -144,7 +162,7 @@ inline void reallocImage_32f(Image<float>& img, int w, int h) {
 }
 
 template <class T>
-class PlanarImage {
+class PlanarImage : public ImageBlock {
  public:
   using Sample = T;
 
@@ -176,32 +194,28 @@ class PlanarImage {
   }
 
   void release() {
-    vpp::free2d(p0);
+    freeRows(p0);
     p0 = p1 = p2 = nullptr;
     step = width = height = 0;
   }
 
   T* plane(int k) { return k == 0 ? p0 : (k == 1 ? p1 : p2); }
   const T* plane(int k) const { return k == 0 ? p0 : (k == 1 ? p1 : p2); }
+  T* rowPtr(int k, int y) { return rowOf(plane(k), step, y); }
+  const T* rowPtr(int k, int y) const { return rowOf(plane(k), step, y); }
   Size size() const { return {width, height}; }
   bool empty() const { return p0 == nullptr; }
 
  private:
   void construct(int w, int h) {
     p0 = p1 = p2 = nullptr;
-    step = 0;
     width = w;
     height = h;
-    if (static_cast<int64_t>(w) * h == 0) return;
-    int s = 0;
-    void* p = (w < 1 || h < 1) ? nullptr
-                               : vpp::malloc2d(static_cast<int64_t>(w) * static_cast<int64_t>(sizeof(T)),
-                                               3 * static_cast<int64_t>(h), &s);
-    if (p == nullptr) throw MemoryException();
-    step = s;
-    p0 = static_cast<T*>(p);
-    p1 = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p0) + static_cast<std::ptrdiff_t>(h) * s);
-    p2 = reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p0) + 2 * static_cast<std::ptrdiff_t>(h) * s);
+    p0 = static_cast<T*>(allocateRows(static_cast<int64_t>(w) * static_cast<int64_t>(sizeof(T)),
+                                      3 * static_cast<int64_t>(h), step));
+    if (p0 == nullptr) return;
+    p1 = rowOf(p0, step, h);
+    p2 = rowOf(p0, step, 2 * h);
   }
   void take(PlanarImage& o) {
     p0 = std::exchange(o.p0, nullptr);

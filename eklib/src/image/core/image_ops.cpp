@@ -11,12 +11,11 @@ vpp::Roi roiOf(const Image<T, n>& img) { return {img.width, img.height}; }
 
 template <class T>
 T* planeOf(PlanarImage<T>* p, int k) {
-  return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(p->p0) + static_cast<std::ptrdiff_t>(k) * p->height * p->step);
+  return ImageBlock::rowOf(p->p0, p->step, k * p->height);
 }
 template <class T>
 const T* planeOf(const PlanarImage<T>* p, int k) {
-  return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(p->p0) +
-                                    static_cast<std::ptrdiff_t>(k) * p->height * p->step);
+  return ImageBlock::rowOf<const T>(p->p0, p->step, k * p->height);
 }
 
 // Make dst the size (w, h): reuse it as it is when the size matches, else

@@ -13,10 +13,7 @@ struct Plane {
   T* data;
   int32_t step;
 
-  T* rowPtr(int y) const {
-    using Byte = std::conditional_t<std::is_const_v<T>, const uint8_t, uint8_t>;
-    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(data) + static_cast<std::ptrdiff_t>(y) * step);
-  }
+  T* rowPtr(int y) const { return ImageBlock::rowOf(data, step, y); }
 };
 
 // Number of planes of a record type.

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "vpp/core.h"
+
 namespace {
 
 // ---- writers
@@ -26,7 +28,7 @@ int writeRows(const char* path, const void* data, int step, int width, int heigh
   if (sizeLine) std::fprintf(f, "%d %d\n", width, height);
   const int64_t n = static_cast<int64_t>(width) * samples;
   for (int y = 0; y < height; ++y) {
-    const T* row = reinterpret_cast<const T*>(static_cast<const uint8_t*>(data) + static_cast<std::ptrdiff_t>(y) * step);
+    const T* row = vpp::row(static_cast<const T*>(data), step, y);
     for (int64_t i = 0; i < n; ++i) {
       if constexpr (std::is_floating_point_v<T>)
         std::fprintf(f, "%e ", static_cast<double>(row[i]));

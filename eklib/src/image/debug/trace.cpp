@@ -1,6 +1,7 @@
 #include "image/debug/trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "vpp/core.h"
 
 namespace {
 
@@ -60,9 +63,19 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
   return s;
 }
 
-// Trace files never follow a symbolic link and are private to the user.
+// Trace files never follow a symbolic link and are private to the user. The
+// open never blocks (a FIFO at the path would otherwise hang the caller, and
+// at the start-up path the loading of the library, while the trace lock is
+// held), and anything but a regular file is refused.
 int openTraceFile(const char* path, int flags) {
-  return ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0600);
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | flags, 0600);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool writeAll(int fd, const void* p, size_t n) {
@@ -171,7 +184,7 @@ int dumpNetpbm(const void* data, int width, int height, int step, int pixelStrid
     const int order[3] = {swapRB ? 2 : 0, 1, swapRB ? 0 : 2};
     const auto* base = static_cast<const uint8_t*>(data);
     for (int r = 0; r < height && ok; ++r) {
-      const uint8_t* src = base + static_cast<std::ptrdiff_t>(r) * step;
+      const uint8_t* src = vpp::row(base, step, r);
       if (depth == 1)
         dumpRow<false, channels>(src, width, pixelStride, order, row.data());
       else

@@ -70,7 +70,7 @@ void rgbToPlanarYuv_16s(const short* rgb, int rowSamples, int srcW, int srcH, Pl
   // stands in, so every sample handed on is defined.
   Image<uint16_t, 3> t(W, H);
   for (int i = 0; i < H; ++i) {
-    const short* s = rgb + static_cast<ptrdiff_t>(rowSamples) * std::min(i, part.h - 1);
+    const short* s = vpp::row(rgb, static_cast<ptrdiff_t>(rowSamples) * 2, std::min(i, part.h - 1));
     uint16_t* d = t.rowPtr(i);
     for (int j = 0; j < W; ++j) {
       const short* p = s + 3 * static_cast<ptrdiff_t>(std::min(j, part.w - 1));

@@ -201,7 +201,7 @@ void phasesToRGB4_16s(const PlanarImage<int16_t>* p00, const PlanarImage<int16_t
       yuv2Rgb_16s_P3C3(p[k], &t, Rect{0, 0, w0, h0});
     else
       copyPlanarToC3_16s(p[k], &t);
-    int16_t* dst = rgb + static_cast<ptrdiff_t>(rowSamples) * py(k) + 3 * px(k);
+    int16_t* dst = vpp::row(rgb, static_cast<ptrdiff_t>(rowSamples) * 2, py(k)) + 3 * px(k);
     const vpp::Roi roi{packedCount(rgbWidth, px(k), w0), packedCount(rgbHeight, py(k), h0)};
     for (int c = 0; c < 3; ++c) vpp::copyChannel<int16_t, 3, 6>(t.data + c, t.step, dst + c, step2, roi);
   }

@@ -19,7 +19,7 @@ static_assert(std::endian::native == std::endian::little);
 int swapRB_8uAC4(unsigned char* data, int step, int width, int height) {
   if (data == nullptr || width < 1 || height < 1) return 0;
   for (int r = 0; r < height; ++r) {
-    unsigned char* p = tile_copy::rowAt(data, step, r);
+    unsigned char* p = vpp::row(data, step, r);
     // Whole pixels as 32-bit words, so that the loop vectorises; byte 0 is
     // the low byte.
     for (int i = 0; i < width; ++i) {

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "vpp/core.h"
+
 namespace tile_copy {
 
 template <class T>
@@ -26,12 +28,6 @@ struct Keep {
   template <class S>
   T operator()(S v) const { return static_cast<T>(v); }
 };
-
-template <class P>
-P* rowAt(P* base, std::ptrdiff_t step, int64_t y) {
-  using Byte = std::conditional_t<std::is_const_v<P>, const uint8_t, uint8_t>;
-  return reinterpret_cast<P*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(y) * step);
-}
 
 // kColour: index of the first colour sample in a 4-sample frame pixel.
 template <class F, class T, int kColour, class ToTile = Keep<T>>
@@ -48,8 +44,8 @@ int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* f
     t[2] = convert(f[2]);
   };
   for (int r = 0; r < blockH; ++r) {
-    const F* src = rowAt(frame, frameStep, std::clamp<int64_t>(static_cast<int64_t>(y) + r, 0, frameH - 1)) + kColour;
-    T* t = rowAt(tile, tileStep, r);
+    const F* src = vpp::row(frame, frameStep, std::clamp<int64_t>(static_cast<int64_t>(y) + r, 0, frameH - 1)) + kColour;
+    T* t = vpp::row(tile, tileStep, r);
     int i = 0;
     for (; i < nLeft; ++i) put(t + 3 * i, src);
     if (nIn > 0) {
@@ -68,8 +64,8 @@ int fromBlock(F* frame, std::ptrdiff_t frameStep, int dstX, int dstY, int w, int
               std::ptrdiff_t tileStep, int srcX, int srcY, ToFrame convert = {}) {
   if (frame == nullptr || tile == nullptr || w < 1 || h < 1) return 0;
   for (int r = 0; r < h; ++r) {
-    F* d = rowAt(frame, frameStep, static_cast<int64_t>(dstY) + r) + 4 * static_cast<std::ptrdiff_t>(dstX) + kColour;
-    const T* s = rowAt(tile, tileStep, static_cast<int64_t>(srcY) + r) + 3 * static_cast<std::ptrdiff_t>(srcX);
+    F* d = vpp::row(frame, frameStep, static_cast<int64_t>(dstY) + r) + 4 * static_cast<std::ptrdiff_t>(dstX) + kColour;
+    const T* s = vpp::row(tile, tileStep, static_cast<int64_t>(srcY) + r) + 3 * static_cast<std::ptrdiff_t>(srcX);
     for (int i = 0; i < w; ++i) {
       d[4 * i] = convert(s[3 * i]);
       d[4 * i + 1] = convert(s[3 * i + 1]);

@@ -40,10 +40,11 @@ inline int check(Roi roi, const P*... ptrs) {
 
 // Row y of an image whose rows are `step` bytes apart. Offsets are computed in
 // the pointer's width, so large images never wrap.
-template <class T>
-inline T* row(T* base, int step, int y) {
+template <class T, class Step = int, class Y = int>
+inline T* row(T* base, Step step, Y y) {
+  static_assert(std::is_integral_v<Step> && std::is_integral_v<Y>, "row steps and indices are integers");
   using Byte = std::conditional_t<std::is_const_v<T>, const unsigned char, unsigned char>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(y) * step);
+  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) + static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(step));
 }
 
 // Runs fn(y) for every row of the region after the standard checks.
