@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "engines/sr2x/sr2x_argb.h"
+#include "image/core/parallel.h"
+#include "support/child_process.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
 
@@ -193,9 +195,13 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
 #ifdef VP_ASAN
   GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
 #else
-  // One large tile in a child whose address space is held close to what it
-  // uses: the work images cannot all be had, and the export answers 0
-  // instead of letting the exception out.
+  if (!vptest::inChildProcess()) {
+    EXPECT_EQ(vptest::runCurrentTestInChild(), 0);
+    return;
+  }
+  // One large tile in a process whose address space is held close to what it
+  // uses once its threads are up: the work images cannot all be had, and the
+  // export answers 0 instead of letting the exception out.
   const int w = 2048, h = 1024;
   std::vector<uint8_t> frame(size_t(4) * w * h, 100);
   std::unique_ptr<uint8_t[]> dst(new uint8_t[size_t(16) * w * h]);
@@ -204,24 +210,16 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
   for (int k = 0; k < 7; ++k) frames[k] = frame.data(), pitches[k] = 4 * w;
   float threshold[4] = {2, 4, 4, 4}, weight[4] = {1, 1, 1, 1}, balance[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   int counts[2] = {3, 3};
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlim_t limit = rlim_t(vmSizeKb() + 48 * 1024) * 1024;
-    const rlimit lim{limit, limit};
-    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
-    try {
-      const int r =
-          fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
-      _exit(r == 0 ? 0 : 4);
-    } catch (...) {
-      _exit(5);  // the exception left the export
-    }
+  parallelFor(64, [](int) {});  // the thread pool exists before the limit
+  const rlim_t limit = rlim_t(vmSizeKb() + 4 * 1024) * 1024;
+  const rlimit lim{limit, limit};
+  if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+  try {
+    const int r = fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
+    _exit(r == 0 ? 0 : 4);
+  } catch (...) {
+    _exit(5);  // the exception left the export
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -417,3 +418,25 @@ TEST(Sr2xArgb, UniformColourStaysUniform) {
 }
 
 }  // namespace
+
+// A tile larger than a sub-tile is cut into sub-tiles that run side by side:
+// the cut depends on the tile alone, so one thread and every thread give the
+// same bytes, and a missing neighbour still clears the caller's balance once.
+TEST(Sr2xArgb, OneLargeTileGivesTheSameBytesOnOneAndOnAllThreads) {
+  ArgbFrames f(280, 180, 20, 20);
+  Call call;
+  call.sharpness = 1.3f;
+  Dst one(f, 0x33), all(f, 0x33);
+  const int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  ASSERT_EQ(call(f, one, 0, 0, f.width, f.height), 1);
+  omp_set_num_threads(threads);
+  ASSERT_EQ(call(f, all, 0, 0, f.width, f.height), 1);
+  EXPECT_TRUE(one.data == all.data);
+  EXPECT_FALSE(one.data == Dst(f, 0x33).data);
+
+  f.frames[0] = nullptr;
+  Dst missing(f, 0x33);
+  ASSERT_EQ(call(f, missing, 10, 10, 250, 160), 1);
+  for (float b : call.balance) EXPECT_EQ(b, 0.0f);
+}

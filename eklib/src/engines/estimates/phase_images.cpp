@@ -128,28 +128,16 @@ const PhaseKernel phaseKernels[4] = {
     {6, 6, 1028, kPhase11},
 };
 
-int makePhaseImage_8u(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst, int px, int py) {
-  return makePhase(src, dst, px, py);
-}
-int makePhaseImage_8uC1(const Image<uint8_t>& src, Image<uint8_t>& dst, int px, int py) {
-  return makePhase(src, dst, px, py);
-}
-int makePhaseImage_16s(const PlanarImage<int16_t>& src, PlanarImage<int16_t>& dst, int px, int py) {
-  return makePhase(src, dst, px, py);
-}
-int makePhaseImage_16sC1(const Image<int16_t>& src, Image<int16_t>& dst, int px, int py) {
-  return makePhase(src, dst, px, py);
-}
+template <class R>
+int makePhaseImage(const R& src, R& dst, int px, int py) { return makePhase(src, dst, px, py); }
+template int makePhaseImage<PlanarImage<uint8_t>>(const PlanarImage<uint8_t>&, PlanarImage<uint8_t>&, int, int);
+template int makePhaseImage<Image<uint8_t>>(const Image<uint8_t>&, Image<uint8_t>&, int, int);
+template int makePhaseImage<PlanarImage<int16_t>>(const PlanarImage<int16_t>&, PlanarImage<int16_t>&, int, int);
+template int makePhaseImage<Image<int16_t>>(const Image<int16_t>&, Image<int16_t>&, int, int);
 
-int makePhaseImageBilinear_8u(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst, int px, int py) {
-  return makeBilinear(src, dst, px, py);
-}
-int makePhaseImageBilinear_8uC1(const Image<uint8_t>& src, Image<uint8_t>& dst, int px, int py) {
-  return makeBilinear(src, dst, px, py);
-}
-int makePhaseImageBilinear_16s(const PlanarImage<int16_t>& src, PlanarImage<int16_t>& dst, int px, int py) {
-  return makeBilinear(src, dst, px, py);
-}
-int makePhaseImageBilinear_16sC1(const Image<int16_t>& src, Image<int16_t>& dst, int px, int py) {
-  return makeBilinear(src, dst, px, py);
-}
+template <class R>
+int makePhaseImageBilinear(const R& src, R& dst, int px, int py) { return makeBilinear(src, dst, px, py); }
+template int makePhaseImageBilinear<PlanarImage<uint8_t>>(const PlanarImage<uint8_t>&, PlanarImage<uint8_t>&, int, int);
+template int makePhaseImageBilinear<Image<uint8_t>>(const Image<uint8_t>&, Image<uint8_t>&, int, int);
+template int makePhaseImageBilinear<PlanarImage<int16_t>>(const PlanarImage<int16_t>&, PlanarImage<int16_t>&, int, int);
+template int makePhaseImageBilinear<Image<int16_t>>(const Image<int16_t>&, Image<int16_t>&, int, int);

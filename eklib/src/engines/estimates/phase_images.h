@@ -36,17 +36,21 @@ struct PhaseKernel {
 // kernel sums to 1028, the others to 1024.
 extern const PhaseKernel phaseKernels[4];
 
-int makePhaseImage_8u(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst, int px, int py);
-int makePhaseImage_8uC1(const Image<uint8_t>& src, Image<uint8_t>& dst, int px, int py);
-int makePhaseImage_16s(const PlanarImage<int16_t>& src, PlanarImage<int16_t>& dst, int px, int py);
-int makePhaseImage_16sC1(const Image<int16_t>& src, Image<int16_t>& dst, int px, int py);
+template <class R>
+int makePhaseImage(const R& src, R& dst, int px, int py);
+inline constexpr auto makePhaseImage_8u = &makePhaseImage<PlanarImage<uint8_t>>;
+inline constexpr auto makePhaseImage_8uC1 = &makePhaseImage<Image<uint8_t>>;
+inline constexpr auto makePhaseImage_16s = &makePhaseImage<PlanarImage<int16_t>>;
+inline constexpr auto makePhaseImage_16sC1 = &makePhaseImage<Image<int16_t>>;
 
 // Bilinear family. Phase (0,0) makes the destination a copy of the source
 // (reallocated to the source's size when it differs; MemoryException when that
 // fails); the other phases write columns 0..W-2 and rows 0..H-2 with averages
 // of two (or of two averages of two) neighbours, each rounded to nearest with
 // ties to even, and leave the last column and row as they were.
-int makePhaseImageBilinear_8u(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst, int px, int py);
-int makePhaseImageBilinear_8uC1(const Image<uint8_t>& src, Image<uint8_t>& dst, int px, int py);
-int makePhaseImageBilinear_16s(const PlanarImage<int16_t>& src, PlanarImage<int16_t>& dst, int px, int py);
-int makePhaseImageBilinear_16sC1(const Image<int16_t>& src, Image<int16_t>& dst, int px, int py);
+template <class R>
+int makePhaseImageBilinear(const R& src, R& dst, int px, int py);
+inline constexpr auto makePhaseImageBilinear_8u = &makePhaseImageBilinear<PlanarImage<uint8_t>>;
+inline constexpr auto makePhaseImageBilinear_8uC1 = &makePhaseImageBilinear<Image<uint8_t>>;
+inline constexpr auto makePhaseImageBilinear_16s = &makePhaseImageBilinear<PlanarImage<int16_t>>;
+inline constexpr auto makePhaseImageBilinear_16sC1 = &makePhaseImageBilinear<Image<int16_t>>;

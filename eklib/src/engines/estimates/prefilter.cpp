@@ -3,6 +3,7 @@
 // frame and the blur, so they run as one fused row loop that keeps every
 // intermediate saturation and rounding of the step-by-step definition.
 #include "engines/estimates/prefilter.h"
+#include "image/edge/enh_edge.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ void sizeWork(PrefilterWork<T>& w, int width, int height) {
 // The gain multiplier, or 0 when the strength does not ask for sharpening.
 template <class T>
 int gainOf(float strength) {
-  if (!(static_cast<double>(strength) > 1.05)) return 0;
+  if (!sharpens(strength)) return 0;
   const int k = static_cast<int>(std::min(strength, 8.0f) * 32.0f);
   return std::is_same_v<T, uint8_t> ? std::min(k, 255) : k;
 }

@@ -105,54 +105,30 @@ int shiftPerFrame(const F frames[], int n, int x, int y, Size size, int rangeX, 
 
 }  // namespace
 
-int globalShift_8u(const Image<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                   int* outY) {
+template <class F>
+int globalShift(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY) {
   return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
 }
-int globalShift_16s(const Image<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                    int* outY) {
-  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
-}
-int globalShiftB_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                    int* outX, int* outY) {
-  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
-}
-int globalShiftB_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                     int* outX, int* outY) {
-  return shiftSequence(frames, n, x, y, size, rangeX, rangeY, outX, outY);
-}
+template int globalShift<Image<uint8_t>>(const Image<uint8_t>[], int, int, int, Size, int, int, int*, int*);
+template int globalShift<Image<int16_t>>(const Image<int16_t>[], int, int, int, Size, int, int, int*, int*);
+template int globalShift<PlanarImage<uint8_t>>(const PlanarImage<uint8_t>[], int, int, int, Size, int, int, int*, int*);
+template int globalShift<PlanarImage<int16_t>>(const PlanarImage<int16_t>[], int, int, int, Size, int, int, int*, int*);
 
-int globalShiftFields_8u(const Image<uint8_t>* ref0, const Image<uint8_t>* ref1, const Image<uint8_t>* fieldM1,
-                         const Image<uint8_t>* fieldM2, const Image<uint8_t>* fieldM3, const Image<uint8_t>* fieldM4,
-                         const Image<uint8_t>* fieldP1, const Image<uint8_t>* fieldP2, const Image<uint8_t>* fieldP3,
-                         const Image<uint8_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                         int* outY) {
+template <class F>
+int globalShiftFields(const F* ref0, const F* ref1, const F* fieldM1, const F* fieldM2, const F* fieldM3, const F* fieldM4,
+                      const F* fieldP1, const F* fieldP2, const F* fieldP3, const F* fieldP4, int x, int y, Size size,
+                      int rangeX, int rangeY, int* outX, int* outY) {
   return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
                      rangeX, rangeY, outX, outY);
 }
-int globalShiftFields_16s(const Image<int16_t>* ref0, const Image<int16_t>* ref1, const Image<int16_t>* fieldM1,
-                          const Image<int16_t>* fieldM2, const Image<int16_t>* fieldM3, const Image<int16_t>* fieldM4,
-                          const Image<int16_t>* fieldP1, const Image<int16_t>* fieldP2, const Image<int16_t>* fieldP3,
-                          const Image<int16_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                          int* outY) {
-  return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
-                     rangeX, rangeY, outX, outY);
-}
-int globalShiftFieldsB_8u(const PlanarImage<uint8_t>* ref0, const PlanarImage<uint8_t>* ref1,
-                          const PlanarImage<uint8_t>* fieldM1, const PlanarImage<uint8_t>* fieldM2,
-                          const PlanarImage<uint8_t>* fieldM3, const PlanarImage<uint8_t>* fieldM4,
-                          const PlanarImage<uint8_t>* fieldP1, const PlanarImage<uint8_t>* fieldP2,
-                          const PlanarImage<uint8_t>* fieldP3, const PlanarImage<uint8_t>* fieldP4, int x, int y,
-                          Size size, int rangeX, int rangeY, int* outX, int* outY) {
-  return shiftFields(ref0, ref1, fieldM1, fieldM2, fieldM3, fieldM4, fieldP1, fieldP2, fieldP3, fieldP4, x, y, size,
-                     rangeX, rangeY, outX, outY);
-}
+template int globalShiftFields<Image<uint8_t>>(const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, const Image<uint8_t>*, int, int, Size, int, int, int*, int*);
+template int globalShiftFields<Image<int16_t>>(const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, const Image<int16_t>*, int, int, Size, int, int, int*, int*);
+template int globalShiftFields<PlanarImage<uint8_t>>(const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, const PlanarImage<uint8_t>*, int, int, Size, int, int, int*, int*);
 
-int globalShiftP3_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                     int shiftX[], int shiftY[]) {
+template <class T>
+int globalShiftP3(const PlanarImage<T> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int shiftX[],
+                  int shiftY[]) {
   return shiftPerFrame(frames, n, x, y, size, rangeX, rangeY, shiftX, shiftY);
 }
-int globalShiftP3_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                      int shiftX[], int shiftY[]) {
-  return shiftPerFrame(frames, n, x, y, size, rangeX, rangeY, shiftX, shiftY);
-}
+template int globalShiftP3<uint8_t>(const PlanarImage<uint8_t>[], int, int, int, Size, int, int, int[], int[]);
+template int globalShiftP3<int16_t>(const PlanarImage<int16_t>[], int, int, int, Size, int, int, int[], int[]);

@@ -31,38 +31,28 @@
 #include "image/core/image.h"
 
 // frames: 2n + 1 records, the centre at index n. n <= 0 scores 0 everywhere.
-int globalShift_8u(const Image<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                   int* outY);
-int globalShift_16s(const Image<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                    int* outY);
-int globalShiftB_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                    int* outX, int* outY);
-int globalShiftB_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                     int* outX, int* outY);
+template <class F>
+int globalShift(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY);
+inline constexpr auto globalShift_8u = &globalShift<Image<uint8_t>>;
+inline constexpr auto globalShift_16s = &globalShift<Image<int16_t>>;
+inline constexpr auto globalShiftB_8u = &globalShift<PlanarImage<uint8_t>>;
+inline constexpr auto globalShiftB_16s = &globalShift<PlanarImage<int16_t>>;
 
 // Ten fields: the two reference fields and the fields 1..4 before (M) and
 // after (P) them.
-int globalShiftFields_8u(const Image<uint8_t>* ref0, const Image<uint8_t>* ref1, const Image<uint8_t>* fieldM1,
-                         const Image<uint8_t>* fieldM2, const Image<uint8_t>* fieldM3, const Image<uint8_t>* fieldM4,
-                         const Image<uint8_t>* fieldP1, const Image<uint8_t>* fieldP2, const Image<uint8_t>* fieldP3,
-                         const Image<uint8_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                         int* outY);
-int globalShiftFields_16s(const Image<int16_t>* ref0, const Image<int16_t>* ref1, const Image<int16_t>* fieldM1,
-                          const Image<int16_t>* fieldM2, const Image<int16_t>* fieldM3, const Image<int16_t>* fieldM4,
-                          const Image<int16_t>* fieldP1, const Image<int16_t>* fieldP2, const Image<int16_t>* fieldP3,
-                          const Image<int16_t>* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                          int* outY);
-int globalShiftFieldsB_8u(const PlanarImage<uint8_t>* ref0, const PlanarImage<uint8_t>* ref1,
-                          const PlanarImage<uint8_t>* fieldM1, const PlanarImage<uint8_t>* fieldM2,
-                          const PlanarImage<uint8_t>* fieldM3, const PlanarImage<uint8_t>* fieldM4,
-                          const PlanarImage<uint8_t>* fieldP1, const PlanarImage<uint8_t>* fieldP2,
-                          const PlanarImage<uint8_t>* fieldP3, const PlanarImage<uint8_t>* fieldP4, int x, int y,
-                          Size size, int rangeX, int rangeY, int* outX, int* outY);
+template <class F>
+int globalShiftFields(const F* ref0, const F* ref1, const F* fieldM1, const F* fieldM2, const F* fieldM3, const F* fieldM4,
+                      const F* fieldP1, const F* fieldP2, const F* fieldP3, const F* fieldP4, int x, int y, Size size,
+                      int rangeX, int rangeY, int* outX, int* outY);
+inline constexpr auto globalShiftFields_8u = &globalShiftFields<Image<uint8_t>>;
+inline constexpr auto globalShiftFields_16s = &globalShiftFields<Image<int16_t>>;
+inline constexpr auto globalShiftFieldsB_8u = &globalShiftFields<PlanarImage<uint8_t>>;
 
 // One shift per frame: shiftX[i], shiftY[i] for i = 0 .. 2n align frame i
 // alone with the centre (frame i at +shift); the centre's entries are 0.
 // n < 0 writes nothing.
-int globalShiftP3_8u(const PlanarImage<uint8_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                     int shiftX[], int shiftY[]);
-int globalShiftP3_16s(const PlanarImage<int16_t> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
-                      int shiftX[], int shiftY[]);
+template <class T>
+int globalShiftP3(const PlanarImage<T> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int shiftX[],
+                  int shiftY[]);
+inline constexpr auto globalShiftP3_8u = &globalShiftP3<uint8_t>;
+inline constexpr auto globalShiftP3_16s = &globalShiftP3<int16_t>;

@@ -1,6 +1,7 @@
 // The 2x driver for 8-bit ARGB frames.
 #include "engines/sr2x/sr2x_argb.h"
 
+#include <atomic>
 #include <cstdint>
 
 #include "engines/sr2x/sr2x_frames.h"
@@ -8,6 +9,7 @@
 #include "image/edge/enh_edge.h"
 #include "image/frames/frame_conversions.h"
 #include "image/core/host_frame.h"
+#include "image/core/parallel.h"
 #include "image/core/image_ops.h"
 #include "image/frames/polyphase.h"
 #include "vpp/arith.h"
@@ -90,6 +92,78 @@ void assemblePhases(const Image<uint8_t> phase[4], const PlanarImage<uint8_t>& c
   }
 }
 
+// One clipped tile (cw x ch at (x, y)) of a checked call, with the call's
+// balance (already cleared when a neighbour is missing). Answers 0 when the
+// writer refused the destination.
+struct Call {
+  const void* const* frames;
+  const int* rowBytes;
+  int width, height;
+  void* dst;
+  int dstRowBytes;
+  const float* phaseThreshold;
+  float sharpness;
+  const float* estimateWeight;
+  const int* candidateCounts;
+  int rawPlanes;
+};
+
+int enlargeTile(const Call& call, int x, int y, int cw, int ch, const float balance[4]) {
+  const Size ws = sr2xWorkSize(cw, ch);
+  const int wx = x - kM, wy = y - kM;
+  const int width = call.width, height = call.height;
+
+  // The centre's colour (the reader keeps the frame's last row).
+  PlanarImage<uint8_t> centre(ws.width, ws.height), scratch(ws.width, ws.height);
+  if (argbToPlanar_8u(static_cast<Frame>(call.frames[kCentre]), call.rowBytes[kCentre], width, height, wx, wy,
+                      &centre, &scratch) == 0)
+    return 0;
+
+  // The luma of every frame. A missing neighbour leaves the tile to the
+  // centre alone; its work image takes the centre's luma, so the kernel
+  // (which still prefilters it) sees nothing undefined.
+  Image<uint8_t> luma[kFrames];
+  bool missing[kFrames] = {};
+  for (int i = 0; i < kFrames; ++i) {
+    luma[i].allocate(ws.width, ws.height);
+    const Frame f = static_cast<Frame>(call.frames[i]);
+    missing[i] = f == nullptr || !readWindowKeepingLastRow(height, wx, wy, luma[i], [&](int rx, int ry, Image<uint8_t>& img) {
+      return argbToLumaTile_8u(f, call.rowBytes[i], width, height, rx, ry, &img) != 0;
+    });
+  }
+  if (missing[kCentre]) return 0;
+  float tileBalance[4] = {balance[0], balance[1], balance[2], balance[3]};
+  for (int i = 0; i < kFrames; ++i)
+    if (missing[i]) {
+      copyImage_8u(&luma[kCentre], &luma[i]);
+      for (float& b : tileBalance) b = 0.0f;
+    }
+
+  Image<uint8_t> phase[4];
+  for (Image<uint8_t>& p : phase) {
+    p.allocate(ws.width, ws.height);
+    setImage_8u(0, &p);
+  }
+  const float s = kernelStrength(call.sharpness);
+  sr2xKernel_8u(luma, kCentre, phase[0], phase[1], phase[2], phase[3], call.phaseThreshold, s, call.estimateWeight,
+                call.candidateCounts, tileBalance, call.rawPlanes);
+  if (sharpens(s)) sharpenPhases(phase, s);
+
+  PlanarImage<uint8_t> out[4];
+  assemblePhases(phase, centre, cw, ch, out);
+  // The writer refuses a frame it cannot address (a pitch of 2^30 bytes or
+  // more); the tile then wrote nothing and says so.
+  return phasesToARGB_8u(&out[0], &out[1], &out[2], &out[3], 0, 0, static_cast<uint8_t*>(call.dst),
+                         call.dstRowBytes, 2 * width, 2 * height, x, y, cw, ch, call.rawPlanes == 0 ? 1 : 0,
+                         &scratch);
+}
+
+// A tile larger than this on either side is cut into sub-tiles of about this
+// size that run on the parallel loop, so that one call on a whole frame uses
+// every core. The cut depends on the tile alone, never on the thread count:
+// 1 and N threads give the same bytes.
+constexpr int kSubTile = 192;
+
 }  // namespace
 
 int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
@@ -103,50 +177,24 @@ int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, in
   // Clipped at the right and bottom only.
   const int cw = int64_t(x) + tileW > width ? width - x : tileW;
   const int ch = int64_t(y) + tileH > height ? height - y : tileH;
-  const Size ws = sr2xWorkSize(cw, ch);
-  const int wx = x - kM, wy = y - kM;
 
-  // The centre's colour (the reader keeps the frame's last row).
-  PlanarImage<uint8_t> centre(ws.width, ws.height), scratch(ws.width, ws.height);
-  if (argbToPlanar_8u(static_cast<Frame>(frames[kCentre]), rowBytes[kCentre], width, height, wx, wy, &centre,
-                      &scratch) == 0)
-    return 0;
+  bool anyMissing = false;
+  for (int i = 0; i < kFrames; ++i) anyMissing = anyMissing || frames[i] == nullptr;
+  float balance[4];
+  for (int p = 0; p < 4; ++p) balance[p] = anyMissing ? 0.0f : temporalBalance[p];
 
-  // The luma of every frame. A missing neighbour leaves the tile to the
-  // centre alone; its work image takes the centre's luma, so the kernel
-  // (which still prefilters it) sees nothing undefined.
-  Image<uint8_t> luma[kFrames];
-  bool missing[kFrames] = {};
-  for (int i = 0; i < kFrames; ++i) {
-    luma[i].allocate(ws.width, ws.height);
-    const Frame f = static_cast<Frame>(frames[i]);
-    missing[i] = f == nullptr || !readWindowKeepingLastRow(height, wx, wy, luma[i], [&](int rx, int ry, Image<uint8_t>& img) {
-      return argbToLumaTile_8u(f, rowBytes[i], width, height, rx, ry, &img) != 0;
-    });
-  }
-  if (missing[kCentre]) return 0;
-  for (int i = 0; i < kFrames; ++i)
-    if (missing[i]) {
-      copyImage_8u(&luma[kCentre], &luma[i]);
-      for (int p = 0; p < 4; ++p) temporalBalance[p] = 0.0f;
-    }
-
-  Image<uint8_t> phase[4];
-  for (Image<uint8_t>& p : phase) {
-    p.allocate(ws.width, ws.height);
-    setImage_8u(0, &p);
-  }
-  const float s = kernelStrength(sharpness);
-  sr2xKernel_8u(luma, kCentre, phase[0], phase[1], phase[2], phase[3], phaseThreshold, s, estimateWeight,
-                candidateCounts, temporalBalance, rawPlanes);
-  if (static_cast<double>(s) > 1.05) sharpenPhases(phase, s);
-
-  PlanarImage<uint8_t> out[4];
-  assemblePhases(phase, centre, cw, ch, out);
-  // The writer refuses a frame it cannot address (a pitch of 2^30 bytes or
-  // more); the call then wrote nothing and says so.
-  return phasesToARGB_8u(&out[0], &out[1], &out[2], &out[3], 0, 0, static_cast<uint8_t*>(dst), dstRowBytes, 2 * width,
-                         2 * height, x, y, cw, ch, rawPlanes == 0 ? 1 : 0, &scratch) != 0
-             ? 1
-             : 0;
+  const Call call{frames, rowBytes, width, height, dst, dstRowBytes, phaseThreshold, sharpness, estimateWeight,
+                  candidateCounts, rawPlanes};
+  const int cols = (cw + kSubTile - 1) / kSubTile, rows = (ch + kSubTile - 1) / kSubTile;
+  std::atomic<bool> refused{false};
+  parallelFor(cols * rows, [&](int k) {
+    const int i = k % cols, j = k / cols;
+    const int x0 = int(int64_t(cw) * i / cols), x1 = int(int64_t(cw) * (i + 1) / cols);
+    const int y0 = int(int64_t(ch) * j / rows), y1 = int(int64_t(ch) * (j + 1) / rows);
+    if (enlargeTile(call, x + x0, y + y0, x1 - x0, y1 - y0, balance) == 0) refused = true;
+  });
+  if (refused) return 0;
+  if (anyMissing)
+    for (int p = 0; p < 4; ++p) temporalBalance[p] = 0.0f;
+  return 1;
 }

@@ -146,7 +146,28 @@ template void replicateBorderPlane<uint16_t>(uint16_t*, int, int, int, int, int,
 template void replicateBorderPlane<float>(float*, int, int, int, int, int, int, int);
 
 // ---- clone operations -------------------------------------------------------
-int copyImage_32f(const Image<float>* s, Image<float>* d) { return cloneImage(s, d); }
+template <class T>
+int copyImage(const Image<T>* s, Image<T>* d) {
+  return cloneImage(s, d);
+}
+template <class T>
+int copyPlanar(const PlanarImage<T>* s, PlanarImage<T>* d) {
+  return clonePlanar(s, d);
+}
+template <class T>
+int setImage(T v, Image<T>* img) {
+  return vpp::set<T>(v, img->data, img->step, roiOf(*img));
+}
+template int copyImage<uint8_t>(const Image<uint8_t>*, Image<uint8_t>*);
+template int copyImage<int16_t>(const Image<int16_t>*, Image<int16_t>*);
+template int copyImage<float>(const Image<float>*, Image<float>*);
+template int copyPlanar<uint8_t>(const PlanarImage<uint8_t>*, PlanarImage<uint8_t>*);
+template int copyPlanar<int16_t>(const PlanarImage<int16_t>*, PlanarImage<int16_t>*);
+template int copyPlanar<float>(const PlanarImage<float>*, PlanarImage<float>*);
+template int setImage<uint8_t>(uint8_t, Image<uint8_t>*);
+template int setImage<int16_t>(int16_t, Image<int16_t>*);
+template int setImage<float>(float, Image<float>*);
+
 int copyImage_8uC3(const Image<uint8_t, 3>* s, Image<uint8_t, 3>* d) { return cloneImage(s, d); }
 int convertImage_32f16u_C3(const Image<float, 3>* s, Image<uint16_t, 3>* d) { return cloneImage(s, d); }
 int convertImage_32f16s_C3(const Image<float, 3>* s, Image<int16_t, 3>* d) { return cloneImage(s, d); }
@@ -156,13 +177,8 @@ int convertImage_32f16s(const Image<float>* s, Image<int16_t>* d) { return clone
 int convertImage_16u32f_C3(const Image<uint16_t, 3>* s, Image<float, 3>* d) { return cloneImage(s, d); }
 int convertImage_16s32f_C3(const Image<int16_t, 3>* s, Image<float, 3>* d) { return cloneImage(s, d); }
 int convertPlanar_16u32f(const PlanarImage<uint16_t>* s, PlanarImage<float>* d) { return clonePlanar(s, d); }
-int copyPlanar_8u(const PlanarImage<uint8_t>* s, PlanarImage<uint8_t>* d) { return clonePlanar(s, d); }
-int copyPlanar_32f(const PlanarImage<float>* s, PlanarImage<float>* d) { return clonePlanar(s, d); }
 int convertPlanar_16s32f(const PlanarImage<int16_t>* s, PlanarImage<float>* d) { return clonePlanar(s, d); }
 int convertImage_16s32f(const Image<int16_t>* s, Image<float>* d) { return cloneImage(s, d); }
-int copyPlanar_16s(const PlanarImage<int16_t>* s, PlanarImage<int16_t>* d) { return clonePlanar(s, d); }
-int copyImage_16s(const Image<int16_t>* s, Image<int16_t>* d) { return cloneImage(s, d); }
-int copyImage_8u(const Image<uint8_t>* s, Image<uint8_t>* d) { return cloneImage(s, d); }
 int convertImage_16s8u(const Image<int16_t>* s, Image<uint8_t>* d) { return cloneImage(s, d); }
 int convertImage_8u16u(const Image<uint8_t>* s, Image<uint16_t>* d) { return cloneImage(s, d); }
 int convertImage_8u32f(const Image<uint8_t>* s, Image<float>* d) { return cloneImage(s, d); }
@@ -182,9 +198,6 @@ int copyPlane_8u(const PlanarImage<uint8_t>* s, int k, Image<uint8_t>* d) {
 }
 
 // ---- set operations ---------------------------------------------------------
-int setImage_32f(float v, Image<float>* img) { return vpp::set<float>(v, img->data, img->step, roiOf(*img)); }
-int setImage_8u(uint8_t v, Image<uint8_t>* img) { return vpp::set<uint8_t>(v, img->data, img->step, roiOf(*img)); }
-int setImage_16s(int16_t v, Image<int16_t>* img) { return vpp::set<int16_t>(v, img->data, img->step, roiOf(*img)); }
 int setPlanar_32f(float v, PlanarImage<float>* img) { return setPlanes(v, img); }
 int setPlanar_16s(int16_t v, PlanarImage<int16_t>* img) { return setPlanes(v, img); }
 int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img) {

@@ -8,7 +8,25 @@
 #include "image/core/image.h"
 
 // ---- clone operations: dst takes src's size (reallocated only when it differs)
-int copyImage_32f(const Image<float>* src, Image<float>* dst);
+// The copies and fills over one sample type, one name for every type the
+// engines are written over; the suffixed names are these instances.
+template <class T>
+int copyImage(const Image<T>* src, Image<T>* dst);
+template <class T>
+int copyPlanar(const PlanarImage<T>* src, PlanarImage<T>* dst);
+template <class T>
+int setImage(T value, Image<T>* img);
+
+inline constexpr auto copyImage_8u = &copyImage<uint8_t>;
+inline constexpr auto copyImage_16s = &copyImage<int16_t>;
+inline constexpr auto copyImage_32f = &copyImage<float>;
+inline constexpr auto copyPlanar_8u = &copyPlanar<uint8_t>;
+inline constexpr auto copyPlanar_16s = &copyPlanar<int16_t>;
+inline constexpr auto copyPlanar_32f = &copyPlanar<float>;
+inline constexpr auto setImage_8u = &setImage<uint8_t>;
+inline constexpr auto setImage_16s = &setImage<int16_t>;
+inline constexpr auto setImage_32f = &setImage<float>;
+
 int copyImage_8uC3(const Image<uint8_t, 3>* src, Image<uint8_t, 3>* dst);
 int convertImage_32f16u_C3(const Image<float, 3>* src, Image<uint16_t, 3>* dst);
 int convertImage_32f16s_C3(const Image<float, 3>* src, Image<int16_t, 3>* dst);
@@ -18,24 +36,16 @@ int convertImage_32f16s(const Image<float>* src, Image<int16_t>* dst);
 int convertImage_16u32f_C3(const Image<uint16_t, 3>* src, Image<float, 3>* dst);
 int convertImage_16s32f_C3(const Image<int16_t, 3>* src, Image<float, 3>* dst);
 int convertPlanar_16u32f(const PlanarImage<uint16_t>* src, PlanarImage<float>* dst);
-int copyPlanar_8u(const PlanarImage<uint8_t>* src, PlanarImage<uint8_t>* dst);
-int copyPlanar_32f(const PlanarImage<float>* src, PlanarImage<float>* dst);
 int convertPlanar_16s32f(const PlanarImage<int16_t>* src, PlanarImage<float>* dst);
 int convertImage_16s32f(const Image<int16_t>* src, Image<float>* dst);
 int copyPlanarToC3_16s(const PlanarImage<int16_t>* src, Image<int16_t, 3>* dst);
-int copyPlanar_16s(const PlanarImage<int16_t>* src, PlanarImage<int16_t>* dst);
-int copyImage_16s(const Image<int16_t>* src, Image<int16_t>* dst);
 int copyPlane_8u(const PlanarImage<uint8_t>* src, int k, Image<uint8_t>* dst);
-int copyImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst);
 int convertImage_16s8u(const Image<int16_t>* src, Image<uint8_t>* dst);
 int convertImage_8u16u(const Image<uint8_t>* src, Image<uint16_t>* dst);
 int convertImage_8u32f(const Image<uint8_t>* src, Image<float>* dst);
 int convertImage_32f8u(const Image<float>* src, Image<uint8_t>* dst);
 
 // ---- set operations over the whole image
-int setImage_32f(float value, Image<float>* img);
-int setImage_8u(uint8_t value, Image<uint8_t>* img);
-int setImage_16s(int16_t value, Image<int16_t>* img);
 int setPlanar_32f(float value, PlanarImage<float>* img);
 int setPlanar_16s(int16_t value, PlanarImage<int16_t>* img);
 int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img);

@@ -31,6 +31,11 @@
 
 #include "image/core/image.h"
 
+// A sharpening gain takes effect only above 1.05 (compared in double): the
+// detail prefilters and the edge sharpening of the enlarged luma share this
+// gate, so a slider at 1.05 leaves every stage alone.
+inline bool sharpens(float gain) { return static_cast<double>(gain) > 1.05; }
+
 class EnhEdge {
  public:
   // eps below 1e-5 is stored as 1e-5; gain 0, limit 1000, offset 1.

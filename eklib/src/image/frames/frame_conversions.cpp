@@ -80,6 +80,8 @@ void splitCopiedPart(const T* frame, int rowBytes, const ReaderWindow& w, Planar
   vpp::copyCnP3<T, 4>(hostPixel(frame, rowBytes, w.x0, w.y0) + 1, rowBytes, d.p, planes->step, {w.copyW, w.copyH});
 }
 
+}  // namespace
+
 template <class T>
 int tileFromImage(const Image<T>* src, int x, int y, Image<T>* dst) {
   ReaderWindow w;
@@ -90,6 +92,8 @@ int tileFromImage(const Image<T>* src, int x, int y, Image<T>* dst) {
   replicateWindow(dst->data, dst->step, dst->width, dst->height, w);
   return 1;
 }
+
+namespace {
 
 // YCbCr of the window, through tmp, into three planes of one step.
 int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, uint8_t* const dst[3],
@@ -215,13 +219,8 @@ int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int ro
 
 // ---- readers --------------------------------------------------------------------------
 
-int tileFromImage_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst) {
-  return tileFromImage(src, x, y, dst);
-}
-
-int tileFromImage_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst) {
-  return tileFromImage(src, x, y, dst);
-}
+template int tileFromImage<uint8_t>(const Image<uint8_t>*, int, int, Image<uint8_t>*);
+template int tileFromImage<int16_t>(const Image<int16_t>*, int, int, Image<int16_t>*);
 
 int argbToLumaTile_8u(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
                       Image<uint8_t>* dst) {

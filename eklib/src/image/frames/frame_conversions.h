@@ -27,8 +27,10 @@
 
 // A window that runs past the source's bottom copies rows up to the last but
 // one and replicates that row in place of the last (also in argbToLumaTile_8u).
-int tileFromImage_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst);
-int tileFromImage_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst);
+template <class T>
+int tileFromImage(const Image<T>* src, int x, int y, Image<T>* dst);
+inline constexpr auto tileFromImage_8u = &tileFromImage<uint8_t>;
+inline constexpr auto tileFromImage_16s = &tileFromImage<int16_t>;
 
 // Studio-range luma in 12-bit fixed point (can be one below the rounded Y of
 // the BT.601 conversion).

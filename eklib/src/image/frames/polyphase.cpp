@@ -62,6 +62,8 @@ bool phasesHoldWindow(const R* const p[4], int srcX, int srcY, const PhaseClip& 
   return true;
 }
 
+}  // namespace
+
 template <class T>
 int mergePhases(const Image<T>* const p[4], Image<T>* big) {
   const int w0 = p[0]->width, h0 = p[0]->height;
@@ -88,6 +90,8 @@ int mergePhasesAt(const Image<T>* const p[4], int srcX, int srcY, Image<T>* dst,
   return 1;
 }
 
+namespace {
+
 // Columns or rows of a packed 2x buffer of `len` that phase offset `o` reaches
 // with at most `n` samples.
 int packedCount(int len, int o, int n) { return std::clamp((len - o + 1) / 2, 0, std::max(n, 0)); }
@@ -107,30 +111,10 @@ int splitPhases_8u(const Image<uint8_t>* big, Image<uint8_t>* p00, Image<uint8_t
   return 1;
 }
 
-int mergePhases_8u(const Image<uint8_t>* p00, const Image<uint8_t>* p10, const Image<uint8_t>* p01,
-                   const Image<uint8_t>* p11, Image<uint8_t>* big) {
-  const Image<uint8_t>* const p[4] = {p00, p10, p01, p11};
-  return mergePhases(p, big);
-}
-
-int mergePhases_16s(const Image<int16_t>* p00, const Image<int16_t>* p10, const Image<int16_t>* p01,
-                    const Image<int16_t>* p11, Image<int16_t>* big) {
-  const Image<int16_t>* const p[4] = {p00, p10, p01, p11};
-  return mergePhases(p, big);
-}
-
-int mergePhasesAt_8u(const Image<uint8_t>* p00, const Image<uint8_t>* p10, const Image<uint8_t>* p01,
-                     const Image<uint8_t>* p11, int srcX, int srcY, Image<uint8_t>* dst, int x, int y, int w, int h) {
-  const Image<uint8_t>* const p[4] = {p00, p10, p01, p11};
-  return mergePhasesAt(p, srcX, srcY, dst, x, y, w, h);
-}
-
-int mergePhasesAt_16s(const Image<int16_t>* p00, const Image<int16_t>* p10, const Image<int16_t>* p01,
-                      const Image<int16_t>* p11, int srcX, int srcY, Image<int16_t>* dst, int x, int y, int w,
-                      int h) {
-  const Image<int16_t>* const p[4] = {p00, p10, p01, p11};
-  return mergePhasesAt(p, srcX, srcY, dst, x, y, w, h);
-}
+template int mergePhases<uint8_t>(const Image<uint8_t>* const[4], Image<uint8_t>*);
+template int mergePhases<int16_t>(const Image<int16_t>* const[4], Image<int16_t>*);
+template int mergePhasesAt<uint8_t>(const Image<uint8_t>* const[4], int, int, Image<uint8_t>*, int, int, int, int);
+template int mergePhasesAt<int16_t>(const Image<int16_t>* const[4], int, int, Image<int16_t>*, int, int, int, int);
 
 int phasesToARGB_8u(const PlanarImage<uint8_t>* p00, const PlanarImage<uint8_t>* p10, const PlanarImage<uint8_t>* p01,
                     const PlanarImage<uint8_t>* p11, int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW,

@@ -15,10 +15,18 @@ int splitPhases_8u(const Image<uint8_t>* big, Image<uint8_t>* p00, Image<uint8_t
 
 // The four phases into the top-left 2 w0 x 2 h0 of big (the rest untouched).
 // 1, or 0 with nothing written when big is smaller.
-int mergePhases_8u(const Image<uint8_t>* p00, const Image<uint8_t>* p10, const Image<uint8_t>* p01,
-                   const Image<uint8_t>* p11, Image<uint8_t>* big);
-int mergePhases_16s(const Image<int16_t>* p00, const Image<int16_t>* p10, const Image<int16_t>* p01,
-                    const Image<int16_t>* p11, Image<int16_t>* big);
+// p holds the phases (0,0), (1,0), (0,1), (1,1).
+template <class T>
+int mergePhases(const Image<T>* const p[4], Image<T>* big);
+template <class T>
+int mergePhases(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11, Image<T>* big) {
+  const Image<T>* const p[4] = {p00, p10, p01, p11};
+  return mergePhases(p, big);
+}
+inline constexpr auto mergePhases_8u = static_cast<int (*)(const Image<uint8_t>*, const Image<uint8_t>*,
+    const Image<uint8_t>*, const Image<uint8_t>*, Image<uint8_t>*)>(&mergePhases<uint8_t>);
+inline constexpr auto mergePhases_16s = static_cast<int (*)(const Image<int16_t>*, const Image<int16_t>*,
+    const Image<int16_t>*, const Image<int16_t>*, Image<int16_t>*)>(&mergePhases<int16_t>);
 
 // Window writers: the w x h window at (srcX, srcY) of every phase goes to the
 // 2x destination (W x H) with its origin at (2x, 2y): phase (px, py) sample
@@ -29,11 +37,20 @@ int mergePhases_16s(const Image<int16_t>* p00, const Image<int16_t>* p10, const 
 //   even columns: w while 2x + 2w <= W, else W/2 - x
 //   odd columns:  w while 2x + 2w <  W, else (W - 1)/2 - x
 // and the same for rows with y, h and H.
-int mergePhasesAt_8u(const Image<uint8_t>* p00, const Image<uint8_t>* p10, const Image<uint8_t>* p01,
-                     const Image<uint8_t>* p11, int srcX, int srcY, Image<uint8_t>* dst, int x, int y, int w, int h);
-int mergePhasesAt_16s(const Image<int16_t>* p00, const Image<int16_t>* p10, const Image<int16_t>* p01,
-                      const Image<int16_t>* p11, int srcX, int srcY, Image<int16_t>* dst, int x, int y, int w,
-                      int h);
+template <class T>
+int mergePhasesAt(const Image<T>* const p[4], int srcX, int srcY, Image<T>* dst, int x, int y, int w, int h);
+template <class T>
+int mergePhasesAt(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11, int srcX,
+                  int srcY, Image<T>* dst, int x, int y, int w, int h) {
+  const Image<T>* const p[4] = {p00, p10, p01, p11};
+  return mergePhasesAt(p, srcX, srcY, dst, x, y, w, h);
+}
+inline constexpr auto mergePhasesAt_8u = static_cast<int (*)(const Image<uint8_t>*, const Image<uint8_t>*,
+    const Image<uint8_t>*, const Image<uint8_t>*, int, int, Image<uint8_t>*, int, int, int, int)>(
+    &mergePhasesAt<uint8_t>);
+inline constexpr auto mergePhasesAt_16s = static_cast<int (*)(const Image<int16_t>*, const Image<int16_t>*,
+    const Image<int16_t>*, const Image<int16_t>*, int, int, Image<int16_t>*, int, int, int, int)>(
+    &mergePhasesAt<int16_t>);
 
 // The same into colour samples 1..3 of an 8-bit ARGB 2x frame (alpha never
 // written), YCbCr converted to RGB through tmp at (srcX, srcY) when convert

@@ -91,8 +91,10 @@ int guassFilter(const PlanarImage<float>& src, PlanarImage<float>& dst, float si
 // gauss9Luma_8u_tmp then copies plane 0 into dst), else 1. gauss9_8uP3_tmp
 // has no early return: it copies every plane through tmp and returns 1.
 
-int gauss9_8u_tmp(Image<uint8_t>& img, float sigmaX, float sigmaY, Image<uint8_t>& tmp);
-int gauss9_16s_tmp(Image<int16_t>& img, float sigmaX, float sigmaY, Image<int16_t>& tmp);
+template <class T>
+int gauss9_tmp(Image<T>& img, float sigmaX, float sigmaY, Image<T>& tmp);
+inline constexpr auto gauss9_8u_tmp = &gauss9_tmp<uint8_t>;
+inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 int gauss9_8u(Image<uint8_t>& img, float sigmaX, float sigmaY);
 int gauss9_16s(Image<int16_t>& img, float sigmaX, float sigmaY);
 int gauss9Luma_8u_tmp(const PlanarImage<uint8_t>& src, float sigmaX, float sigmaY, Image<uint8_t>& dst,

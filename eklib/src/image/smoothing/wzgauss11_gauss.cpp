@@ -297,15 +297,13 @@ int guassFilter(const PlanarImage<float>& src, PlanarImage<float>& dst, float si
 
 // ---- Gaussian filters with integer kernels ----------------------------------------------
 
-int gauss9_8u_tmp(Image<uint8_t>& img, float sigmaX, float sigmaY, Image<uint8_t>& tmp) {
+template <class T>
+int gauss9_tmp(Image<T>& img, float sigmaX, float sigmaY, Image<T>& tmp) {
   if (!gaussSigmaFilters(sigmaX) && !gaussSigmaFilters(sigmaY)) return 0;
   return gauss9InPlace(img, sigmaX, sigmaY, tmp);
 }
-
-int gauss9_16s_tmp(Image<int16_t>& img, float sigmaX, float sigmaY, Image<int16_t>& tmp) {
-  if (!gaussSigmaFilters(sigmaX) && !gaussSigmaFilters(sigmaY)) return 0;
-  return gauss9InPlace(img, sigmaX, sigmaY, tmp);
-}
+template int gauss9_tmp<uint8_t>(Image<uint8_t>&, float, float, Image<uint8_t>&);
+template int gauss9_tmp<int16_t>(Image<int16_t>&, float, float, Image<int16_t>&);
 
 int gauss9_8u(Image<uint8_t>& img, float sigmaX, float sigmaY) {
   if (!gaussSigmaFilters(sigmaX) && !gaussSigmaFilters(sigmaY)) return 0;
