@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "bench_frames.h"
+#include "engines/sr2x/sr2x_argb.h"
 #include "engines/sr2x/sr2x_frames.h"
 #include "engines/sr2x/sr2x_kernel.h"
 #include "image/core/parallel.h"
@@ -42,43 +44,17 @@ struct Sequence {
   }
 };
 
-// The pipeline's default settings (8-bit units).
-struct Settings {
-  float threshold[4] = {0.0f, 4.0f, 4.0f, 4.0f};
-  float sharpness = 1.1f;
-  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
-  int counts[2] = {3, 3};
-  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
-  explicit Settings(float scale) {
-    for (float& t : threshold) t *= scale;
-  }
-};
-
-int run(const Image<uint8_t>* f[], int x, int y, int w, int h, Image<uint8_t>* d, const Settings& s) {
-  return sr2xFrames_8u(f, kFrames, x, y, w, h, d, s.threshold, s.sharpness, s.estimateWeight, s.counts, s.balance);
-}
-int run(const Image<int16_t>* f[], int x, int y, int w, int h, Image<int16_t>* d, const Settings& s) {
-  return sr2xFrames_16s(f, kFrames, x, y, w, h, d, s.threshold, s.sharpness, s.estimateWeight, s.counts, s.balance);
-}
-
+// The pipeline's default settings, in the sample units of T.
 template <class T>
-struct KernelOf;
-template <>
-struct KernelOf<uint8_t> {
-  static constexpr auto fast = &sr2xKernel_8u;
-  static constexpr auto stepwise = &sr2xKernelStepwise_8u;
-};
-template <>
-struct KernelOf<int16_t> {
-  static constexpr auto fast = &sr2xKernel_16s;
-  static constexpr auto stepwise = &sr2xKernelStepwise_16s;
-};
+Sr2xParams settings() {
+  return sizeof(T) == 1 ? Sr2xParams{} : Sr2xParams{}.for16Bit();
+}
 
 // Args: tile edge (0 for the pipeline's grid), threads (0 for all cores).
 template <class T>
 void BM_sr2xFrame(benchmark::State& st) {
   static const Sequence<T> seq;
-  const Settings settings(sizeof(T) == 1 ? 1.0f : 128.0f);
+  const Sr2xParams params = settings<T>();
   int tileW = static_cast<int>(st.range(0)), tileH = tileW, nx = 0, ny = 0;
   if (tileW == 0) {
     nx = std::max(kW / 128, 4), ny = std::max(kH / 128, 4);
@@ -93,7 +69,7 @@ void BM_sr2xFrame(benchmark::State& st) {
   std::copy(seq.pointers, seq.pointers + kFrames, f);
   for (auto _ : st) {
     parallelFor(
-        nx * ny, [&](int t) { run(f, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, settings); }, threads);
+        nx * ny, [&](int t) { sr2xFrames<T>(f, kFrames, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, params); }, threads);
     benchmark::DoNotOptimize(dst.data);
     benchmark::ClobberMemory();
   }
@@ -119,7 +95,7 @@ BENCHMARK(BM_sr2xFrame<int16_t>)->Args({0, 1})->Args({0, 0})->Unit(benchmark::kM
 template <class T, bool kStepwise>
 void BM_sr2xKernel(benchmark::State& st) {
   static const Sequence<T> seq;
-  const Settings settings(sizeof(T) == 1 ? 1.0f : 128.0f);
+  const Sr2xParams params = settings<T>();
   const int n = 146 + 76;
   Image<T> work[kFrames], out[4];
   for (auto _ : st) {
@@ -130,9 +106,10 @@ void BM_sr2xKernel(benchmark::State& st) {
         std::copy(seq.frames[k].rowPtr(200 + y) + 200, seq.frames[k].rowPtr(200 + y) + 200 + n, work[k].rowPtr(y));
     }
     st.ResumeTiming();
-    const auto kernel = kStepwise ? KernelOf<T>::stepwise : KernelOf<T>::fast;
-    kernel(work, 3, out[0], out[1], out[2], out[3], settings.threshold, settings.sharpness, settings.estimateWeight,
-           settings.counts, settings.balance, 0);
+    if (kStepwise)
+      sr2xKernelStepwise<T>(work, 3, out[0], out[1], out[2], out[3], params);
+    else
+      sr2xKernel<T>(work, 3, out[0], out[1], out[2], out[3], params);
     benchmark::DoNotOptimize(out[1].data);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 52) * (n - 52));
@@ -144,3 +121,40 @@ BENCHMARK(BM_sr2xKernel<int16_t, false>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sr2xKernel<int16_t, true>)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One whole 720x576 ARGB frame enlarged by one call of the export's body, as
+// a host without a tile loop of its own calls it: the call cuts the frame into
+// sub-tiles and runs them on the parallel loop. Arg: threads (0 for all).
+void BM_sr2xArgbWholeFrame(benchmark::State& st) {
+  static const Sequence<uint8_t> seq;
+  std::vector<uint8_t> argb[kFrames];
+  const void* frames[kFrames];
+  int pitches[kFrames];
+  for (int k = 0; k < kFrames; ++k) {
+    argb[k].resize(size_t(4) * kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* p = &argb[k][(size_t(y) * kW + x) * 4];
+        const uint8_t v = seq.frames[k].at(x, y);
+        p[0] = 255, p[1] = v, p[2] = uint8_t(v / 2 + 40), p[3] = uint8_t(255 - v);
+      }
+    frames[k] = argb[k].data();
+    pitches[k] = 4 * kW;
+  }
+  std::vector<uint8_t> dst(size_t(16) * kW * kH);
+  const Sr2xParams p;
+  const int threads = st.range(0) > 0 ? static_cast<int>(st.range(0)) : omp_get_max_threads();
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  for (auto _ : st) {
+    float balance[4] = {p.balance[0], p.balance[1], p.balance[2], p.balance[3]};
+    sr2xNFrames_8u(frames, pitches, kW, kH, kFrames, 0, 0, kW, kH, dst.data(), 8 * kW, p.threshold, p.sharpness,
+                   p.estimateWeight, p.counts, balance, 0);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  omp_set_num_threads(saved);
+  st.counters["threads"] = threads;
+  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_sr2xArgbWholeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

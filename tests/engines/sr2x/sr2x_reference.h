@@ -57,7 +57,7 @@ class Sr2xReference {
     }
     int gx = 0, gy = 0;
     if (anyTemporal) shift(gx, gy);
-    for (int k = 0; k < kFrames; ++k) Kind<T>::prefilter(f_[k], p.sharpness);
+    for (int k = 0; k < kFrames; ++k) prefilterAsTheKernel(f_[k], p.sharpness);
     gradient();
 
     static const int kInt[3][6] = {{-2, -1, 0, 1, 2}, {-3, -1, 1, 3}, {-2, -1, 1, 2}};
@@ -75,7 +75,7 @@ class Sr2xReference {
         copyInto(f_[3], o);
         continue;
       }
-      Kind<T>::phase(f_[3], o, px, py);
+      makePhaseImage(f_[3], o, px, py);
       if (!refined) continue;
       std::fill(cost_.begin(), cost_.end(), kFill);
       std::fill(key_.begin(), key_.end(), kFill);

@@ -23,60 +23,16 @@ namespace sr2xtest {
 
 constexpr int kFrames = 7;
 
-// What differs between the 8-bit and the 16-bit members, for typed tests.
+// The sample ranges of the 8-bit and the 16-bit members, for typed tests.
 template <class T>
-struct Kind;
-
-template <>
-struct Kind<uint8_t> {
-  using T = uint8_t;
-  static constexpr int kMax = 255;
-  static constexpr float kThresholdScale = 1.0f;
-  static int kernel(Image<T> f[], int c, Image<T>& o0, Image<T>& o1, Image<T>& o2, Image<T>& o3, const float* t,
-                    float s, const float* e, const int* n, const float* b, int show) {
-    return sr2xKernel_8u(f, c, o0, o1, o2, o3, t, s, e, n, b, show);
-  }
-  static int frames(const Image<T>* f[], int count, int x, int y, int w, int h, Image<T>* dst, const float* t, float s,
-                    const float* e, const int* n, const float* b) {
-    return sr2xFrames_8u(f, count, x, y, w, h, dst, t, s, e, n, b);
-  }
-  static int phase(const Image<T>& s, Image<T>& d, int px, int py) { return makePhaseImage_8uC1(s, d, px, py); }
-  static void prefilter(Image<T>& f, float s) {
-    PrefilterWork<T> w;
-    prefilterFrame_8u(w, f, s, 0);
-  }
+struct Kind {
+  static constexpr int kMax = sizeof(T) == 1 ? 255 : 32767;
+  static constexpr float kThresholdScale = sizeof(T) == 1 ? 1.0f : 128.0f;
 };
 
-template <>
-struct Kind<int16_t> {
-  using T = int16_t;
-  static constexpr int kMax = 32767;
-  static constexpr float kThresholdScale = 128.0f;
-  static int kernel(Image<T> f[], int c, Image<T>& o0, Image<T>& o1, Image<T>& o2, Image<T>& o3, const float* t,
-                    float s, const float* e, const int* n, const float* b, int show) {
-    return sr2xKernel_16s(f, c, o0, o1, o2, o3, t, s, e, n, b, show);
-  }
-  static int frames(const Image<T>* f[], int count, int x, int y, int w, int h, Image<T>* dst, const float* t, float s,
-                    const float* e, const int* n, const float* b) {
-    return sr2xFrames_16s(f, count, x, y, w, h, dst, t, s, e, n, b);
-  }
-  static int phase(const Image<T>& s, Image<T>& d, int px, int py) { return makePhaseImage_16sC1(s, d, px, py); }
-  static void prefilter(Image<T>& f, float s) {
-    PrefilterWork<T> w;
-    prefilterFrame_16s(w, f, s, 0);
-  }
-};
-
-// The kernel's parameters; the defaults are those the frame pipeline passes
-// for its default settings (thresholds in 8-bit units).
-struct Params {
-  float threshold[4] = {0.0f, 4.0f, 4.0f, 4.0f};
-  float sharpness = 1.1f;
-  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
-  int counts[2] = {3, 3};
-  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
-  int showWeights = 0;
-
+// The kernel's settings with the pipeline's defaults (thresholds in 8-bit
+// units), and the changes the tests make to them.
+struct Params : Sr2xParams {
   Params& thresholds(float t0, float t1, float t2, float t3) {
     threshold[0] = t0, threshold[1] = t1, threshold[2] = t2, threshold[3] = t3;
     return *this;
@@ -93,6 +49,13 @@ struct Params {
     return p;
   }
 };
+
+// A frame prefiltered as the kernel does it.
+template <class T>
+void prefilterAsTheKernel(Image<T>& f, float strength) {
+  PrefilterWork<T> w;
+  prefilterFrame(w, f, strength, 0);
+}
 
 // Seven frames of one size, frame k from gen(k, x, y).
 template <class T>
@@ -182,8 +145,7 @@ void enlargeFrame(const Image<T>* const frames[kFrames], const Params& p, Image<
       [&](int t) {
         const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
         if (x >= W || y >= H) return;
-        Kind<T>::frames(f, kFrames, x, y, g.tileW, g.tileH, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                        p.balance);
+        sr2xFrames<T>(f, kFrames, x, y, g.tileW, g.tileH, &dst, p);
       },
       threads);
 }

@@ -34,7 +34,7 @@ template <class T>
 int call(const Sequence<T>& s, int count, int x, int y, int w, int h, Image<T>* dst, const Params& p) {
   const Image<T>* f[kFrames];
   s.pointers(f);
-  return Kind<T>::frames(f, count, x, y, w, h, dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance);
+  return sr2xFrames<T>(f, count, x, y, w, h, dst, p);
 }
 
 // ---- refusals ------------------------------------------------------------------------
@@ -57,16 +57,16 @@ TYPED_TEST(Sr2xFrames, RefusedCallsWriteNothing) {
   const Image<T>* f[kFrames];
   s.pointers(f);
   f[6] = nullptr;
-  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
+  EXPECT_EQ(sr2xFrames<T>(f, 7, 0, 0, 20, 20, &dst, p),
             0);
   Image<T> small;
   fill(small, W - 1, H, 0);
   s.pointers(f);
   f[2] = &small;
-  EXPECT_EQ(Kind<T>::frames(f, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
+  EXPECT_EQ(sr2xFrames<T>(f, 7, 0, 0, 20, 20, &dst, p),
             0);
   EXPECT_EQ(
-      Kind<T>::frames(nullptr, 7, 0, 0, 20, 20, &dst, p.threshold, p.sharpness, p.estimateWeight, p.counts, p.balance),
+      sr2xFrames<T>(nullptr, 7, 0, 0, 20, 20, &dst, p),
       0);
   EXPECT_EQ(firstNotEqual(dst, sentinel, 0, 0, 2 * W, 2 * H), "");
 }
@@ -122,7 +122,7 @@ TYPED_TEST(Sr2xFrames, UnrefinedPhasesGiveTheCentreAndItsHalfPixelEstimates) {
   Image<T> est[4];
   for (int q = 1; q < 4; ++q) {
     fill(est[q], W, H, 0);
-    Kind<T>::phase(s.frames[3], est[q], q & 1, q >> 1);
+    makePhaseImage(s.frames[3], est[q], q & 1, q >> 1);
   }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {

@@ -36,8 +36,7 @@ struct KernelRun {
   Image<T> out[4];
   int result = -1;
   int operator()(Image<T> frames[], int centre, const Params& p) {
-    result = Kind<T>::kernel(frames, centre, out[0], out[1], out[2], out[3], p.threshold, p.sharpness, p.estimateWeight,
-                             p.counts, p.balance, p.showWeights);
+    result = sr2xKernel<T>(frames, centre, out[0], out[1], out[2], out[3], p);
     return result;
   }
 };
@@ -131,7 +130,7 @@ TYPED_TEST(Sr2xKernel, ThresholdsBelowTheGateGiveThePlainEstimatesOfTheUnsharpen
     SCOPED_TRACE(q);
     Image<T> estimate;
     fill(estimate, W, H, sentinel);
-    Kind<T>::phase(original.frames[3], estimate, q & 1, q >> 1);
+    makePhaseImage(original.frames[3], estimate, q & 1, q >> 1);
     // The estimate's three-sample rim is not written: the sentinel stays.
     EXPECT_EQ(firstDifference(run.out[q], estimate, 0, 0, W, H), "");
     EXPECT_EQ(firstNotEqual(run.out[q], sentinel, 0, 0, W, 3), "");
@@ -145,7 +144,7 @@ TYPED_TEST(Sr2xKernel, UnrefinedCentrePhaseIsTheSharpenedCentreAndFramesComeBack
   auto gen = [](int k, int x, int y) { return scaled<T>(texture(x - k, y + 2 * k)); };
   Sequence<T> s(W, H, gen);
   Sequence<T> sharpened(W, H, gen);
-  for (Image<T>& f : sharpened.frames) Kind<T>::prefilter(f, 2.0f);
+  for (Image<T>& f : sharpened.frames) prefilterAsTheKernel(f, 2.0f);
   Params p = Params{}.thresholds(0.0f, 1.0f, 1.0f, 1.0f).scaled<T>();
   p.threshold[0] = 0.5f;
   p.sharpness = 2.0f;
@@ -158,7 +157,7 @@ TYPED_TEST(Sr2xKernel, UnrefinedCentrePhaseIsTheSharpenedCentreAndFramesComeBack
   for (int q = 1; q < 4; ++q) {
     Image<T> estimate;
     fill(estimate, W, H, 0);
-    Kind<T>::phase(sharpened.frames[3], estimate, q & 1, q >> 1);
+    makePhaseImage(sharpened.frames[3], estimate, q & 1, q >> 1);
     EXPECT_EQ(firstDifference(run.out[q], estimate, 3, 3, W - 3, kB), "") << q;
     EXPECT_EQ(firstDifference(run.out[q], estimate, 3, H - kB, W - 3, H - 3), "") << q;
   }
@@ -496,30 +495,6 @@ TEST(Sr2xKernel8u, RealFootageMatchesThePerPixelReference) {
 
 // ---- the one-pass candidate rows against the whole-image cost maps -------------------------------
 
-template <class T>
-struct PairMaps {
-  static int spatial(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& c,
-                     Image<T>& v, Image<T>& s1, Image<T>& s2) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-      return pairCostSpatial_8u(r, s, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
-    else
-      return pairCostSpatial_16s(r, s, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
-  }
-  static int temporal(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
-                      Image<T>& c, Image<T>& v, Image<T>& s1, Image<T>& s2) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-      return pairCostTemporal_8u(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
-    else
-      return pairCostTemporal_16s(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, s1, s2);
-  }
-  static void rows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
-                   Image<T>& c, Image<T>& v, Image<T>& m, PairRowsScratch<T>& scratch) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-      pairCandidateRows_8u(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, m, scratch);
-    else
-      pairCandidateRows_16s(r, a, b, w, 4, 4, ax, ay, bx, by, c, v, m, scratch);
-  }
-};
 
 TYPED_TEST(Sr2xKernel, CandidateRowsEqualTheWholeImageCostMaps) {
   using T = TypeParam;
@@ -551,10 +526,10 @@ TYPED_TEST(Sr2xKernel, CandidateRowsEqualTheWholeImageCostMaps) {
         Image<T> c2(sz[0], sz[1]), v2(sz[0], sz[1]), m2(sz[0], sz[1]);
         for (bool spatial : {true, false}) {
           if (spatial)
-            PairMaps<T>::spatial(ref, a, T(w), 2, 5, 7, 3, c1, v1, s1, s2);
+            pairCostSpatial(ref, a, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2);
           else
-            PairMaps<T>::temporal(ref, a, b, T(w), 2, 5, 7, 3, c1, v1, s1, s2);
-          PairMaps<T>::rows(ref, a, spatial ? a : b, T(w), 2, 5, 7, 3, c2, v2, m2, scratch);
+            pairCostTemporal(ref, a, b, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2);
+          pairCandidateRows(ref, a, spatial ? a : b, T(w), 4, 4, 2, 5, 7, 3, c2, v2, m2, scratch);
           ASSERT_EQ(firstDifference(c2, c1, 0, 0, sz[0], sz[1]), "") << "cost";
           ASSERT_EQ(firstDifference(v2, v1, 0, 0, sz[0], sz[1]), "") << "value";
           ASSERT_EQ(firstDifference(m2, s1, 0, 0, sz[0], sz[1]), "") << "median cost";
@@ -566,12 +541,7 @@ TYPED_TEST(Sr2xKernel, FastKernelEqualsTheStepwiseKernel) {
   using T = TypeParam;
   const int W = 120, H = 100;
   auto stepwise = [](Image<T> f[], Image<T> o[4], const Params& p) {
-    if constexpr (std::is_same_v<T, uint8_t>)
-      return sr2xKernelStepwise_8u(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                                   p.balance, p.showWeights);
-    else
-      return sr2xKernelStepwise_16s(f, 3, o[0], o[1], o[2], o[3], p.threshold, p.sharpness, p.estimateWeight, p.counts,
-                                    p.balance, p.showWeights);
+    return sr2xKernelStepwise<T>(f, 3, o[0], o[1], o[2], o[3], p);
   };
   const Footage& footage = cityFootage();
   for (int scene = 0; scene < 3; ++scene)

@@ -61,18 +61,17 @@
 // median through scratch2, box5 through scratch1; candidate = mean(A, B). On
 // return scratch1 holds the cost after the median (before the box) and
 // scratch2 the weighted cost before the median.
-int pairCostTemporal_8u(const Image<uint8_t>& ref, const Image<uint8_t>& frameA, const Image<uint8_t>& frameB,
-                        uint8_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                        Image<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
-int pairCostSpatial_8u(const Image<uint8_t>& ref, const Image<uint8_t>& src, uint8_t weight, int rx, int ry, int ax,
-                       int ay, int bx, int by, Image<uint8_t>& cost, Image<uint8_t>& candidate,
-                       Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
-int pairCostTemporal_16s(const Image<int16_t>& ref, const Image<int16_t>& frameA, const Image<int16_t>& frameB,
-                         int16_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<int16_t>& cost,
-                         Image<int16_t>& candidate, Image<int16_t>& scratch1, Image<int16_t>& scratch2);
-int pairCostSpatial_16s(const Image<int16_t>& ref, const Image<int16_t>& src, int16_t weight, int rx, int ry, int ax,
-                        int ay, int bx, int by, Image<int16_t>& cost, Image<int16_t>& candidate,
-                        Image<int16_t>& scratch1, Image<int16_t>& scratch2);
+template <class T>
+int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
+                     int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1,
+                     Image<T>& scratch2);
+inline constexpr auto pairCostTemporal_8u = &pairCostTemporal<uint8_t>;
+inline constexpr auto pairCostTemporal_16s = &pairCostTemporal<int16_t>;
+template <class T>
+int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay, int bx, int by,
+                    Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2);
+inline constexpr auto pairCostSpatial_8u = &pairCostSpatial<uint8_t>;
+inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
 
 // ---- planar pair maps ----------------------------------------------------------
 //
@@ -141,28 +140,23 @@ int quadCostSpatialC_8u(const PlanarImage<uint8_t>& src, Size size, float sigma,
 // below (the last row alone), |F - H|); both weighted when weight != 64;
 // candidate = the value field at F's position. keptField, valueG and valueH
 // are not read.
-int fieldCostTemporal_8u(const Image<uint8_t>& keptField, const Image<uint8_t>& refB, const Image<uint8_t>& refA,
-                         int x, int y, Size size, uint8_t weight, const Image<uint8_t>& value,
-                         const Image<uint8_t>& fieldF, int fx, int fy, const Image<uint8_t>& valueG,
-                         const Image<uint8_t>& fieldG, int gx, int gy, const Image<uint8_t>& valueH,
-                         const Image<uint8_t>& fieldH, int hx, int hy, Image<uint8_t>& costA, Image<uint8_t>& costB,
-                         Image<uint8_t>& candidate, Image<uint8_t>& scratch);
-int fieldCostTemporal_16s(const Image<int16_t>& keptField, const Image<int16_t>& refB, const Image<int16_t>& refA,
-                          int x, int y, Size size, int16_t weight, const Image<int16_t>& value,
-                          const Image<int16_t>& fieldF, int fx, int fy, const Image<int16_t>& valueG,
-                          const Image<int16_t>& fieldG, int gx, int gy, const Image<int16_t>& valueH,
-                          const Image<int16_t>& fieldH, int hx, int hy, Image<int16_t>& costA, Image<int16_t>& costB,
-                          Image<int16_t>& candidate, Image<int16_t>& scratch);
+template <class T>
+int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
+                      T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& keptG,
+                      const Image<T>& fieldG, int gx, int gy, const Image<T>& keptH, const Image<T>& fieldH, int hx,
+                      int hy, Image<T>& costA, Image<T>& costB, Image<T>& candidate, Image<T>& scratch);
+inline constexpr auto fieldCostTemporal_8u = &fieldCostTemporal<uint8_t>;
+inline constexpr auto fieldCostTemporal_16s = &fieldCostTemporal<int16_t>;
 // Spatial: costA = 3x3 box of mean(|ref - field(a)|, |ref - field(b)|) inside
 // a two-pixel ring that keeps |ref - field(b)|, plus |src(a) - src(b)|;
 // costB = |src(a) - src(b)|; both weighted when weight != 64 and offset when
 // offset != 0; candidate = mean(src(a), src(b)).
-int fieldCostSpatial_8u(const Image<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref, Size size,
-                        uint8_t weight, uint8_t offset, int x, int y, int ax, int ay, int bx, int by,
-                        Image<uint8_t>& costA, Image<uint8_t>& costB, Image<uint8_t>& candidate);
-int fieldCostSpatial_16s(const Image<int16_t>& src, const Image<int16_t>& field, const Image<int16_t>& ref, Size size,
-                         int16_t weight, int16_t offset, int x, int y, int ax, int ay, int bx, int by,
-                         Image<int16_t>& costA, Image<int16_t>& costB, Image<int16_t>& candidate);
+template <class T>
+int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
+                     int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
+                     Image<T>& candidate);
+inline constexpr auto fieldCostSpatial_8u = &fieldCostSpatial<uint8_t>;
+inline constexpr auto fieldCostSpatial_16s = &fieldCostSpatial<int16_t>;
 // Planar temporal: costA = gauss(|refA - F| + |refB - G|); costB as in the
 // one-plane map (the row copy in candidate.p0) plus a chroma term from
 // |refPlanar - planarG|; both weighted when lumaWeight > 64; candidate = the

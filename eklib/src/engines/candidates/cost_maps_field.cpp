@@ -137,36 +137,6 @@ int fieldSpatialP3(const Smoothing& smooth, const Planar& src, const Plane& fiel
 
 }  // namespace
 
-int fieldCostTemporal_8u(const Plane&, const Plane& refB, const Plane& refA, int x, int y, Size size, uint8_t weight,
-                         const Plane& value, const Plane& fieldF, int fx, int fy, const Plane&, const Plane& fieldG,
-                         int gx, int gy, const Plane&, const Plane& fieldH, int hx, int hy, Plane& costA,
-                         Plane& costB, Plane& candidate, Plane& scratch) {
-  return fieldTemporal(refB, refA, x, y, size, weight, value, fieldF, fx, fy, fieldG, gx, gy, fieldH, hx, hy, costA,
-                       costB, candidate, scratch);
-}
-
-int fieldCostTemporal_16s(const Image<int16_t>&, const Image<int16_t>& refB, const Image<int16_t>& refA, int x, int y,
-                          Size size, int16_t weight, const Image<int16_t>& value, const Image<int16_t>& fieldF,
-                          int fx, int fy, const Image<int16_t>&, const Image<int16_t>& fieldG, int gx, int gy,
-                          const Image<int16_t>&, const Image<int16_t>& fieldH, int hx, int hy,
-                          Image<int16_t>& costA, Image<int16_t>& costB, Image<int16_t>& candidate,
-                          Image<int16_t>& scratch) {
-  return fieldTemporal(refB, refA, x, y, size, weight, value, fieldF, fx, fy, fieldG, gx, gy, fieldH, hx, hy, costA,
-                       costB, candidate, scratch);
-}
-
-int fieldCostSpatial_8u(const Plane& src, const Plane& field, const Plane& ref, Size size, uint8_t weight,
-                        uint8_t offset, int x, int y, int ax, int ay, int bx, int by, Plane& costA, Plane& costB,
-                        Plane& candidate) {
-  return fieldSpatial(src, field, ref, size, weight, offset, x, y, ax, ay, bx, by, costA, costB, candidate);
-}
-
-int fieldCostSpatial_16s(const Image<int16_t>& src, const Image<int16_t>& field, const Image<int16_t>& ref, Size size,
-                         int16_t weight, int16_t offset, int x, int y, int ax, int ay, int bx, int by,
-                         Image<int16_t>& costA, Image<int16_t>& costB, Image<int16_t>& candidate) {
-  return fieldSpatial(src, field, ref, size, weight, offset, x, y, ax, ay, bx, by, costA, costB, candidate);
-}
-
 int fieldCostTemporal_8uP3(const Planar& refPlanar, const Plane& refB, const Plane& refA, int x, int y, Size size,
                            float sigma, uint8_t chromaWeight, uint8_t lumaWeight, const Planar& value,
                            const Plane& fieldF, int fx, int fy, const Planar& planarG, const Plane& fieldG, int gx,
@@ -200,3 +170,31 @@ int fieldCostSpatialB_8uP3(const Planar& src, const Plane& field, const Plane& r
   return fieldSpatialP3({0.0f, kFieldGauss3, 3, kFieldGauss5, 5}, src, field, ref, size, chromaWeight, lumaWeight,
                         offset, x, y, ax, ay, bx, by, costA, costB, candidate, scratch);
 }
+
+template <class T>
+int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
+                      T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& keptG,
+                      const Image<T>& fieldG, int gx, int gy, const Image<T>& keptH, const Image<T>& fieldH, int hx,
+                      int hy, Image<T>& costA, Image<T>& costB, Image<T>& candidate, Image<T>& scratch) {
+  return fieldTemporal(refB, refA, x, y, size, weight, value, fieldF, fx, fy, fieldG, gx, gy, fieldH, hx, hy, costA,
+                       costB, candidate, scratch);
+}
+template int fieldCostTemporal<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&, int, int, Size, uint8_t,
+                                   const Image<uint8_t>&, const Image<uint8_t>&, int, int, const Image<uint8_t>&, const Image<uint8_t>&,
+                                   int, int, const Image<uint8_t>&, const Image<uint8_t>&, int, int, Image<uint8_t>&, Image<uint8_t>&,
+                                   Image<uint8_t>&, Image<uint8_t>&);
+template int fieldCostTemporal<int16_t>(const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&, int, int, Size, int16_t,
+                                   const Image<int16_t>&, const Image<int16_t>&, int, int, const Image<int16_t>&, const Image<int16_t>&,
+                                   int, int, const Image<int16_t>&, const Image<int16_t>&, int, int, Image<int16_t>&, Image<int16_t>&,
+                                   Image<int16_t>&, Image<int16_t>&);
+
+template <class T>
+int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
+                     int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
+                     Image<T>& candidate) {
+  return fieldSpatial(src, field, ref, size, weight, offset, x, y, ax, ay, bx, by, costA, costB, candidate);
+}
+template int fieldCostSpatial<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&, Size, uint8_t, uint8_t, int, int,
+                                  int, int, int, int, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&);
+template int fieldCostSpatial<int16_t>(const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&, Size, int16_t, int16_t, int, int,
+                                  int, int, int, int, Image<int16_t>&, Image<int16_t>&, Image<int16_t>&);

@@ -20,26 +20,23 @@ int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB
 
 }  // namespace
 
-int pairCostTemporal_8u(const Image<uint8_t>& ref, const Image<uint8_t>& frameA, const Image<uint8_t>& frameB,
-                        uint8_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                        Image<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2) {
+template <class T>
+int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
+                     int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1,
+                     Image<T>& scratch2) {
   return pairCost(ref, frameA, frameB, weight, rx, ry, ax, ay, bx, by, cost, candidate, scratch1, scratch2);
 }
+template int pairCostTemporal<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&, uint8_t, int, int, int, int, int,
+                                  int, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&);
+template int pairCostTemporal<int16_t>(const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&, int16_t, int, int, int, int, int,
+                                  int, Image<int16_t>&, Image<int16_t>&, Image<int16_t>&, Image<int16_t>&);
 
-int pairCostSpatial_8u(const Image<uint8_t>& ref, const Image<uint8_t>& src, uint8_t weight, int rx, int ry, int ax,
-                       int ay, int bx, int by, Image<uint8_t>& cost, Image<uint8_t>& candidate,
-                       Image<uint8_t>& scratch1, Image<uint8_t>& scratch2) {
+template <class T>
+int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay, int bx, int by,
+                    Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2) {
   return pairCost(ref, src, src, weight, rx, ry, ax, ay, bx, by, cost, candidate, scratch1, scratch2);
 }
-
-int pairCostTemporal_16s(const Image<int16_t>& ref, const Image<int16_t>& frameA, const Image<int16_t>& frameB,
-                         int16_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<int16_t>& cost,
-                         Image<int16_t>& candidate, Image<int16_t>& scratch1, Image<int16_t>& scratch2) {
-  return pairCost(ref, frameA, frameB, weight, rx, ry, ax, ay, bx, by, cost, candidate, scratch1, scratch2);
-}
-
-int pairCostSpatial_16s(const Image<int16_t>& ref, const Image<int16_t>& src, int16_t weight, int rx, int ry, int ax,
-                        int ay, int bx, int by, Image<int16_t>& cost, Image<int16_t>& candidate,
-                        Image<int16_t>& scratch1, Image<int16_t>& scratch2) {
-  return pairCost(ref, src, src, weight, rx, ry, ax, ay, bx, by, cost, candidate, scratch1, scratch2);
-}
+template int pairCostSpatial<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, uint8_t, int, int, int, int, int, int, Image<uint8_t>&,
+                                 Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&);
+template int pairCostSpatial<int16_t>(const Image<int16_t>&, const Image<int16_t>&, int16_t, int, int, int, int, int, int, Image<int16_t>&,
+                                 Image<int16_t>&, Image<int16_t>&, Image<int16_t>&);

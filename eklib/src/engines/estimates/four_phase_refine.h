@@ -21,9 +21,8 @@
 // outer 6 pixels of every phase keep the spatial estimate (the outer 3 are not
 // written at all). `spare` is not used. Returns 1; throws MemoryException
 // when the work images cannot be allocated.
-int srFuse4_8u(const PlanarImage<uint8_t>& source, PlanarImage<uint8_t>& phase00, PlanarImage<uint8_t>& phase10,
-               PlanarImage<uint8_t>& phase01, PlanarImage<uint8_t>& phase11, const float sigma[4],
-               const float weight[4], int clampAgain, int spare);
-int srFuse4_16s(const PlanarImage<int16_t>& source, PlanarImage<int16_t>& phase00, PlanarImage<int16_t>& phase10,
-                PlanarImage<int16_t>& phase01, PlanarImage<int16_t>& phase11, const float sigma[4],
-                const float weight[4], int clampAgain, int spare);
+template <class T>
+int srFuse4(const PlanarImage<T>& source, PlanarImage<T>& phase00, PlanarImage<T>& phase10, PlanarImage<T>& phase01,
+            PlanarImage<T>& phase11, const float sigma[4], const float weight[4], int clampAgain, int spare);
+inline constexpr auto srFuse4_8u = &srFuse4<uint8_t>;
+inline constexpr auto srFuse4_16s = &srFuse4<int16_t>;

@@ -44,17 +44,6 @@ inline int pairCost(int16_t a, int16_t b, int16_t r) {
   return half(c + absSat16(a - b));
 }
 
-template <class T>
-struct WorkOf;
-template <>
-struct WorkOf<uint8_t> {
-  using type = PairRefineWork_8u;
-};
-template <>
-struct WorkOf<int16_t> {
-  using type = PairRefineWork_16s;
-};
-
 // Reach of a phase's pairs around the sample, per axis.
 struct Reach {
   int lo, hi;
@@ -116,7 +105,7 @@ void medianOfCost(PairRefineWork_8u& w) { median_8u_tmp(w.pairCost, w.medianMode
 void medianOfCost(PairRefineWork_16s& w) { median_16s_tmp(w.pairCost, w.medianMode, w.scratch); }
 
 template <class T>
-int pairInterpolate(typename WorkOf<T>::type& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px, int py) {
+int pairInterpolate(PairRefineWork<T>& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px, int py) {
   if (!validPhase(px, py)) return 0;
   const PairOffsets& po = pairOffsets[px + 2 * py];
   w.pairCount = po.count;
@@ -308,20 +297,18 @@ void PairRefineWork_16s::setGaussWeights(float centreWeight_, float sigma, int m
   medianMode = medianMode_;
 }
 
-int pairInterpolatePhase_8u(PairRefineWork_8u& work, const PlanarImage<uint8_t>& source,
-                            PlanarImage<uint8_t>& estimate, int px, int py) {
-  return pairInterpolate<uint8_t>(work, source, estimate, px, py);
+template <class T>
+int pairInterpolatePhase(PairRefineWork<T>& work, const PlanarImage<T>& source, PlanarImage<T>& estimate, int px,
+                         int py) {
+  return pairInterpolate<T>(work, source, estimate, px, py);
 }
-int pairInterpolatePhase_16s(PairRefineWork_16s& work, const PlanarImage<int16_t>& source,
-                             PlanarImage<int16_t>& estimate, int px, int py) {
-  return pairInterpolate<int16_t>(work, source, estimate, px, py);
-}
+template int pairInterpolatePhase<uint8_t>(PairRefineWork<uint8_t>&, const PlanarImage<uint8_t>&, PlanarImage<uint8_t>&, int, int);
+template int pairInterpolatePhase<int16_t>(PairRefineWork<int16_t>&, const PlanarImage<int16_t>&, PlanarImage<int16_t>&, int, int);
 
-void clampPhaseToNeighbours_8u(PlanarImage<uint8_t>& phase, int px, int py, int borderX, int borderY,
-                               const PlanarImage<uint8_t>& reference) {
+template <class T>
+void clampPhaseToNeighbours(PlanarImage<T>& phase, int px, int py, int borderX, int borderY,
+                            const PlanarImage<T>& reference) {
   clampPhase(phase, px, py, borderX, borderY, reference);
 }
-void clampPhaseToNeighbours_16s(PlanarImage<int16_t>& phase, int px, int py, int borderX, int borderY,
-                                const PlanarImage<int16_t>& reference) {
-  clampPhase(phase, px, py, borderX, borderY, reference);
-}
+template void clampPhaseToNeighbours<uint8_t>(PlanarImage<uint8_t>&, int, int, int, int, const PlanarImage<uint8_t>&);
+template void clampPhaseToNeighbours<int16_t>(PlanarImage<int16_t>&, int, int, int, int, const PlanarImage<int16_t>&);

@@ -102,10 +102,33 @@ struct PairRefineWork_16s {
 // window whose pairs would reach outside the images (it must lie 4 pixels
 // inside); otherwise 1. A pixel whose weights sum to 0 (centre weight 0 and
 // every pair weight 0) keeps its estimate.
-int pairInterpolatePhase_8u(PairRefineWork_8u& work, const PlanarImage<uint8_t>& source,
-                            PlanarImage<uint8_t>& estimate, int px, int py);
-int pairInterpolatePhase_16s(PairRefineWork_16s& work, const PlanarImage<int16_t>& source,
-                             PlanarImage<int16_t>& estimate, int px, int py);
+// The work record of a sample type, and one name for a pass's weights: the
+// byte table (8-bit) or the curve (16-bit).
+template <class T>
+struct PairRefineWorkOf;
+template <>
+struct PairRefineWorkOf<uint8_t> {
+  using type = PairRefineWork_8u;
+};
+template <>
+struct PairRefineWorkOf<int16_t> {
+  using type = PairRefineWork_16s;
+};
+template <class T>
+using PairRefineWork = typename PairRefineWorkOf<T>::type;
+
+inline void setPassWeights(PairRefineWork_8u& w, float weight, float sigma, int medianMode) {
+  setByteWeights(w, weight, sigma, medianMode);
+}
+inline void setPassWeights(PairRefineWork_16s& w, float weight, float sigma, int medianMode) {
+  w.setGaussWeights(weight, sigma, medianMode);
+}
+
+template <class T>
+int pairInterpolatePhase(PairRefineWork<T>& work, const PlanarImage<T>& source, PlanarImage<T>& estimate, int px,
+                         int py);
+inline constexpr auto pairInterpolatePhase_8u = &pairInterpolatePhase<uint8_t>;
+inline constexpr auto pairInterpolatePhase_16s = &pairInterpolatePhase<int16_t>;
 
 // Clamps the samples x = borderX .. W-borderX-1, y = borderY .. H-borderY-1
 // of a half-pixel phase image against `reference`, the phase (0,0) image of
@@ -114,7 +137,8 @@ int pairInterpolatePhase_16s(PairRefineWork_16s& work, const PlanarImage<int16_t
 // sample whose luma lies above (below) all its neighbours takes all three
 // planes of the largest (smallest) one. Phase (0,0) or any other value does
 // nothing. Samples whose neighbours would lie outside the image are skipped.
-void clampPhaseToNeighbours_8u(PlanarImage<uint8_t>& phase, int px, int py, int borderX, int borderY,
-                               const PlanarImage<uint8_t>& reference);
-void clampPhaseToNeighbours_16s(PlanarImage<int16_t>& phase, int px, int py, int borderX, int borderY,
-                                const PlanarImage<int16_t>& reference);
+template <class T>
+void clampPhaseToNeighbours(PlanarImage<T>& phase, int px, int py, int borderX, int borderY,
+                            const PlanarImage<T>& reference);
+inline constexpr auto clampPhaseToNeighbours_8u = &clampPhaseToNeighbours<uint8_t>;
+inline constexpr auto clampPhaseToNeighbours_16s = &clampPhaseToNeighbours<int16_t>;

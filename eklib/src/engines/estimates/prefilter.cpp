@@ -90,17 +90,13 @@ void prefilter(PrefilterWork<typename R::Sample>& work, R& frame, const float* s
 
 }  // namespace
 
-void prefilterFrame_8u(PrefilterWork<uint8_t>& work, Image<uint8_t>& frame, float strength, int wide) {
-  prefilter(work, frame, &strength, wide);
-}
-void prefilterFrame_16s(PrefilterWork<int16_t>& work, Image<int16_t>& frame, float strength, int wide) {
-  prefilter(work, frame, &strength, wide);
-}
-void prefilterFrame_8uP3(PrefilterWork<uint8_t>& work, PlanarImage<uint8_t>& frame, const float strength[3],
-                         int wide) {
+template <class R>
+void prefilterFrame(PrefilterWork<typename R::Sample>& work, R& frame, const float strength[], int wide) {
   prefilter(work, frame, strength, wide);
 }
-void prefilterFrame_16sP3(PrefilterWork<int16_t>& work, PlanarImage<int16_t>& frame, const float strength[3],
-                          int wide) {
-  prefilter(work, frame, strength, wide);
-}
+template void prefilterFrame<Image<uint8_t>>(PrefilterWork<uint8_t>&, Image<uint8_t>&, const float[], int);
+template void prefilterFrame<Image<int16_t>>(PrefilterWork<int16_t>&, Image<int16_t>&, const float[], int);
+template void prefilterFrame<PlanarImage<uint8_t>>(PrefilterWork<uint8_t>&, PlanarImage<uint8_t>&, const float[],
+                                                   int);
+template void prefilterFrame<PlanarImage<int16_t>>(PrefilterWork<int16_t>&, PlanarImage<int16_t>&, const float[],
+                                                   int);

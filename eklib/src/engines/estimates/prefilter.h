@@ -32,10 +32,19 @@ struct PrefilterWork {
   // Images go in the order detailDown, detailUp, blur.
 };
 
-void prefilterFrame_8u(PrefilterWork<uint8_t>& work, Image<uint8_t>& frame, float strength, int wide);
-void prefilterFrame_16s(PrefilterWork<int16_t>& work, Image<int16_t>& frame, float strength, int wide);
-// One strength per plane; a plane whose strength is not above 1.05 is skipped.
-void prefilterFrame_8uP3(PrefilterWork<uint8_t>& work, PlanarImage<uint8_t>& frame, const float strength[3],
-                         int wide);
-void prefilterFrame_16sP3(PrefilterWork<int16_t>& work, PlanarImage<int16_t>& frame, const float strength[3],
-                          int wide);
+// R is Image<T> or PlanarImage<T>; strength holds one gain per plane, and a
+// plane whose gain is not above 1.05 is skipped.
+template <class R>
+void prefilterFrame(PrefilterWork<typename R::Sample>& work, R& frame, const float strength[], int wide);
+template <class T>
+void prefilterFrame(PrefilterWork<T>& work, Image<T>& frame, float strength, int wide) {
+  prefilterFrame<Image<T>>(work, frame, &strength, wide);
+}
+inline constexpr auto prefilterFrame_8u =
+    static_cast<void (*)(PrefilterWork<uint8_t>&, Image<uint8_t>&, float, int)>(&prefilterFrame<uint8_t>);
+inline constexpr auto prefilterFrame_16s =
+    static_cast<void (*)(PrefilterWork<int16_t>&, Image<int16_t>&, float, int)>(&prefilterFrame<int16_t>);
+inline constexpr auto prefilterFrame_8uP3 = static_cast<void (*)(PrefilterWork<uint8_t>&, PlanarImage<uint8_t>&,
+                                                                  const float[], int)>(&prefilterFrame);
+inline constexpr auto prefilterFrame_16sP3 = static_cast<void (*)(PrefilterWork<int16_t>&, PlanarImage<int16_t>&,
+                                                                   const float[], int)>(&prefilterFrame);

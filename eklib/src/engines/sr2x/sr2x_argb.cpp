@@ -135,18 +135,19 @@ int enlargeTile(const Call& call, int x, int y, int cw, int ch, const float bala
   float tileBalance[4] = {balance[0], balance[1], balance[2], balance[3]};
   for (int i = 0; i < kFrames; ++i)
     if (missing[i]) {
-      copyImage_8u(&luma[kCentre], &luma[i]);
+      copyImage(&luma[kCentre], &luma[i]);
       for (float& b : tileBalance) b = 0.0f;
     }
 
   Image<uint8_t> phase[4];
   for (Image<uint8_t>& p : phase) {
     p.allocate(ws.width, ws.height);
-    setImage_8u(0, &p);
+    setImage<uint8_t>(0, &p);
   }
   const float s = kernelStrength(call.sharpness);
-  sr2xKernel_8u(luma, kCentre, phase[0], phase[1], phase[2], phase[3], call.phaseThreshold, s, call.estimateWeight,
-                call.candidateCounts, tileBalance, call.rawPlanes);
+  sr2xKernel(luma, kCentre, phase[0], phase[1], phase[2], phase[3],
+             Sr2xParams::from(call.phaseThreshold, s, call.estimateWeight, call.candidateCounts, tileBalance,
+                              call.rawPlanes));
   if (sharpens(s)) sharpenPhases(phase, s);
 
   PlanarImage<uint8_t> out[4];

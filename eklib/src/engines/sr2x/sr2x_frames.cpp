@@ -11,37 +11,6 @@ namespace {
 constexpr int kFrames = 7;
 constexpr int kM = kSr2xMargin;
 
-template <class T>
-struct FramesOps;
-
-template <>
-struct FramesOps<uint8_t> {
-  using T = uint8_t;
-  static int tile(const Image<T>* src, int x, int y, Image<T>* dst) { return tileFromImage_8u(src, x, y, dst); }
-  static int clear(Image<T>& img) { return setImage_8u(0, &img); }
-  static int kernel(Image<T> frames[], Image<T> out[4], const float thr[4], float s, const float ew[4],
-                    const int counts[2], const float bal[4]) {
-    return sr2xKernel_8u(frames, kFrames / 2, out[0], out[1], out[2], out[3], thr, s, ew, counts, bal, 0);
-  }
-  static int merge(const Image<T> p[4], Image<T>* dst, int x, int y, int w, int h) {
-    return mergePhasesAt_8u(&p[0], &p[1], &p[2], &p[3], kM, kM, dst, x, y, w, h);
-  }
-};
-
-template <>
-struct FramesOps<int16_t> {
-  using T = int16_t;
-  static int tile(const Image<T>* src, int x, int y, Image<T>* dst) { return tileFromImage_16s(src, x, y, dst); }
-  static int clear(Image<T>& img) { return setImage_16s(0, &img); }
-  static int kernel(Image<T> frames[], Image<T> out[4], const float thr[4], float s, const float ew[4],
-                    const int counts[2], const float bal[4]) {
-    return sr2xKernel_16s(frames, kFrames / 2, out[0], out[1], out[2], out[3], thr, s, ew, counts, bal, 0);
-  }
-  static int merge(const Image<T> p[4], Image<T>* dst, int x, int y, int w, int h) {
-    return mergePhasesAt_16s(&p[0], &p[1], &p[2], &p[3], kM, kM, dst, x, y, w, h);
-  }
-};
-
 // Frames present, with data and of one size.
 template <class T>
 bool framesUsable(const Image<T>* const frames[]) {
@@ -54,11 +23,11 @@ bool framesUsable(const Image<T>* const frames[]) {
   return true;
 }
 
+}  // namespace
+
 template <class T>
 int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, Image<T>* dst,
-               const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-               const int candidateCounts[2], const float temporalBalance[4]) {
-  using Ops = FramesOps<T>;
+               const Sr2xParams& params) {
   if (count != kFrames) return 0;
   if (!framesUsable<T>(frames) || dst == nullptr) return 0;
   const int fw = frames[0]->width, fh = frames[0]->height;
@@ -73,7 +42,7 @@ int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, 
   for (int i = 0; i < kFrames; ++i) {
     work[i].allocate(ws.width, ws.height);
     if (!readWindowKeepingLastRow(fh, x - kM, y - kM, work[i],
-                                  [&](int rx, int ry, Image<T>& img) { return Ops::tile(frames[i], rx, ry, &img) != 0; }))
+                                  [&](int rx, int ry, Image<T>& img) { return tileFromImage(frames[i], rx, ry, &img) != 0; }))
       return 0;
   }
   // The kernel leaves the outer ring of its estimates unwritten; it never
@@ -81,25 +50,16 @@ int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, 
   Image<T> phase[4];
   for (Image<T>& p : phase) {
     p.allocate(ws.width, ws.height);
-    Ops::clear(p);
+    setImage(T(0), &p);
   }
-  Ops::kernel(work, phase, phaseThreshold, prefilterStrength, estimateWeight, candidateCounts, temporalBalance);
-  Ops::merge(phase, dst, x, y, cw, ch);
-  return 1;
+  Sr2xParams kernelParams = params;
+  kernelParams.showWeights = 0;
+  sr2xKernel(work, kFrames / 2, phase[0], phase[1], phase[2], phase[3], kernelParams);
+  const Image<T>* const phases[4] = {&phase[0], &phase[1], &phase[2], &phase[3]};
+  return mergePhasesAt(phases, kM, kM, dst, x, y, cw, ch) != 0 ? 1 : 0;
 }
 
-}  // namespace
-
-int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
-                  const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                  const int candidateCounts[2], const float temporalBalance[4]) {
-  return sr2xFrames<uint8_t>(frames, count, x, y, w, h, dst, phaseThreshold, prefilterStrength, estimateWeight,
-                             candidateCounts, temporalBalance);
-}
-
-int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h, Image<int16_t>* dst,
-                   const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                   const int candidateCounts[2], const float temporalBalance[4]) {
-  return sr2xFrames<int16_t>(frames, count, x, y, w, h, dst, phaseThreshold, prefilterStrength, estimateWeight,
-                             candidateCounts, temporalBalance);
-}
+template int sr2xFrames<uint8_t>(const Image<uint8_t>*[], int, int, int, int, int, Image<uint8_t>*,
+                                 const Sr2xParams&);
+template int sr2xFrames<int16_t>(const Image<int16_t>*[], int, int, int, int, int, Image<int16_t>*,
+                                 const Sr2xParams&);

@@ -19,7 +19,8 @@
 // last column and last row, which are never written (the pipeline fills them
 // by replication afterwards).
 //
-// Parameters, handed to the kernel unchanged (see sr2x_kernel.h):
+// Parameters, handed to the kernel unchanged (see sr2x_kernel.h) except that
+// the weight maps are never shown; in the suffixed forms:
 //   phaseThreshold[4]   per phase; below 0.51 the phase is not refined
 //   prefilterStrength   sharpening gain of the work copies (none <= 1.05)
 //   estimateWeight[4]   weight of the spatial estimate in the fusion
@@ -30,22 +31,35 @@
 // its parameters: the block then repeats every source sample over 2 x 2),
 // 0 with nothing written and nothing allocated when count is not 7, a frame
 // or the destination is missing, the frames differ in size, or the rectangle
-// does not start inside the frame or is empty. A failed allocation throws
+// does not start inside the frame or is empty; 0 with nothing written when
+// the destination cannot hold the block. A failed allocation throws
 // MemoryException before the destination is touched.
 #pragma once
 
 #include <cstdint>
 
+#include "engines/sr2x/sr2x_kernel.h"
 #include "image/core/image.h"
 #include "vpp/copy.h"
 
-int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
-                  const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                  const int candidateCounts[2], const float temporalBalance[4]);
+template <class T>
+int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, Image<T>* dst,
+               const Sr2xParams& params);
 
-int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h, Image<int16_t>* dst,
-                   const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                   const int candidateCounts[2], const float temporalBalance[4]);
+inline int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
+                         const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
+                         const int candidateCounts[2], const float temporalBalance[4]) {
+  return sr2xFrames<uint8_t>(frames, count, x, y, w, h, dst,
+                             Sr2xParams::from(phaseThreshold, prefilterStrength, estimateWeight, candidateCounts,
+                                              temporalBalance, 0));
+}
+inline int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h, Image<int16_t>* dst,
+                          const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
+                          const int candidateCounts[2], const float temporalBalance[4]) {
+  return sr2xFrames<int16_t>(frames, count, x, y, w, h, dst,
+                             Sr2xParams::from(phaseThreshold, prefilterStrength, estimateWeight, candidateCounts,
+                                              temporalBalance, 0));
+}
 
 // The margin around a rectangle in its work images, and the work size of a
 // clipped rectangle: w' + 76 by h' + 76, the height made even.

@@ -1,11 +1,9 @@
 // The 2x luma kernels, one routine over the sample type.
 //
-// The 8-bit and 16-bit kernels take the same steps in the same order; they
-// differ only in the named members they call (copies, phase estimates, shift
-// search, prefilter, cost maps) and in the sample range, which the policy
-// `Sr2xSamples` below holds; the candidate store (keepBest_8u / _16s,
-// fuseCandidates_8u / _16s) is one template already. Everything is done by
-// whole-window operations over the candidate window.
+// The 8-bit and 16-bit kernels take the same steps in the same order over
+// the sample type; every routine they call (copies, phase estimates, shift
+// search, prefilter, cost maps, the candidate store) is one template over it.
+// Everything is done by whole-window operations over the candidate window.
 #include "engines/sr2x/sr2x_kernel.h"
 
 #include <cstdint>
@@ -31,63 +29,6 @@ constexpr int kFrames = 7;
 constexpr int kCentre = 3;
 constexpr int kShiftRange = 4;
 constexpr float kGradientSigma = 1.2f;
-
-// ---- the sample policy ---------------------------------------------------------
-
-template <class T>
-struct Sr2xSamples;
-
-template <>
-struct Sr2xSamples<uint8_t> {
-  using T = uint8_t;
-  using Lists = CandidateLists_8u;
-  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_8u(&s, &d); }
-  static int fill(T v, Image<T>& d) { return setImage_8u(v, &d); }
-  static int estimate(const Image<T>& c, Image<T>& o, int px, int py) { return makePhaseImage_8uC1(c, o, px, py); }
-  static int shift(const Image<T> f[], Size s, int* gx, int* gy) {
-    return globalShift_8u(f, kCentre, kB, kB, s, kShiftRange, kShiftRange, gx, gy);
-  }
-  static void prefilter(PrefilterWork<T>& w, Image<T>& f, float s) { prefilterFrame_8u(w, f, s, 0); }
-  static int smooth(Image<T>& g, Image<T>& tmp) { return gauss9_8u_tmp(g, kGradientSigma, kGradientSigma, tmp); }
-  static int spatialCost(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& cost,
-                         Image<T>& value, Image<T>& median, Image<T>& scratch) {
-    return pairCostSpatial_8u(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
-  }
-  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
-                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
-    return pairCostTemporal_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
-  }
-  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
-                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
-    pairCandidateRows_8u(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
-  }
-};
-
-template <>
-struct Sr2xSamples<int16_t> {
-  using T = int16_t;
-  using Lists = CandidateLists_16s;
-  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_16s(&s, &d); }
-  static int fill(T v, Image<T>& d) { return setImage_16s(v, &d); }
-  static int estimate(const Image<T>& c, Image<T>& o, int px, int py) { return makePhaseImage_16sC1(c, o, px, py); }
-  static int shift(const Image<T> f[], Size s, int* gx, int* gy) {
-    return globalShift_16s(f, kCentre, kB, kB, s, kShiftRange, kShiftRange, gx, gy);
-  }
-  static void prefilter(PrefilterWork<T>& w, Image<T>& f, float s) { prefilterFrame_16s(w, f, s, 0); }
-  static int smooth(Image<T>& g, Image<T>& tmp) { return gauss9_16s_tmp(g, kGradientSigma, kGradientSigma, tmp); }
-  static int spatialCost(const Image<T>& r, const Image<T>& s, T w, int ax, int ay, int bx, int by, Image<T>& cost,
-                         Image<T>& value, Image<T>& median, Image<T>& scratch) {
-    return pairCostSpatial_16s(r, s, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
-  }
-  static int temporalCost(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx, int by,
-                          Image<T>& cost, Image<T>& value, Image<T>& median, Image<T>& scratch) {
-    return pairCostTemporal_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
-  }
-  static void candidateRows(const Image<T>& r, const Image<T>& a, const Image<T>& b, T w, int ax, int ay, int bx,
-                            int by, Image<T>& cost, Image<T>& value, Image<T>& median, PairRowsScratch<T>& rows) {
-    pairCandidateRows_16s(r, a, b, w, kB, kB, ax, ay, bx, by, cost, value, median, rows);
-  }
-};
 
 // How the pair candidates are made: by the whole-image cost maps (the
 // definition) or by the one-pass rows (the same samples, several times
@@ -174,10 +115,10 @@ bool accepted(const Image<T> frames[], int centre, const int counts[2]) {
 // The working images of one call over the candidate window.
 template <class T>
 struct Window {
-  using Ops = Sr2xSamples<T>;
+  using Lists = CandidateLists<T, Image<T>>;
   Size size;
   Image<T> cost, value, median, scratch, gradient;
-  typename Ops::Lists lists;
+  Lists lists;
   PairRowsScratch<T> rows;
 
   Window(Size s, int slots, bool showWeights)
@@ -198,7 +139,7 @@ struct Window {
     vpp::absDiff<T>(at, c.step, at + 1, c.step, gradient.data, gradient.step, roi());
     vpp::absDiff<T>(at, c.step, c.rowPtr(kB + 1) + kB, c.step, scratch.data, scratch.step, roi());
     vpp::add<T>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi(), 1);
-    Ops::smooth(gradient, median);
+    gauss9_tmp(gradient, kGradientSigma, kGradientSigma, median);
   }
 
   // The detail offset of a half-pixel phase, into the median image:
@@ -206,7 +147,7 @@ struct Window {
   // rounded with ties to even and saturated to T (so never negative for
   // bytes).
   const Image<T>* detailOffset(float threshold) {
-    Ops::copy(gradient, median);
+    copyImage(&gradient, &median);
     vpp::subC<T>(median.data, median.step, lowBits<T>(threshold), median.data, median.step, roi(), 2);
     vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), lowBits<T>(2.0f * threshold));
     return &median;
@@ -217,43 +158,46 @@ struct Window {
   void candidate(CandidatePath path, const Image<T>& ref, const Image<T>& A, int ax, int ay, const Image<T>& B, int bx,
                  int by, T weight) {
     if (path == CandidatePath::Rows)
-      Ops::candidateRows(ref, A, B, weight, ax, ay, bx, by, cost, value, median, rows);
+      pairCandidateRows(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, rows);
     else if (&A == &B)
-      Ops::spatialCost(ref, A, weight, ax, ay, bx, by, cost, value, median, scratch);
+      pairCostSpatial(ref, A, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
     else
-      Ops::temporalCost(ref, A, B, weight, ax, ay, bx, by, cost, value, median, scratch);
+      pairCostTemporal(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
   }
 
   void resetSlots() {
     for (int i = 0; i < lists.count; ++i) {
-      Ops::fill(Ops::Lists::kFill, lists.cost[i]);
-      Ops::fill(Ops::Lists::kFill, lists.weightCost[i]);
+      setImage(Lists::kFill, &lists.cost[i]);
+      setImage(Lists::kFill, &lists.weightCost[i]);
     }
   }
 };
 
 template <class T>
-int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const float threshold[4],
-               float sharpness, const float estimateWeight[4], const int counts[2], const float balance[4],
-               int showWeights) {
-  using Ops = Sr2xSamples<T>;
+int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params) {
+  const float* threshold = params.threshold;
+  const float* estimateWeight = params.estimateWeight;
+  const int* counts = params.counts;
+  const float* balance = params.balance;
+  const float sharpness = params.sharpness;
+  const int showWeights = params.showWeights;
   if (centre < 0) return 0;
   const Image<T>& c = frames[centre];
 
   // 1. Rejected arguments: the centre frame in every output.
   if (!accepted(frames, centre, counts)) {
-    for (int p = 0; p < 4; ++p) Ops::copy(c, *out[p]);
+    for (int p = 0; p < 4; ++p) copyImage(&c, out[p]);
     return 0;
   }
   for (int p = 0; p < 4; ++p)
-    if (!sameSize(*out[p], c)) Ops::copy(c, *out[p]);
+    if (!sameSize(*out[p], c)) copyImage(&c, out[p]);
 
   // 2. No phase refined: the plain estimates of the unsharpened centre.
   bool anyRefined = false;
   for (int p = 0; p < 4; ++p) anyRefined = anyRefined || refines(threshold[p]);
   if (!anyRefined) {
-    for (int p = 1; p < 4; ++p) Ops::estimate(c, *out[p], p & 1, p >> 1);
-    Ops::copy(c, *out[0]);
+    for (int p = 1; p < 4; ++p) makePhaseImage(c, *out[p], p & 1, p >> 1);
+    copyImage(&c, out[0]);
     return 1;
   }
 
@@ -268,12 +212,12 @@ int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* cons
   // 4. Global shift, on the frames as given.
   const Size window{c.width - 2 * kB, c.height - 2 * kB};
   int gx = 0, gy = 0;
-  if (anyTemporal) Ops::shift(frames, window, &gx, &gy);
+  if (anyTemporal) globalShift(frames, kCentre, kB, kB, window, kShiftRange, kShiftRange, &gx, &gy);
 
   // 5. Prefilter, in place; every later step sees the sharpened frames.
   {
     PrefilterWork<T> work;
-    for (int i = 0; i < kFrames; ++i) Ops::prefilter(work, frames[i], sharpness);
+    for (int i = 0; i < kFrames; ++i) prefilterFrame(work, frames[i], sharpness, 0);
   }
 
   // 6., 7. Offset lists and working images.
@@ -290,10 +234,10 @@ int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* cons
     const int px = p & 1, py = p >> 1;
     Image<T>& o = *out[p];
     if (p == 0 && !refines(threshold[0])) {
-      Ops::copy(c, o);
+      copyImage(&c, &o);
       continue;
     }
-    Ops::estimate(c, o, px, py);
+    makePhaseImage(c, o, px, py);
     if (!refines(threshold[p])) continue;
 
     w.resetSlots();
@@ -330,35 +274,46 @@ int sr2xKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* cons
 
 }  // namespace
 
-int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
-                  Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                  const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
-  Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<uint8_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
-                             balance, showWeights);
+Sr2xParams Sr2xParams::from(const float threshold[4], float sharpness, const float estimateWeight[4],
+                            const int counts[2], const float balance[4], int showWeights) {
+  Sr2xParams p;
+  for (int k = 0; k < 4; ++k) {
+    p.threshold[k] = threshold[k];
+    p.estimateWeight[k] = estimateWeight[k];
+    p.balance[k] = balance[k];
+  }
+  p.sharpness = sharpness;
+  p.counts[0] = counts[0];
+  p.counts[1] = counts[1];
+  p.showWeights = showWeights;
+  return p;
 }
 
-int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
-                   Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                   const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
-  Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<int16_t>(CandidatePath::Rows, frames, centre, out, threshold, sharpness, estimateWeight, counts,
-                             balance, showWeights);
+Sr2xParams Sr2xParams::for16Bit() const {
+  Sr2xParams p = *this;
+  for (float& t : p.threshold) t *= 128.0f;
+  return p;
 }
 
-int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
-                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
-  Image<uint8_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<uint8_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
-                             balance, showWeights);
+template <class T>
+int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
+               const Sr2xParams& params) {
+  Image<T>* const out[4] = {&out00, &out10, &out01, &out11};
+  return runKernel<T>(CandidatePath::Rows, frames, centre, out, params);
 }
 
-int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
-                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                           const float estimateWeight[4], const int counts[2], const float balance[4],
-                           int showWeights) {
-  Image<int16_t>* const out[4] = {&out00, &out10, &out01, &out11};
-  return sr2xKernel<int16_t>(CandidatePath::Stepwise, frames, centre, out, threshold, sharpness, estimateWeight, counts,
-                             balance, showWeights);
+template <class T>
+int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
+                       Image<T>& out11, const Sr2xParams& params) {
+  Image<T>* const out[4] = {&out00, &out10, &out01, &out11};
+  return runKernel<T>(CandidatePath::Stepwise, frames, centre, out, params);
 }
+
+template int sr2xKernel<uint8_t>(Image<uint8_t>[], int, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&,
+                                 Image<uint8_t>&, const Sr2xParams&);
+template int sr2xKernel<int16_t>(Image<int16_t>[], int, Image<int16_t>&, Image<int16_t>&, Image<int16_t>&,
+                                 Image<int16_t>&, const Sr2xParams&);
+template int sr2xKernelStepwise<uint8_t>(Image<uint8_t>[], int, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&,
+                                         Image<uint8_t>&, const Sr2xParams&);
+template int sr2xKernelStepwise<int16_t>(Image<int16_t>[], int, Image<int16_t>&, Image<int16_t>&, Image<int16_t>&,
+                                         Image<int16_t>&, const Sr2xParams&);

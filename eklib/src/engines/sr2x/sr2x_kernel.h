@@ -56,27 +56,50 @@
 
 #include "image/core/image.h"
 
-int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
-                  Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                  const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+// The kernel's settings in one record. The defaults are those the frame
+// pipeline passes for its default settings, in 8-bit sample units;
+// for16Bit() gives the same settings for 16-bit samples (thresholds x 128).
+struct Sr2xParams {
+  float threshold[4] = {0.0f, 4.0f, 4.0f, 4.0f};
+  float sharpness = 1.1f;
+  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+  int counts[2] = {3, 3};
+  float balance[4] = {0.65f, 0.65f, 0.65f, 0.65f};
+  int showWeights = 0;
 
-// 16-bit samples 0..32767; thresholds in sample units (the 8-bit ones times
-// 128). The detail offset is signed, so on flat ground it raises the weighting
-// costs instead of leaving them.
-int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
-                   Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                   const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+  static Sr2xParams from(const float threshold[4], float sharpness, const float estimateWeight[4],
+                         const int counts[2], const float balance[4], int showWeights);
+  Sr2xParams for16Bit() const;
+};
 
-// The same kernels with every pair candidate made by the whole-image cost
-// maps (pairCostSpatial_* / pairCostTemporal_*, through their copies) instead
-// of the one-pass rows of sr2x_pair_rows.h: the definition the fast kernels
-// are tested against, with the same results.
-int sr2xKernelStepwise_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
-                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
-int sr2xKernelStepwise_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
-                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                           const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights);
+// T = uint8_t (samples 0..255) or int16_t (samples 0..32767, thresholds in
+// sample units, the 8-bit ones times 128; the detail offset is signed, so on
+// flat ground it raises the weighting costs instead of leaving them).
+template <class T>
+int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
+               const Sr2xParams& params);
+
+// The same kernel with every pair candidate made by the whole-image cost
+// maps (pairCostSpatial / pairCostTemporal, through their copies) instead of
+// the one-pass rows of sr2x_pair_rows.h: the definition the fast kernel is
+// tested against, with the same results.
+template <class T>
+int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
+                       Image<T>& out11, const Sr2xParams& params);
+
+inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+                         Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
+                         const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+  return sr2xKernel<uint8_t>(frames, centre, out00, out10, out01, out11,
+                             Sr2xParams::from(threshold, sharpness, estimateWeight, counts, balance, showWeights));
+}
+inline int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+                          Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
+                          const float estimateWeight[4], const int counts[2], const float balance[4],
+                          int showWeights) {
+  return sr2xKernel<int16_t>(frames, centre, out00, out10, out01, out11,
+                             Sr2xParams::from(threshold, sharpness, estimateWeight, counts, balance, showWeights));
+}
 
 // The border of the candidate window, in samples from every edge.
 inline constexpr int kSr2xBorder = 26;

@@ -37,6 +37,8 @@ void copyRow(const T* src, T* dst, int n) {
   std::copy(src, src + n, dst);
 }
 
+}  // namespace
+
 template <class T>
 void pairCandidateRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
                        int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& value, Image<T>& median,
@@ -79,16 +81,9 @@ void pairCandidateRows(const Image<T>& ref, const Image<T>& frameA, const Image<
     for (int x : {0, 1, ww - 2, ww - 1}) cost.rowPtr(y)[x] = median.rowPtr(y)[x];
 }
 
-}  // namespace
-
-void pairCandidateRows_8u(const Image<uint8_t>& ref, const Image<uint8_t>& frameA, const Image<uint8_t>& frameB,
-                          uint8_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                          Image<uint8_t>& value, Image<uint8_t>& median, PairRowsScratch<uint8_t>& scratch) {
-  pairCandidateRows(ref, frameA, frameB, weight, rx, ry, ax, ay, bx, by, cost, value, median, scratch);
-}
-
-void pairCandidateRows_16s(const Image<int16_t>& ref, const Image<int16_t>& frameA, const Image<int16_t>& frameB,
-                           int16_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<int16_t>& cost,
-                           Image<int16_t>& value, Image<int16_t>& median, PairRowsScratch<int16_t>& scratch) {
-  pairCandidateRows(ref, frameA, frameB, weight, rx, ry, ax, ay, bx, by, cost, value, median, scratch);
-}
+template void pairCandidateRows<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&, uint8_t,
+                                         int, int, int, int, int, int, Image<uint8_t>&, Image<uint8_t>&,
+                                         Image<uint8_t>&, PairRowsScratch<uint8_t>&);
+template void pairCandidateRows<int16_t>(const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&, int16_t,
+                                         int, int, int, int, int, int, Image<int16_t>&, Image<int16_t>&,
+                                         Image<int16_t>&, PairRowsScratch<int16_t>&);

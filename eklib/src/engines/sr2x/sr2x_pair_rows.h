@@ -31,9 +31,7 @@ struct PairRowsScratch {
   std::vector<T> rows;
 };
 
-void pairCandidateRows_8u(const Image<uint8_t>& ref, const Image<uint8_t>& frameA, const Image<uint8_t>& frameB,
-                          uint8_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                          Image<uint8_t>& value, Image<uint8_t>& median, PairRowsScratch<uint8_t>& scratch);
-void pairCandidateRows_16s(const Image<int16_t>& ref, const Image<int16_t>& frameA, const Image<int16_t>& frameB,
-                           int16_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<int16_t>& cost,
-                           Image<int16_t>& value, Image<int16_t>& median, PairRowsScratch<int16_t>& scratch);
+template <class T>
+void pairCandidateRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
+                       int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& value, Image<T>& median,
+                       PairRowsScratch<T>& scratch);
