@@ -1,0 +1,214 @@
+// The float range-weighted filters (range_filter.h).
+//
+// Row by row as the 8-bit members (range_filter_8u.cpp): each pixel's sums
+// are formed in the order frame, dy, dx, and current is written after the
+// last row.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "filters/range/range_args.h"
+#include "filters/range/range_filter.h"
+#include "filters/range/range_weights.h"
+#include "filters/susan/kxsnfilter.h"
+#include "image/core/planes.h"
+#include "image/smoothing/wzgauss11.h"
+
+namespace {
+
+using namespace range_weights;
+
+enum class Member { kC1, kP3, kYC };
+
+template <Member M>
+constexpr int kPlanes = M == Member::kC1 ? 1 : 3;
+template <Member M>
+constexpr int kWidths = M == Member::kC1 ? 1 : (M == Member::kP3 ? 3 : 2);
+template <Member M>
+constexpr int kSums = M == Member::kYC ? 2 : 1;
+template <Member M>
+constexpr float kSumStart = M == Member::kC1 ? 1e-20f : (M == Member::kP3 ? 1e-11f : 0.0f);
+template <Member M>
+constexpr float kAccStart = M == Member::kC1 ? 1e-20f : 0.0f;
+
+// A pixel of the despeckle mask takes the filtered value above this sum.
+constexpr float kDespeckleSum = 1e-10f;
+
+struct Rows {
+  const float* f[3];
+  const float* c[3];
+  float* W[2];
+  float* A[3];
+  int n;
+};
+
+inline float absDiff(float a, float b) { return std::fabs(a - b); }
+
+void lumaRow(const Rows& r, const RangeCurve& G, float w, int sum) {
+  float* W = r.W[sum];
+  for (int x = 0; x < r.n; ++x) {
+    const float v = r.f[0][x];
+    const float g = G(absDiff(v, r.c[0][x])) * w;
+    W[x] += g;
+    r.A[0][x] += g * v;
+  }
+}
+
+void jointRow(const Rows& r, const RangeCurve* G, const float* w) {
+  for (int x = 0; x < r.n; ++x) {
+    const float g0 = G[0](absDiff(r.f[0][x], r.c[0][x])) * w[0];
+    const float g1 = G[1](absDiff(r.f[1][x], r.c[1][x])) * w[1];
+    const float g2 = G[2](absDiff(r.f[2][x], r.c[2][x])) * w[2];
+    const float g = (g0 * g1) * g2;
+    r.W[0][x] += g;
+    for (int p = 0; p < 3; ++p) r.A[p][x] += g * r.f[p][x];
+  }
+}
+
+void chromaRow(const Rows& r, const RangeCurve& GL, const RangeCurve& GC, float w) {
+  for (int x = 0; x < r.n; ++x) {
+    const float gy = GL(absDiff(r.f[0][x], r.c[0][x])) * w;
+    const float gu = GC(absDiff(r.f[1][x], r.c[1][x])) * w;
+    const float gv = GC(absDiff(r.f[2][x], r.c[2][x])) * w;
+    const float g = (gy * gu) * gv;
+    r.W[1][x] += g;
+    r.A[1][x] += g * r.f[1][x];
+    r.A[2][x] += g * r.f[2][x];
+  }
+}
+
+template <Member M>
+void spatialWeights(int d2, float fw, const float* sigma, float* w) {
+  if constexpr (M == Member::kP3) {
+    for (int c = 0; c < 3; ++c) w[c] = spatialWeightP3(c, d2, sigma[c], fw);
+  } else {
+    for (int c = 0; c < kWidths<M>; ++c) w[c] = spatialWeight(d2, sigma[c], fw);
+  }
+}
+
+template <Member M, class R>
+int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
+                   const float* spatialSigma, const float* frameWeights, int includeCentre) {
+  constexpr int nPlanes = kPlanes<M>;
+  constexpr int nSums = kSums<M>;
+  if (rangeWidth == nullptr || spatialSigma == nullptr) return 0;
+  const int r = radiusFromSigma(spatialSigma, kWidths<M>);
+  if (!range_args::accept(frames, frameCount, current, roi, frameWeights, r)) return 0;
+  const int x0 = roi[0], y0 = roi[1], w = roi[2], h = roi[3];
+  if (w == 0 || h == 0) return 1;
+
+  const RangeCurve G[3] = {RangeCurve(rangeWidth[0]), RangeCurve(kWidths<M> > 1 ? rangeWidth[1] : 0.0f),
+                           RangeCurve(kWidths<M> > 2 ? rangeWidth[2] : 0.0f)};
+  // The chroma weight's luma term follows the wider of the two windows.
+  const RangeCurve& chromaLuma = M == Member::kYC && spatialSigma[0] > spatialSigma[1] ? G[0] : G[1];
+  const std::vector<Offset> offsets =
+      visitedOffsets(frameCount, r, frameWeights, includeCentre, kWidths<M>,
+                     [&](int d2, float fw, float* wt) { spatialWeights<M>(d2, fw, spatialSigma, wt); });
+
+  Image<float> acc(w, nSums + nPlanes);
+  Image<float> result[nPlanes];
+  for (auto& img : result) img.allocate(w, h);
+
+  // Despeckle: whether each pixel takes its filtered value, by weight sum.
+  std::vector<uint8_t> take(includeCentre == 0 ? static_cast<size_t>(w) * h * nSums : 0);
+
+  for (int y = 0; y < h; ++y) {
+    Rows rw{};
+    rw.n = w;
+    rw.W[0] = acc.rowPtr(0);
+    rw.W[1] = acc.rowPtr(nSums - 1);
+    for (int p = 0; p < 3; ++p) {
+      const int q = p < nPlanes ? p : 0;
+      rw.A[p] = acc.rowPtr(nSums + q);
+      rw.c[p] = planeOf(*current, q).rowPtr(y0 + y) + x0;
+    }
+    for (int s = 0; s < nSums; ++s) std::fill(rw.W[s], rw.W[s] + w, kSumStart<M>);
+    for (int p = 0; p < nPlanes; ++p) std::fill(rw.A[p], rw.A[p] + w, kAccStart<M>);
+
+    for (const Offset& o : offsets) {
+      const R& fr = *frames[o.frame];
+      for (int p = 0; p < 3; ++p) rw.f[p] = planeOf(fr, p < nPlanes ? p : 0).rowPtr(y0 + y + o.dy) + x0 + o.dx;
+      if constexpr (M == Member::kC1) {
+        lumaRow(rw, G[0], o.w[0], 0);
+      } else if constexpr (M == Member::kP3) {
+        jointRow(rw, G, o.w);
+      } else {
+        if (o.w[0] > kVisitThreshold) lumaRow(rw, G[0], o.w[0], 0);
+        if (o.w[1] > kVisitThreshold) chromaRow(rw, chromaLuma, G[1], o.w[1]);
+      }
+    }
+
+    float* out[3];
+    for (int p = 0; p < 3; ++p) out[p] = result[p < nPlanes ? p : 0].rowPtr(y);
+    uint8_t* t0 = take.empty() ? nullptr : take.data() + static_cast<size_t>(y) * w * nSums;
+    for (int x = 0; x < w; ++x) {
+      const float* W0 = rw.W[0];
+      const float* W1 = rw.W[1];
+      if constexpr (M == Member::kC1) {
+        out[0][x] = rw.A[0][x] / W0[x];
+        if (t0) t0[x] = W0[x] > kDespeckleSum;
+      } else if constexpr (M == Member::kP3) {
+        const float rcp = 1.0f / W0[x];
+        for (int p = 0; p < 3; ++p) out[p][x] = rcp * rw.A[p][x];
+        if (t0) t0[x] = W0[x] > kDespeckleSum;
+      } else {
+        // A sum of 0 means no visited offset gave weight: the pixel keeps
+        // current's value rather than becoming 0 / 0.
+        out[0][x] = W0[x] != 0.0f ? rw.A[0][x] / W0[x] : rw.c[0][x];
+        const float rcp = 1.0f / W1[x];
+        for (int p = 1; p < 3; ++p) out[p][x] = W1[x] != 0.0f ? rcp * rw.A[p][x] : rw.c[p][x];
+        if (t0) {
+          t0[2 * x] = W0[x] > kDespeckleSum;
+          t0[2 * x + 1] = W1[x] > kDespeckleSum;
+        }
+      }
+    }
+  }
+
+  if (includeCentre == 0) {
+    if constexpr (M == Member::kC1) {
+      (void)median_32f(*current, 2);
+    } else {
+      const int modes[3] = {2, 2, 2};
+      (void)median_32fP3(*current, modes);
+    }
+  }
+  for (int p = 0; p < nPlanes; ++p) {
+    const Plane<float> c = planeOf(*current, p);
+    const int s = M == Member::kYC && p > 0 ? 1 : 0;
+    for (int y = 0; y < h; ++y) {
+      float* d = c.rowPtr(y0 + y) + x0;
+      const float* res = result[p].rowPtr(y);
+      if (includeCentre != 0) {
+        std::copy(res, res + w, d);
+        continue;
+      }
+      const uint8_t* t = take.data() + static_cast<size_t>(y) * w * nSums;
+      for (int x = 0; x < w; ++x)
+        if (t[x * nSums + s]) d[x] = res[x];
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int mfRangeFilter_32f_C1(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
+                         float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre) {
+  return rangeFilter32f<Member::kC1>(frames, frameCount, current, roi, &rangeWidth, &spatialSigma, frameWeights,
+                                     includeCentre);
+}
+
+int mfRangeFilter_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current, const int* roi,
+                         const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
+                         int includeCentre) {
+  return rangeFilter32f<Member::kP3>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
+                                     includeCentre);
+}
+
+int mfRangeFilterYC_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
+                           const int* roi, const float* rangeWidth, const float* spatialSigma,
+                           const float* frameWeights, int includeCentre) {
+  return rangeFilter32f<Member::kYC>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
+                                     includeCentre);
+}
