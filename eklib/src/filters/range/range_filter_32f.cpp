@@ -44,13 +44,18 @@ struct Rows {
 
 inline float absDiff(float a, float b) { return std::fabs(a - b); }
 
+// g v, where a sample of weight 0 adds nothing even when it is not a number
+// or infinite: a broken sample must not spread through the windows around it.
+// For finite samples this is the plain product (A + 0 is A).
+inline float weighted(float g, float v) { return g != 0.0f ? g * v : 0.0f; }
+
 void lumaRow(const Rows& r, const RangeCurve& G, float w, int sum) {
   float* W = r.W[sum];
   for (int x = 0; x < r.n; ++x) {
     const float v = r.f[0][x];
     const float g = G(absDiff(v, r.c[0][x])) * w;
     W[x] += g;
-    r.A[0][x] += g * v;
+    r.A[0][x] += weighted(g, v);
   }
 }
 
@@ -61,7 +66,7 @@ void jointRow(const Rows& r, const RangeCurve* G, const float* w) {
     const float g2 = G[2](absDiff(r.f[2][x], r.c[2][x])) * w[2];
     const float g = (g0 * g1) * g2;
     r.W[0][x] += g;
-    for (int p = 0; p < 3; ++p) r.A[p][x] += g * r.f[p][x];
+    for (int p = 0; p < 3; ++p) r.A[p][x] += weighted(g, r.f[p][x]);
   }
 }
 
@@ -72,8 +77,8 @@ void chromaRow(const Rows& r, const RangeCurve& GL, const RangeCurve& GC, float 
     const float gv = GC(absDiff(r.f[2][x], r.c[2][x])) * w;
     const float g = (gy * gu) * gv;
     r.W[1][x] += g;
-    r.A[1][x] += g * r.f[1][x];
-    r.A[2][x] += g * r.f[2][x];
+    r.A[1][x] += weighted(g, r.f[1][x]);
+    r.A[2][x] += weighted(g, r.f[2][x]);
   }
 }
 
