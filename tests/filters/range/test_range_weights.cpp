@@ -11,6 +11,7 @@
 #include "filters/range/range_rows.h"
 #include "filters/range/range_weights.h"
 #include "filters/range/sndn.h"
+#include "range_reference.h"
 
 namespace {
 
@@ -82,6 +83,24 @@ TEST(RangeWeights, FloatCurveAtItsKnotsAndBetween) {
   }
   // An infinite width weighs everything fully.
   EXPECT_EQ(RangeCurve(kInf)(1000.0f), 1.0f);
+}
+
+// The curve against the interval-by-interval search of the reference, over
+// widths from tiny to huge and differences around every knot.
+TEST(RangeWeights, FloatCurveMatchesTheIntervalSearch) {
+  std::mt19937 rng(3);
+  for (float h : {1e-30f, 1e-3f, 0.7f, 3.0f, 384.0f, 4096.0f, 1e19f, 3e19f, 1e37f, kInf}) {
+    const RangeCurve G(h);
+    std::vector<float> ds = {0.0f, 1e-30f, 1e20f, 2e20f, kInf};
+    for (int k = 0; k < 13; ++k)
+      for (float f : {0.999f, 1.0f, 1.001f}) ds.push_back(G.knot(k) * f);
+    std::uniform_real_distribution<float> u(0.0f, 6.0f);
+    for (int i = 0; i < 200; ++i) ds.push_back(u(rng) * (std::isfinite(h) ? h : 1.0f));
+    for (float d : ds) {
+      const float a = G(d), b = rangeref::curve(h, d);
+      ASSERT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << h << " " << d << " " << a << " " << b;
+    }
+  }
 }
 
 // Sigma 2: radius 4; (3, 1) weighs 0.082 and is visited, (3, 2) (0.039) and

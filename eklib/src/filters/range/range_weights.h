@@ -141,24 +141,38 @@ class RangeCurve {
       const double len = static_cast<double>(knot_[k + 1]) - static_cast<double>(knot_[k]);
       slope_[k] = len > 0.0 ? (static_cast<double>(value_[k + 1]) - static_cast<double>(value_[k])) / len : 0.0;
     }
+    sorted_ = true;
+    for (int k = 1; k < kKnots; ++k) sorted_ = sorted_ && knot_[k - 1] <= knot_[k];
   }
 
   float operator()(float d) const {
     if (vanishing_) return d == 0.0f ? 1.0f : (d > 0.0f ? kFloor : 0.0f);
+    if (sorted_) {
+      // With the knots in order, the first interval holding d is the one
+      // after the last knot at or below it: a count of comparisons.
+      if (!(d >= 0.0f && d < knot_[kKnots - 1])) return d == d ? kFloor : 0.0f;
+      int k = 0;
+      for (int j = 1; j < kKnots - 1; ++j) k += d >= knot_[j];
+      return interpolate(k, d);
+    }
     for (int k = 0; k < kKnots - 1; ++k)
-      if (knot_[k] <= d && d < knot_[k + 1])
-        return static_cast<float>(static_cast<double>(value_[k]) +
-                                  (static_cast<double>(d) - static_cast<double>(knot_[k])) * slope_[k]);
+      if (knot_[k] <= d && d < knot_[k + 1]) return interpolate(k, d);
     return d == d ? kFloor : 0.0f;
   }
 
   float knot(int k) const { return knot_[k]; }
 
  private:
+  float interpolate(int k, float d) const {
+    return static_cast<float>(static_cast<double>(value_[k]) +
+                              (static_cast<double>(d) - static_cast<double>(knot_[k])) * slope_[k]);
+  }
+
   float knot_[kKnots];
   float value_[kKnots];
   double slope_[kKnots - 1];
   bool vanishing_;
+  bool sorted_;
 };
 
 }  // namespace range_weights
