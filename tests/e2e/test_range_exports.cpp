@@ -131,7 +131,7 @@ class RangeExports : public ::testing::Test {
     const Clip<S> choose = loadClip<S>(30, 3, 1000);
     double best = -1;
     float bestT = 0;
-    for (float T : {4.0f, 8.0f, 12.0f, 18.0f}) {
+    for (float T : {4.0f, 8.0f, 12.0f, 18.0f, 24.0f, 30.0f}) {
       const double p = run(choose, {T, mode}, viaFloat);
       if (p > best) best = p, bestT = T;
     }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "filters/range/range_rows.h"
+#include "filters/range/range_rows_32f.h"
 #include "filters/range/range_weights.h"
 #include "filters/range/sndn.h"
 #include "range_reference.h"
@@ -222,6 +224,54 @@ TEST(RangeRows, VectorRowMatchesScalarRow) {
               ASSERT_EQ(acc[0][i], acc[1][i]) << "h " << h << " k " << k << " n " << n << " shape " << shape
                                               << " shared " << sharedTables << " sum " << i;
           }
+}
+
+// The float vector row against the scalar definition: ordered and unordered
+// curves, differences past the last knot and not-a-number samples.
+TEST(RangeRows, FloatVectorRowMatchesScalarRow) {
+  using namespace range_rows;
+  if (rangeRowVector32(kLuma) == nullptr) GTEST_SKIP() << "no vector row on this processor";
+  std::mt19937 rng(9);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  for (float h : {0.0f, 0.5f, 3.0f, 384.0f, 1e30f, kNaN})
+    for (float spread : {1.0f, 30.0f, 3000.0f})
+      for (int n : {1, 7, 8, 9, 40, 77})
+        for (Shape shape : {kLuma, kJoint, kChroma}) {
+          const RangeCurve G[3] = {RangeCurve(h), RangeCurve(h * 1.5f + 1.0f), RangeCurve(h * 0.5f)};
+          std::vector<float> f[3], c[3];
+          for (int p = 0; p < 3; ++p) {
+            f[p].resize(n);
+            c[p].resize(n);
+            for (int x = 0; x < n; ++x) {
+              c[p][x] = 100.0f + spread * noise(rng);
+              f[p][x] = x % 5 == 0 ? c[p][x] : c[p][x] + spread * noise(rng);
+            }
+          }
+          if (n > 20) f[1][13] = kNaN, f[2][17] = 3e38f, c[0][19] = -3e38f;
+          std::vector<float> acc[2][4];
+          for (auto& set : acc)
+            for (auto& v : set) v.assign(n, 1e-11f);
+          for (int run = 0; run < 2; ++run) {
+            Row32 a{};
+            a.n = n;
+            for (int p = 0; p < 3; ++p) {
+              a.f[p] = f[p].data();
+              a.c[p] = c[p].data();
+              a.G[p] = &G[p];
+              a.w[p] = 0.9f - 0.2f * p;
+              a.A[p] = acc[run][p + 1].data();
+            }
+            a.W = acc[run][0].data();
+            (run == 0 ? rangeRowScalar32(shape) : rangeRowVector32(shape))(a);
+          }
+          for (int i = 0; i < 4; ++i)
+            for (int x = 0; x < n; ++x) {
+              const float u = acc[0][i][x], v = acc[1][i][x];
+              ASSERT_TRUE(std::memcmp(&u, &v, sizeof u) == 0)
+                  << "h " << h << " spread " << spread << " n " << n << " shape " << shape << " sum " << i << " x " << x
+                  << ": " << u << " vs " << v;
+            }
+        }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "filters/range/range_args.h"
 #include "filters/range/range_filter.h"
+#include "filters/range/range_rows_32f.h"
 #include "filters/range/range_weights.h"
 #include "filters/susan/kxsnfilter.h"
 #include "image/core/planes.h"
@@ -33,54 +34,6 @@ constexpr float kAccStart = M == Member::kC1 ? 1e-20f : 0.0f;
 
 // A pixel of the despeckle mask takes the filtered value above this sum.
 constexpr float kDespeckleSum = 1e-10f;
-
-struct Rows {
-  const float* f[3];
-  const float* c[3];
-  float* W[2];
-  float* A[3];
-  int n;
-};
-
-inline float absDiff(float a, float b) { return std::fabs(a - b); }
-
-// g v, where a sample of weight 0 adds nothing even when it is not a number
-// or infinite: a broken sample must not spread through the windows around it.
-// For finite samples this is the plain product (A + 0 is A).
-inline float weighted(float g, float v) { return g != 0.0f ? g * v : 0.0f; }
-
-void lumaRow(const Rows& r, const RangeCurve& G, float w, int sum) {
-  float* W = r.W[sum];
-  for (int x = 0; x < r.n; ++x) {
-    const float v = r.f[0][x];
-    const float g = G(absDiff(v, r.c[0][x])) * w;
-    W[x] += g;
-    r.A[0][x] += weighted(g, v);
-  }
-}
-
-void jointRow(const Rows& r, const RangeCurve* G, const float* w) {
-  for (int x = 0; x < r.n; ++x) {
-    const float g0 = G[0](absDiff(r.f[0][x], r.c[0][x])) * w[0];
-    const float g1 = G[1](absDiff(r.f[1][x], r.c[1][x])) * w[1];
-    const float g2 = G[2](absDiff(r.f[2][x], r.c[2][x])) * w[2];
-    const float g = (g0 * g1) * g2;
-    r.W[0][x] += g;
-    for (int p = 0; p < 3; ++p) r.A[p][x] += weighted(g, r.f[p][x]);
-  }
-}
-
-void chromaRow(const Rows& r, const RangeCurve& GL, const RangeCurve& GC, float w) {
-  for (int x = 0; x < r.n; ++x) {
-    const float gy = GL(absDiff(r.f[0][x], r.c[0][x])) * w;
-    const float gu = GC(absDiff(r.f[1][x], r.c[1][x])) * w;
-    const float gv = GC(absDiff(r.f[2][x], r.c[2][x])) * w;
-    const float g = (gy * gu) * gv;
-    r.W[1][x] += g;
-    r.A[1][x] += weighted(g, r.f[1][x]);
-    r.A[2][x] += weighted(g, r.f[2][x]);
-  }
-}
 
 template <Member M>
 void spatialWeights(int d2, float fw, const float* sigma, float* w) {
@@ -117,29 +70,45 @@ int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, cons
   // Despeckle: whether each pixel takes its filtered value, by weight sum.
   std::vector<uint8_t> take(includeCentre == 0 ? static_cast<size_t>(w) * h * nSums : 0);
 
+  using range_rows::Row32;
+  const range_rows::RowFn32 lumaRow = range_rows::rangeRow32(range_rows::kLuma);
+  const range_rows::RowFn32 jointRow = range_rows::rangeRow32(range_rows::kJoint);
+  const range_rows::RowFn32 chromaRow = range_rows::rangeRow32(range_rows::kChroma);
   for (int y = 0; y < h; ++y) {
-    Rows rw{};
-    rw.n = w;
-    rw.W[0] = acc.rowPtr(0);
-    rw.W[1] = acc.rowPtr(nSums - 1);
+    float* Wr[2] = {acc.rowPtr(0), acc.rowPtr(nSums - 1)};
+    float* Ar[3];
+    const float* cr[3];
     for (int p = 0; p < 3; ++p) {
       const int q = p < nPlanes ? p : 0;
-      rw.A[p] = acc.rowPtr(nSums + q);
-      rw.c[p] = planeOf(*current, q).rowPtr(y0 + y) + x0;
+      Ar[p] = acc.rowPtr(nSums + q);
+      cr[p] = planeOf(*current, q).rowPtr(y0 + y) + x0;
     }
-    for (int s = 0; s < nSums; ++s) std::fill(rw.W[s], rw.W[s] + w, kSumStart<M>);
-    for (int p = 0; p < nPlanes; ++p) std::fill(rw.A[p], rw.A[p] + w, kAccStart<M>);
+    for (int s = 0; s < nSums; ++s) std::fill(Wr[s], Wr[s] + w, kSumStart<M>);
+    for (int p = 0; p < nPlanes; ++p) std::fill(Ar[p], Ar[p] + w, kAccStart<M>);
 
+    Row32 a{};
+    a.n = w;
+    for (int p = 0; p < 3; ++p) {
+      a.c[p] = cr[p];
+      a.A[p] = Ar[p];
+    }
     for (const Offset& o : offsets) {
       const R& fr = *frames[o.frame];
-      for (int p = 0; p < 3; ++p) rw.f[p] = planeOf(fr, p < nPlanes ? p : 0).rowPtr(y0 + y + o.dy) + x0 + o.dx;
+      for (int p = 0; p < 3; ++p) a.f[p] = planeOf(fr, p < nPlanes ? p : 0).rowPtr(y0 + y + o.dy) + x0 + o.dx;
+      auto run = [&](range_rows::RowFn32 fn, const RangeCurve* g0, const RangeCurve* g1, const RangeCurve* g2,
+                     float w0, float w1, float w2, int sum) {
+        a.G[0] = g0, a.G[1] = g1, a.G[2] = g2;
+        a.w[0] = w0, a.w[1] = w1, a.w[2] = w2;
+        a.W = Wr[sum];
+        fn(a);
+      };
       if constexpr (M == Member::kC1) {
-        lumaRow(rw, G[0], o.w[0], 0);
+        run(lumaRow, &G[0], &G[0], &G[0], o.w[0], o.w[0], o.w[0], 0);
       } else if constexpr (M == Member::kP3) {
-        jointRow(rw, G, o.w);
+        run(jointRow, &G[0], &G[1], &G[2], o.w[0], o.w[1], o.w[2], 0);
       } else {
-        if (o.w[0] > kVisitThreshold) lumaRow(rw, G[0], o.w[0], 0);
-        if (o.w[1] > kVisitThreshold) chromaRow(rw, chromaLuma, G[1], o.w[1]);
+        if (o.w[0] > kVisitThreshold) run(lumaRow, &G[0], &G[0], &G[0], o.w[0], o.w[0], o.w[0], 0);
+        if (o.w[1] > kVisitThreshold) run(chromaRow, &chromaLuma, &G[1], &G[1], o.w[1], o.w[1], o.w[1], 1);
       }
     }
 
@@ -147,21 +116,21 @@ int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, cons
     for (int p = 0; p < 3; ++p) out[p] = result[p < nPlanes ? p : 0].rowPtr(y);
     uint8_t* t0 = take.empty() ? nullptr : take.data() + static_cast<size_t>(y) * w * nSums;
     for (int x = 0; x < w; ++x) {
-      const float* W0 = rw.W[0];
-      const float* W1 = rw.W[1];
+      const float* W0 = Wr[0];
+      const float* W1 = Wr[1];
       if constexpr (M == Member::kC1) {
-        out[0][x] = rw.A[0][x] / W0[x];
+        out[0][x] = Ar[0][x] / W0[x];
         if (t0) t0[x] = W0[x] > kDespeckleSum;
       } else if constexpr (M == Member::kP3) {
         const float rcp = 1.0f / W0[x];
-        for (int p = 0; p < 3; ++p) out[p][x] = rcp * rw.A[p][x];
+        for (int p = 0; p < 3; ++p) out[p][x] = rcp * Ar[p][x];
         if (t0) t0[x] = W0[x] > kDespeckleSum;
       } else {
         // A sum of 0 means no visited offset gave weight: the pixel keeps
         // current's value rather than becoming 0 / 0.
-        out[0][x] = W0[x] != 0.0f ? rw.A[0][x] / W0[x] : rw.c[0][x];
+        out[0][x] = W0[x] != 0.0f ? Ar[0][x] / W0[x] : cr[0][x];
         const float rcp = 1.0f / W1[x];
-        for (int p = 1; p < 3; ++p) out[p][x] = W1[x] != 0.0f ? rcp * rw.A[p][x] : rw.c[p][x];
+        for (int p = 1; p < 3; ++p) out[p][x] = W1[x] != 0.0f ? rcp * Ar[p][x] : cr[p][x];
         if (t0) {
           t0[2 * x] = W0[x] > kDespeckleSum;
           t0[2 * x + 1] = W1[x] > kDespeckleSum;

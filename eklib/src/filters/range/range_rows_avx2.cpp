@@ -1,5 +1,6 @@
-// The AVX2 row of the 8-bit range-weighted filters (range_rows.h), compiled
-// for AVX2 and only called when the processor has it.
+// The AVX2 rows of the range-weighted filters (range_rows.h,
+// range_rows_32f.h), compiled for AVX2 and only called when the processor
+// has it.
 //
 // The 256-entry table look-up runs on 32 differences at once: the table is
 // cut into 16-entry chunks, and chunk j is looked up with a byte shuffle of
@@ -8,6 +9,7 @@
 // chunk. The chunks past the table's last non-zero entry are never looked at,
 // so narrow range widths cost one or two shuffles.
 #include "filters/range/range_rows.h"
+#include "filters/range/range_rows_32f.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -83,7 +85,100 @@ VP_AVX2 void rowAvx2(const Row8& a) {
   rowScalar<nCmp, acc0, nAcc>(a, x);
 }
 
+// ---- float rows ------------------------------------------------------------------
+//
+// The curve of 8 differences: the interval is the count of knots 1..11 at or
+// below d; its knot and value come from two in-register permutes, its slope
+// from a gather of doubles; the interpolation runs in double as the scalar
+// one does. Lanes outside [0, last knot) take the floor, or 0 when not a
+// number.
+
+struct CurveV {
+  __m256 knot[11];  // knots 1..11
+  __m256 last;
+  __m256 knotLo, knotHi, valueLo, valueHi;  // entries 0..7 and 8..12
+  const double* slope;
+};
+
+VP_AVX2 inline void loadCurve(const range_weights::RangeCurve& G, CurveV& c) {
+  const float* k = G.knots();
+  const float* v = G.values();
+  for (int j = 0; j < 11; ++j) c.knot[j] = _mm256_set1_ps(k[j + 1]);
+  c.last = _mm256_set1_ps(k[12]);
+  c.knotLo = _mm256_loadu_ps(k);
+  c.knotHi = _mm256_setr_ps(k[8], k[9], k[10], k[11], k[12], k[12], k[12], k[12]);
+  c.valueLo = _mm256_loadu_ps(v);
+  c.valueHi = _mm256_setr_ps(v[8], v[9], v[10], v[11], v[12], v[12], v[12], v[12]);
+  c.slope = G.slopes();
+}
+
+VP_AVX2 inline __m256d lowHalf(__m256 x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x)); }
+VP_AVX2 inline __m256d highHalf(__m256 x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)); }
+
+VP_AVX2 inline __m256 curve(const CurveV& c, __m256 d) {
+  __m256i k = _mm256_setzero_si256();
+  for (int j = 0; j < 11; ++j) k = _mm256_sub_epi32(k, _mm256_castps_si256(_mm256_cmp_ps(d, c.knot[j], _CMP_GE_OQ)));
+  const __m256 high = _mm256_castsi256_ps(_mm256_cmpgt_epi32(k, _mm256_set1_epi32(7)));
+  const __m256 L = _mm256_blendv_ps(_mm256_permutevar8x32_ps(c.knotLo, k), _mm256_permutevar8x32_ps(c.knotHi, k), high);
+  const __m256 V =
+      _mm256_blendv_ps(_mm256_permutevar8x32_ps(c.valueLo, k), _mm256_permutevar8x32_ps(c.valueHi, k), high);
+  const __m128i k0 = _mm256_castsi256_si128(k), k1 = _mm256_extracti128_si256(k, 1);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256d s0 = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), c.slope, k0, all, 8);
+  const __m256d s1 = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), c.slope, k1, all, 8);
+  const __m256d r0 = _mm256_add_pd(lowHalf(V), _mm256_mul_pd(_mm256_sub_pd(lowHalf(d), lowHalf(L)), s0));
+  const __m256d r1 = _mm256_add_pd(highHalf(V), _mm256_mul_pd(_mm256_sub_pd(highHalf(d), highHalf(L)), s1));
+  const __m256 r = _mm256_set_m128(_mm256_cvtpd_ps(r1), _mm256_cvtpd_ps(r0));
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(d, zero, _CMP_GE_OQ), _mm256_cmp_ps(d, c.last, _CMP_LT_OQ));
+  const __m256 outside = _mm256_and_ps(_mm256_cmp_ps(d, d, _CMP_ORD_Q), _mm256_set1_ps(range_weights::RangeCurve::kFloor));
+  return _mm256_blendv_ps(outside, r, inside);
+}
+
+VP_AVX2 inline __m256 absDiff32(const float* f, const float* c) {
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  return _mm256_andnot_ps(sign, _mm256_sub_ps(_mm256_loadu_ps(f), _mm256_loadu_ps(c)));
+}
+
+template <int nCmp, int acc0, int nAcc>
+VP_AVX2 void rowAvx2_32(const Row32& a) {
+  for (int j = 0; j < nCmp; ++j)
+    if (!a.G[j]->ordered()) return rowScalar32<nCmp, acc0, nAcc>(a, 0);
+  CurveV cv[nCmp];
+  __m256 w[nCmp];
+  for (int j = 0; j < nCmp; ++j) {
+    loadCurve(*a.G[j], cv[j]);
+    w[j] = _mm256_set1_ps(a.w[j]);
+  }
+  const __m256 zero = _mm256_setzero_ps();
+  int x = 0;
+  for (; x + 8 <= a.n; x += 8) {
+    __m256 g = _mm256_mul_ps(curve(cv[0], absDiff32(a.f[0] + x, a.c[0] + x)), w[0]);
+    if constexpr (nCmp == 3) {
+      const __m256 g1 = _mm256_mul_ps(curve(cv[1], absDiff32(a.f[1] + x, a.c[1] + x)), w[1]);
+      const __m256 g2 = _mm256_mul_ps(curve(cv[2], absDiff32(a.f[2] + x, a.c[2] + x)), w[2]);
+      g = _mm256_mul_ps(_mm256_mul_ps(g, g1), g2);
+    }
+    _mm256_storeu_ps(a.W + x, _mm256_add_ps(_mm256_loadu_ps(a.W + x), g));
+    const __m256 weighs = _mm256_cmp_ps(g, zero, _CMP_NEQ_UQ);
+    for (int p = acc0; p < acc0 + nAcc; ++p) {
+      const __m256 gv = _mm256_and_ps(_mm256_mul_ps(g, _mm256_loadu_ps(a.f[p] + x)), weighs);
+      _mm256_storeu_ps(a.A[p] + x, _mm256_add_ps(_mm256_loadu_ps(a.A[p] + x), gv));
+    }
+  }
+  rowScalar32<nCmp, acc0, nAcc>(a, x);
+}
+
 }  // namespace
+
+RowFn32 rangeRowAvx2_32(Shape shape) {
+  switch (shape) {
+    case kLuma: return &rowAvx2_32<1, 0, 1>;
+    case kJoint: return &rowAvx2_32<3, 0, 3>;
+    case kChroma: return &rowAvx2_32<3, 1, 2>;
+  }
+  return nullptr;
+}
 
 RowFn rangeRowAvx2(Shape shape) {
   switch (shape) {
@@ -100,6 +195,7 @@ RowFn rangeRowAvx2(Shape shape) {
 
 namespace range_rows {
 RowFn rangeRowAvx2(Shape) { return nullptr; }
+RowFn32 rangeRowAvx2_32(Shape) { return nullptr; }
 }  // namespace range_rows
 
 #endif

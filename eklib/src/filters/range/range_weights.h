@@ -161,6 +161,12 @@ class RangeCurve {
   }
 
   float knot(int k) const { return knot_[k]; }
+  // For vector evaluation: knots in order and a width above 0, so that
+  // the count of knots at or below d selects the interval.
+  bool ordered() const { return sorted_ && !vanishing_; }
+  const float* knots() const { return knot_; }
+  const float* values() const { return value_; }
+  const double* slopes() const { return slope_; }
 
  private:
   float interpolate(int k, float d) const {
