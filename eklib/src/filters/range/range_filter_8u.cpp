@@ -134,8 +134,6 @@ void spatialWeights(int d2, float fw, const float* sigma, float* w) {
   }
 }
 
-inline uint8_t roundSat(float v) { return vpp::saturate<uint8_t>(v); }
-
 template <Member M, class R>
 int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
                   const float* spatialSigma, const float* frameWeights, int includeCentre) {
@@ -156,7 +154,7 @@ int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const
   const std::vector<Job> jobs = makeJobs<M>(offsets, spatialSigma, scaled);
 
   // Working images, all before current is touched.
-  Image<float> acc(w, nSums + nPlanes);  // rows: the sums, then the accumulators
+  Image<float> acc(w, nSums + nPlanes + 1);  // rows: the sums, the accumulators, a row of means
   Image<uint8_t> result[nPlanes];
   Image<uint8_t> mask[nSums];
   Image<uint8_t> median[nPlanes];
@@ -190,28 +188,22 @@ int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const
       j.fn(a);
     }
 
-    // Means and masks of the row. The masks are where a weight sum reached a
-    // whole number, which a sum of integer weights does once any is non-zero.
-    uint8_t* out[3] = {result[0].rowPtr(y), result[nPlanes - 1].rowPtr(y), result[nPlanes - 1].rowPtr(y)};
-    if constexpr (nPlanes == 3) out[1] = result[1].rowPtr(y);
-    uint8_t* m0 = mask[0].rowPtr(y);
-    uint8_t* m1 = mask[nSums - 1].rowPtr(y);
-    for (int x = 0; x < w; ++x) {
-      if constexpr (M == Member::kC1) {
-        out[0][x] = roundSat(A[0][x] / W[0][x]);
-        m0[x] = roundSat(W[0][x]);
-      } else if constexpr (M == Member::kP3) {
-        const float rcp = 1.0f / W[0][x];
-        for (int p = 0; p < 3; ++p) out[p][x] = roundSat(A[p][x] * rcp);
-        m0[x] = vpp::saturateTrunc<uint8_t>(W[0][x]);
+    // Means and masks of the row. A weight sum is its start value (below 0.5)
+    // plus whole numbers, so rounding it, truncating it and comparing it with
+    // 1 all tell the same pixels: those where some weight arrived.
+    float* mean = acc.rowPtr(nSums + nPlanes);
+    for (int p = 0; p < nPlanes; ++p) {
+      const float* Wp = W[M == Member::kYC && p > 0 ? 1 : 0];
+      if (M == Member::kC1 || (M == Member::kYC && p == 0)) {
+        for (int x = 0; x < w; ++x) mean[x] = A[p][x] / Wp[x];
       } else {
-        out[0][x] = roundSat(A[0][x] / W[0][x]);
-        const float rcp = 1.0f / W[1][x];
-        out[1][x] = roundSat(A[1][x] * rcp);
-        out[2][x] = roundSat(A[2][x] * rcp);
-        m0[x] = roundSat(W[0][x]);
-        m1[x] = roundSat(W[1][x]);
+        for (int x = 0; x < w; ++x) mean[x] = A[p][x] * (1.0f / Wp[x]);
       }
+      vpp::convertRow(mean, result[p].rowPtr(y), w);
+    }
+    for (int s = 0; s < nSums; ++s) {
+      uint8_t* m = mask[s].rowPtr(y);
+      for (int x = 0; x < w; ++x) m[x] = W[s][x] >= 1.0f ? 255 : 0;
     }
   }
 

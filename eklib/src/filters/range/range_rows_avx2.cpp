@@ -49,40 +49,71 @@ VP_AVX2 inline __m256i absDiff(const uint8_t* f, const uint8_t* c) {
 
 VP_AVX2 inline __m256 toFloat8(__m128i bytes) { return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)); }
 
+// Lanes [0, from) of a 32-lane step are off: the last step of a row moves back
+// to end at the row's end, and its lanes already summed add 0 (which leaves a
+// sum of non-negative floats as it is).
+alignas(32) constexpr uint8_t kLaneMask[64] = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 template <int nCmp, int acc0, int nAcc>
 VP_AVX2 void rowAvx2(const Row8& a) {
   Chunks ch[3];
   const bool shared = nCmp == 3 && a.shared;
   const int nTables = shared ? 1 : nCmp;
   for (int j = 0; j < nTables; ++j) loadChunks(a.table[j], a.span[j], ch[j]);
-  int x = 0;
-  for (; x + 32 <= a.n; x += 32) {
+  // Locals, so that the stores into the sums need not reload the pointers.
+  const uint8_t* const f0 = a.f[0];
+  const uint8_t* const f1 = a.f[nCmp == 3 ? 1 : 0];
+  const uint8_t* const f2 = a.f[nCmp == 3 ? 2 : 0];
+  const uint8_t* const c0 = a.c[0];
+  const uint8_t* const c1 = a.c[nCmp == 3 ? 1 : 0];
+  const uint8_t* const c2 = a.c[nCmp == 3 ? 2 : 0];
+  float* const W = a.W;
+  float* A[3];
+  const uint8_t* F[3];
+  for (int p = 0; p < 3; ++p) A[p] = a.A[p], F[p] = a.f[p];
+  const int n = a.n;
+
+  auto step = [&](int x, __m256i keep) VP_AVX2 {
     __m256i g;
-    if (nCmp == 1) {
-      g = lookup(absDiff(a.f[0] + x, a.c[0] + x), ch[0]);
-    } else if (shared) {
-      const __m256i d = _mm256_max_epu8(_mm256_max_epu8(absDiff(a.f[0] + x, a.c[0] + x), absDiff(a.f[1] + x, a.c[1] + x)),
-                                        absDiff(a.f[2] + x, a.c[2] + x));
-      g = lookup(d, ch[0]);
+    if constexpr (nCmp == 1) {
+      g = lookup(absDiff(f0 + x, c0 + x), ch[0]);
     } else {
-      g = _mm256_min_epu8(_mm256_min_epu8(lookup(absDiff(a.f[0] + x, a.c[0] + x), ch[0]),
-                                          lookup(absDiff(a.f[1] + x, a.c[1] + x), ch[1])),
-                          lookup(absDiff(a.f[2] + x, a.c[2] + x), ch[2]));
+      const __m256i d0 = absDiff(f0 + x, c0 + x), d1 = absDiff(f1 + x, c1 + x), d2 = absDiff(f2 + x, c2 + x);
+      if (shared)
+        g = lookup(_mm256_max_epu8(_mm256_max_epu8(d0, d1), d2), ch[0]);
+      else
+        g = _mm256_min_epu8(_mm256_min_epu8(lookup(d0, ch[0]), lookup(d1, ch[1])), lookup(d2, ch[2]));
     }
+    g = _mm256_and_si256(g, keep);
     const __m128i lo = _mm256_castsi256_si128(g);
     const __m128i hi = _mm256_extracti128_si256(g, 1);
     const __m128i parts[4] = {lo, _mm_srli_si128(lo, 8), hi, _mm_srli_si128(hi, 8)};
     for (int q = 0; q < 4; ++q) {
       const int xi = x + 8 * q;
       const __m256 gf = toFloat8(parts[q]);
-      _mm256_storeu_ps(a.W + xi, _mm256_add_ps(_mm256_loadu_ps(a.W + xi), gf));
+      _mm256_storeu_ps(W + xi, _mm256_add_ps(_mm256_loadu_ps(W + xi), gf));
       for (int p = acc0; p < acc0 + nAcc; ++p) {
-        const __m256 v = toFloat8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a.f[p] + xi)));
-        _mm256_storeu_ps(a.A[p] + xi, _mm256_add_ps(_mm256_loadu_ps(a.A[p] + xi), _mm256_mul_ps(gf, v)));
+        const __m256 v = toFloat8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(F[p] + xi)));
+        _mm256_storeu_ps(A[p] + xi, _mm256_add_ps(_mm256_loadu_ps(A[p] + xi), _mm256_mul_ps(gf, v)));
       }
     }
+  };
+
+  const __m256i all = _mm256_set1_epi8(static_cast<char>(0xFF));
+  int x = 0;
+  for (; x + 32 <= n; x += 32) step(x, all);
+  if (x < n) {
+    if (n >= 32) {
+      const int back = n - 32;
+      step(back, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLaneMask + 32 - (x - back))));
+    } else {
+      rowScalar<nCmp, acc0, nAcc>(a, x);
+    }
   }
-  rowScalar<nCmp, acc0, nAcc>(a, x);
 }
 
 // ---- float rows ------------------------------------------------------------------
@@ -150,23 +181,43 @@ VP_AVX2 void rowAvx2_32(const Row32& a) {
     loadCurve(*a.G[j], cv[j]);
     w[j] = _mm256_set1_ps(a.w[j]);
   }
+  const float* f[3];
+  const float* c[3];
+  float* A[3];
+  for (int p = 0; p < 3; ++p) f[p] = a.f[p], c[p] = a.c[p], A[p] = a.A[p];
+  float* const W = a.W;
+  const int n = a.n;
   const __m256 zero = _mm256_setzero_ps();
-  int x = 0;
-  for (; x + 8 <= a.n; x += 8) {
-    __m256 g = _mm256_mul_ps(curve(cv[0], absDiff32(a.f[0] + x, a.c[0] + x)), w[0]);
+
+  // As the 8-bit rows: the last step moves back, its summed lanes weigh 0.
+  auto step = [&](int x, __m256 keep) VP_AVX2 {
+    __m256 g = _mm256_mul_ps(curve(cv[0], absDiff32(f[0] + x, c[0] + x)), w[0]);
     if constexpr (nCmp == 3) {
-      const __m256 g1 = _mm256_mul_ps(curve(cv[1], absDiff32(a.f[1] + x, a.c[1] + x)), w[1]);
-      const __m256 g2 = _mm256_mul_ps(curve(cv[2], absDiff32(a.f[2] + x, a.c[2] + x)), w[2]);
+      const __m256 g1 = _mm256_mul_ps(curve(cv[1], absDiff32(f[1] + x, c[1] + x)), w[1]);
+      const __m256 g2 = _mm256_mul_ps(curve(cv[2], absDiff32(f[2] + x, c[2] + x)), w[2]);
       g = _mm256_mul_ps(_mm256_mul_ps(g, g1), g2);
     }
-    _mm256_storeu_ps(a.W + x, _mm256_add_ps(_mm256_loadu_ps(a.W + x), g));
+    g = _mm256_and_ps(g, keep);
+    _mm256_storeu_ps(W + x, _mm256_add_ps(_mm256_loadu_ps(W + x), g));
     const __m256 weighs = _mm256_cmp_ps(g, zero, _CMP_NEQ_UQ);
     for (int p = acc0; p < acc0 + nAcc; ++p) {
-      const __m256 gv = _mm256_and_ps(_mm256_mul_ps(g, _mm256_loadu_ps(a.f[p] + x)), weighs);
-      _mm256_storeu_ps(a.A[p] + x, _mm256_add_ps(_mm256_loadu_ps(a.A[p] + x), gv));
+      const __m256 gv = _mm256_and_ps(_mm256_mul_ps(g, _mm256_loadu_ps(f[p] + x)), weighs);
+      _mm256_storeu_ps(A[p] + x, _mm256_add_ps(_mm256_loadu_ps(A[p] + x), gv));
+    }
+  };
+
+  const __m256 all = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  int x = 0;
+  for (; x + 8 <= n; x += 8) step(x, all);
+  if (x < n) {
+    if (n >= 8) {
+      const int back = n - 8;
+      const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      step(back, _mm256_castsi256_ps(_mm256_cmpgt_epi32(lane, _mm256_set1_epi32(x - back - 1))));
+    } else {
+      rowScalar32<nCmp, acc0, nAcc>(a, x);
     }
   }
-  rowScalar32<nCmp, acc0, nAcc>(a, x);
 }
 
 }  // namespace
