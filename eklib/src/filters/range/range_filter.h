@@ -43,8 +43,14 @@
 // limit of a vanishing width: only identical samples weigh (8-bit: table
 // entry 0 is 250, the others 0; float: G(0) = 1, G(d > 0) = the floor 1e-20).
 // Float differences past the last knot take the floor; a difference that is
-// not a number weighs 0. A float YC weight sum of 0 (no visited offset gave
-// weight) keeps current's value at that pixel.
+// not a number weighs 0, and a sample of weight 0 adds nothing to the sums
+// (not even a NaN or an infinity of its own). A float YC weight sum of 0 (no
+// visited offset gave weight) keeps current's value at that pixel. A spatial
+// sigma of 0 keeps each pixel's own sample at its frame's weight.
+//
+// Cost: each visited offset is one pass over the rectangle's rows; the 8-bit
+// range weight is a 256-entry table look-up, run 32 pixels at a time where
+// the processor has AVX2 (range_rows.h, range_rows_32f.h).
 //
 // Despeckle mode, 8-bit: the 3x3 median reads the one-pixel ring around the
 // rectangle and only the rectangle is written. Float: the whole of current
