@@ -108,7 +108,7 @@ int filter8u(Kind kind, R* frames[], int n, R* current, const int* roi, const fl
         for (int dy = -r; dy <= r; ++dy)
           for (int dx = -r; dx <= r; ++dx) {
             if (dx == 0 && dy == 0 && inc == 0 && !(fw[f] < 1.0f)) continue;
-            float w[3];
+            float w[3] = {0, 0, 0};
             spatial(kind, dx * dx + dy * dy, fw[f], s, w);
             int v[3];
             for (int p = 0; p < 3; ++p) v[p] = F[f].p[p].rowPtr(py + dy)[px + dx];
@@ -239,7 +239,7 @@ int filter32f(Kind kind, R* frames[], int n, R* current, const int* roi, const f
         for (int dy = -r; dy <= r; ++dy)
           for (int dx = -r; dx <= r; ++dx) {
             if (dx == 0 && dy == 0 && inc == 0 && !(fw[f] < 1.0f)) continue;
-            float w[3];
+            float w[3] = {0, 0, 0};
             spatial(kind, dx * dx + dy * dy, fw[f], s, w);
             float v[3];
             for (int p = 0; p < 3; ++p) v[p] = F[f].p[p].rowPtr(py + dy)[px + dx];

@@ -108,7 +108,9 @@ void compareWithReference(const Setting& st) {
   ASSERT_EQ(M::lib(fl.data(), st.n, &cur, roi, st.h, st.s, st.fw.data(), st.inc), 1);
   EXPECT_TRUE(samePixels(cur, curRef));
   for (int f = 0; f < st.n; ++f)
-    if (fl[f] != &cur) EXPECT_TRUE(samePixels(frames[f], framesRef[f])) << "frame " << f << " was written";
+    if (fl[f] != &cur) {
+      EXPECT_TRUE(samePixels(frames[f], framesRef[f])) << "frame " << f << " was written";
+    }
 }
 
 class RangeFilterReference : public ::testing::TestWithParam<Setting> {};
@@ -174,7 +176,9 @@ void checkRejection(const Rejection& r) {
   const float h[3] = {8, 8, 8}, s[3] = {r.sigma, r.sigma, r.sigma};
   const std::vector<float> fw(8, 1.0f);
   EXPECT_EQ(M::lib(fl.data(), r.n, &cur, r.roi, h, s, fw.data(), 1), r.expected) << r.name;
-  if (r.expected == 0) EXPECT_TRUE(samePixels(cur, before)) << r.name;
+  if (r.expected == 0) {
+    EXPECT_TRUE(samePixels(cur, before)) << r.name;
+  }
 }
 
 TEST(RangeFilterArguments, BoundsAndCountsAsTabled) {
@@ -399,7 +403,9 @@ TEST(RangeFilterProperties, EightBitWritesOnlyTheRectangle) {
         for (int x = 0; x < 40; ++x) {
           const bool inside = x >= 7 && x < 28 && y >= 5 && y < 18;
           const bool same = planeOf(cur, p).rowPtr(y)[x] == planeOf(before, p).rowPtr(y)[x];
-          if (!inside) EXPECT_TRUE(same) << p << " " << x << " " << y;
+          if (!inside) {
+            EXPECT_TRUE(same) << p << " " << x << " " << y;
+          }
           changedInside += inside && !same;
         }
     EXPECT_GT(changedInside, 100);

@@ -124,14 +124,18 @@ TEST_P(SndnReference, AllThreeDepthsMatchBitForBitAndWriteOnlyTheCurrentTile) {
     EXPECT_TRUE(lib.guardsIntact()) << depth;
     EXPECT_EQ(lib.raw(), ref.raw()) << depth;
     for (int i = 0; i < s.n; ++i)
-      if (i != s.current) EXPECT_EQ(lib.raw()[i], before[i]) << "tile " << i << " depth " << depth;
+      if (i != s.current) {
+        EXPECT_EQ(lib.raw()[i], before[i]) << "tile " << i << " depth " << depth;
+      }
     // Where a pass ran, the comparison above was not between two untouched
     // tiles. (8-bit tiles through float planes can round back to their input
     // where the three channels' weights, multiplied, leave little weight off
     // the centre.)
     const bool filters = depth != 8 && ((s.mode & 4) || (depth != 0 && !(s.mode & 1))) && s.roi[0] >= 6 &&
                          s.roi[0] + s.roi[2] <= s.width - 6;
-    if (filters) EXPECT_NE(lib.raw()[s.current], before[s.current]) << depth;
+    if (filters) {
+      EXPECT_NE(lib.raw()[s.current], before[s.current]) << depth;
+    }
   }
 }
 

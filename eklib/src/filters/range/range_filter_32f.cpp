@@ -7,11 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "filters/range/range_args.h"
+#include "filters/range/range_members.h"
 #include "filters/range/range_filter.h"
 #include "filters/range/range_rows_32f.h"
 #include "filters/range/range_weights.h"
-#include "filters/susan/kxsnfilter.h"
 #include "image/core/planes.h"
 #include "image/smoothing/wzgauss11.h"
 
@@ -19,14 +18,11 @@ namespace {
 
 using namespace range_weights;
 
-enum class Member { kC1, kP3, kYC };
+using range_members::Member;
+using range_members::kPlanes;
+using range_members::kSums;
+using range_members::kWidths;
 
-template <Member M>
-constexpr int kPlanes = M == Member::kC1 ? 1 : 3;
-template <Member M>
-constexpr int kWidths = M == Member::kC1 ? 1 : (M == Member::kP3 ? 3 : 2);
-template <Member M>
-constexpr int kSums = M == Member::kYC ? 2 : 1;
 template <Member M>
 constexpr float kSumStart = M == Member::kC1 ? 1e-20f : (M == Member::kP3 ? 1e-11f : 0.0f);
 template <Member M>
@@ -35,33 +31,21 @@ constexpr float kAccStart = M == Member::kC1 ? 1e-20f : 0.0f;
 // A pixel of the despeckle mask takes the filtered value above this sum.
 constexpr float kDespeckleSum = 1e-10f;
 
-template <Member M>
-void spatialWeights(int d2, float fw, const float* sigma, float* w) {
-  if constexpr (M == Member::kP3) {
-    for (int c = 0; c < 3; ++c) w[c] = spatialWeightP3(c, d2, sigma[c], fw);
-  } else {
-    for (int c = 0; c < kWidths<M>; ++c) w[c] = spatialWeight(d2, sigma[c], fw);
-  }
-}
-
 template <Member M, class R>
 int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
                    const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;
-  if (rangeWidth == nullptr || spatialSigma == nullptr) return 0;
-  const int r = radiusFromSigma(spatialSigma, kWidths<M>);
-  if (!range_args::accept(frames, frameCount, current, roi, frameWeights, r)) return 0;
-  const int x0 = roi[0], y0 = roi[1], w = roi[2], h = roi[3];
-  if (w == 0 || h == 0) return 1;
+  const range_members::Call call = range_members::begin<M>(frames, frameCount, current, roi, rangeWidth, spatialSigma,
+                                                            frameWeights, includeCentre);
+  if (call.outcome != range_members::Call::kRun) return call.outcome == range_members::Call::kEmpty ? 1 : 0;
+  const int x0 = call.x0, y0 = call.y0, w = call.w, h = call.h;
+  const std::vector<Offset>& offsets = call.offsets;
 
   const RangeCurve G[3] = {RangeCurve(rangeWidth[0]), RangeCurve(kWidths<M> > 1 ? rangeWidth[1] : 0.0f),
                            RangeCurve(kWidths<M> > 2 ? rangeWidth[2] : 0.0f)};
   // The chroma weight's luma term follows the wider of the two windows.
   const RangeCurve& chromaLuma = M == Member::kYC && spatialSigma[0] > spatialSigma[1] ? G[0] : G[1];
-  const std::vector<Offset> offsets =
-      visitedOffsets(frameCount, r, frameWeights, includeCentre, kWidths<M>,
-                     [&](int d2, float fw, float* wt) { spatialWeights<M>(d2, fw, spatialSigma, wt); });
 
   Image<float> acc(w, nSums + nPlanes);
   Image<float> result[nPlanes];

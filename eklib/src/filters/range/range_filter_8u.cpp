@@ -9,11 +9,10 @@
 #include <deque>
 #include <vector>
 
-#include "filters/range/range_args.h"
+#include "filters/range/range_members.h"
 #include "filters/range/range_filter.h"
 #include "filters/range/range_rows.h"
 #include "filters/range/range_weights.h"
-#include "filters/susan/kxsnfilter.h"
 #include "image/core/planes.h"
 #include "vpp/convert.h"
 #include "vpp/median.h"
@@ -23,7 +22,10 @@ namespace {
 using namespace range_weights;
 using range_rows::Row8;
 
-enum class Member { kC1, kP3, kYC };
+using range_members::Member;
+using range_members::kPlanes;
+using range_members::kSums;
+using range_members::kWidths;
 
 // The range tables scaled by k, made once per (table, k) the offsets need.
 // Identical range tables share their scaled tables, so that one pointer says
@@ -81,12 +83,6 @@ struct Job {
 };
 
 template <Member M>
-constexpr int kPlanes = M == Member::kC1 ? 1 : 3;
-template <Member M>
-constexpr int kWidths = M == Member::kC1 ? 1 : (M == Member::kP3 ? 3 : 2);
-template <Member M>
-constexpr int kSums = M == Member::kYC ? 2 : 1;
-template <Member M>
 constexpr float kSumStart = M == Member::kC1 ? 1e-12f : (M == Member::kP3 ? 1e-11f : 1e-7f);
 
 template <Member M>
@@ -125,31 +121,19 @@ std::vector<Job> makeJobs(const std::vector<Offset>& offsets, const float* sigma
   return jobs;
 }
 
-template <Member M>
-void spatialWeights(int d2, float fw, const float* sigma, float* w) {
-  if constexpr (M == Member::kP3) {
-    for (int c = 0; c < 3; ++c) w[c] = spatialWeightP3(c, d2, sigma[c], fw);
-  } else {
-    for (int c = 0; c < kWidths<M>; ++c) w[c] = spatialWeight(d2, sigma[c], fw);
-  }
-}
-
 template <Member M, class R>
 int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
                   const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;
-  if (rangeWidth == nullptr || spatialSigma == nullptr) return 0;
-  const int r = radiusFromSigma(spatialSigma, kWidths<M>);
-  if (!range_args::accept(frames, frameCount, current, roi, frameWeights, r)) return 0;
-  const int x0 = roi[0], y0 = roi[1], w = roi[2], h = roi[3];
-  if (w == 0 || h == 0) return 1;
+  const range_members::Call call = range_members::begin<M>(frames, frameCount, current, roi, rangeWidth, spatialSigma,
+                                                            frameWeights, includeCentre);
+  if (call.outcome != range_members::Call::kRun) return call.outcome == range_members::Call::kEmpty ? 1 : 0;
+  const int x0 = call.x0, y0 = call.y0, w = call.w, h = call.h;
+  const std::vector<Offset>& offsets = call.offsets;
 
   uint8_t table[3][256];
   for (int c = 0; c < kWidths<M>; ++c) rangeTable_8u(rangeWidth[c], table[c]);
-  const std::vector<Offset> offsets =
-      visitedOffsets(frameCount, r, frameWeights, includeCentre, kWidths<M>,
-                     [&](int d2, float fw, float* wt) { spatialWeights<M>(d2, fw, spatialSigma, wt); });
   ScaledTables scaled(table, kWidths<M>);
   const std::vector<Job> jobs = makeJobs<M>(offsets, spatialSigma, scaled);
 
