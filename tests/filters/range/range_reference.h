@@ -154,8 +154,14 @@ int filter8u(Kind kind, R* frames[], int n, R* current, const int* roi, const fl
         out[3 * i + 1] = round8(A[1] * rcp);
         out[3 * i + 2] = round8(A[2] * rcp);
       }
-      mask[2 * i] = W[0] >= 1.0f;
-      mask[2 * i + 1] = W[1] >= 1.0f;
+      // The masks: the sums converted to 8 bits, rounded (truncated for the
+      // three-plane member), non-zero.
+      if (kind == Kind::kP3) {
+        mask[2 * i] = std::trunc(std::min(W[0], 255.0f)) != 0.0f;
+      } else {
+        mask[2 * i] = round8(W[0]) != 0;
+        mask[2 * i + 1] = round8(W[1]) != 0;
+      }
     }
   std::vector<uint8_t> med(out.size());
   if (inc == 0)
