@@ -21,7 +21,7 @@ class Tiles {
   static constexpr uint8_t kSentinel = 0xA5;
 
   Tiles(int n, int w, int h, bool is16, uint32_t seed, double noise = 12.0)
-      : w_(w), h_(h), bytes_(size_t(w) * h * 3 * (is16 ? 2 : 1)) {
+      : bytes_(size_t(w) * h * 3 * (is16 ? 2 : 1)) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> g(0.0, noise);
     const double scale = is16 ? 128.0 : 1.0;
@@ -56,7 +56,6 @@ class Tiles {
   }
 
  private:
-  int w_, h_;
   size_t bytes_;
   std::vector<std::vector<uint8_t>> buf_;
 };
