@@ -16,7 +16,10 @@
 // at its time through the plug-in's callback into a buffer of the library,
 // converts it to BT.601 Y, Cb, Cr (8-bit studio range; 16-bit through float
 // with full scale 32767) and optionally median-filters the chroma planes. On
-// any failure the planes keep their previous content.
+// any failure the planes keep their previous content. Its callback field
+// `getFrame` hides the evaluation of the same name: evaluate a source frame
+// through its base (`Frame& f = source; f.getFrame(t)`, or
+// `source.Frame::getFrame(t)`), as the graph does.
 //
 // convertARGB<T>: writes a frame into the caller's interleaved buffer (alpha
 // first), resized to the output size when it differs, converted to RGB and
