@@ -34,6 +34,10 @@ static_assert(sizeof(DIParams) == 5 * 4, "five 32-bit words");
 
 inline constexpr float kMinRez2XThreshold = 0.5f;
 
+// The 2x threshold as it is stored: at least kMinRez2XThreshold (a NaN
+// becomes the minimum too).
+inline float storedRez2XThreshold(float t) { return kMinRez2XThreshold < t ? t : kMinRez2XThreshold; }
+
 // A float field has changed when the single-precision difference, widened to
 // double, is strictly above the field's bound.
 inline bool floatChanged(float stored, float value, double bound) {
