@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engines/sr2x/sr2x_argb.h"
+#include "support/address_space.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
 
@@ -97,29 +98,6 @@ TEST_F(Sr2xExport, GivesTheBodysResultAndPixels) {
   for (float v : viaExport.balance) EXPECT_EQ(v, 0.0f);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VP_ASAN 1
-#endif
-#endif
-
-// Virtual memory in use, from /proc/self/status (kB).
-[[maybe_unused]] long vmSizeKb() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (f >> key) {
-    if (key == "VmSize:") {
-      f >> value;
-      return value;
-    }
-    f.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
 #ifdef VP_ASAN
   GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
@@ -138,7 +116,7 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    const rlim_t limit = rlim_t(vmSizeKb() + 48 * 1024) * 1024;
+    const rlim_t limit = rlim_t(vptest::vmSizeKb() + 48 * 1024) * 1024;
     const rlimit lim{limit, limit};
     if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
     try {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "video_object.h"
 
 namespace {
@@ -137,28 +138,6 @@ TEST(VideoObject, RenderWritesTheResultOrLeavesTheOutputUntouched) {
   EXPECT_TRUE(removeObject(h));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VP_ASAN 1
-#endif
-#endif
-
-[[maybe_unused]] long vmSizeKb() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (f >> key) {
-    if (key == "VmSize:") {
-      f >> value;
-      return value;
-    }
-    f.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 // In a child whose address space is held close to what it uses, the fetch
 // buffer of a large source frame cannot be had: Proc's status is
 // VP_STATUS_OUT_OF_MEMORY, the frame uncached, the output untouched.
@@ -173,7 +152,7 @@ TEST(VideoObject, RunningOutOfMemoryInProcIsAStatus) {
     ObjHandle* h = makeSource(1, w, hgt);
     if (h == nullptr) _exit(2);
     std::vector<uint8_t> out(size_t(4) * 32 * 32, 9);
-    const rlim_t limit = rlim_t(vmSizeKb() + 32 * 1024) * 1024;
+    const rlim_t limit = rlim_t(vptest::vmSizeKb() + 32 * 1024) * 1024;
     const rlimit lim{limit, limit};
     if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
     try {

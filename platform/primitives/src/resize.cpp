@@ -48,18 +48,44 @@ template int resizeCubic<float>(const float*, int, Roi, float*, int, Roi, double
 namespace vpp {
 namespace {
 
-struct XTaps {
-  int idx[kLanczosTaps];
-  float w[kLanczosTaps];
-};
-
 struct XSpan {
-  int first, count, offset;
+  int offset, count;
 };
 
 constexpr int64_t kBufferAlign = 64;
 
 int64_t alignUp(int64_t n) { return (n + kBufferAlign - 1) / kBufferAlign * kBufferAlign; }
+
+// Taps of all output columns together: Lanczos has six a column, a
+// super-sampled column at most its span, and consecutive spans share at
+// most one source sample.
+int64_t maxTaps(int64_t sw, int64_t dw) { return std::max(kLanczosTaps * dw, sw + 2 * dw + 1); }
+
+// The caller's buffer cut into the x spans, tap indices and weights, and the
+// combined row.
+struct Work {
+  XSpan* spans;
+  int* index;
+  float* weight;
+  float* acc;
+  Work(void* buffer, int64_t sw, int64_t dw) {
+    auto* p = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
+    const int64_t taps = maxTaps(sw, dw);
+    spans = reinterpret_cast<XSpan*>(p);
+    p += alignUp(dw * int64_t(sizeof(XSpan)));
+    index = reinterpret_cast<int*>(p);
+    p += alignUp(taps * int64_t(sizeof(int)));
+    weight = reinterpret_cast<float*>(p);
+    p += alignUp(taps * int64_t(sizeof(float)));
+    acc = reinterpret_cast<float*>(p);
+  }
+  static int64_t bytes(int64_t sw, int64_t dw) {
+    const int64_t taps = maxTaps(sw, dw);
+    return kBufferAlign + alignUp(dw * int64_t(sizeof(XSpan))) + alignUp(taps * int64_t(sizeof(int))) +
+           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * int64_t(sizeof(float)));
+  }
+};
 
 // Adds w * src to every sample of acc.
 template <class T>
@@ -67,14 +93,44 @@ void accumulateRow(float* __restrict acc, const T* __restrict src, float w, int 
   for (int i = 0; i < n; ++i) acc[i] += w * static_cast<float>(src[i]);
 }
 
+// The fast form of resizeTapsRef: the same sums in the same order.
+template <class T, class Taps>
+void resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                     double yFactor, Taps (*tapsOf)(int, double, int), void* buffer) {
+  const int sw = srcSize.width, dw = dstSize.width;
+  Work work(buffer, sw, dw);
+  int offset = 0;
+  for (int x = 0; x < dw; ++x) {
+    const Taps t = tapsOf(x, xFactor, sw);
+    work.spans[x] = {offset, t.size()};
+    for (int k = 0; k < t.size(); ++k) {
+      work.index[offset + k] = t.index(k, sw);
+      work.weight[offset + k] = t.weight(k);
+    }
+    offset += t.size();
+  }
+  for (int y = 0; y < dstSize.height; ++y) {
+    const Taps ty = tapsOf(y, yFactor, srcSize.height);
+    std::fill(work.acc, work.acc + sw, 0.0f);
+    for (int j = 0; j < ty.size(); ++j)
+      accumulateRow(work.acc, row(src, srcStep, ty.index(j, srcSize.height)), ty.weight(j), sw);
+    T* d = row(dst, dstStep, y);
+    for (int x = 0; x < dw; ++x) {
+      const XSpan sp = work.spans[x];
+      const int* idx = work.index + sp.offset;
+      const float* w = work.weight + sp.offset;
+      float s = 0.0f;
+      for (int k = 0; k < sp.count; ++k) s += w[k] * work.acc[idx[k]];
+      d[x] = saturate<T>(s);
+    }
+  }
+}
+
 }  // namespace
 
 int64_t resizeBufferSize(Roi srcSize, Roi dstSize) {
   if (srcSize.width < 1 || srcSize.height < 1 || dstSize.width < 1 || dstSize.height < 1) return 0;
-  const int64_t sw = srcSize.width, dw = dstSize.width;
-  const int64_t lanczos = alignUp(dw * int64_t(sizeof(XTaps)));
-  const int64_t super = alignUp(dw * int64_t(sizeof(XSpan))) + alignUp((sw + 2 * dw + 1) * int64_t(sizeof(float)));
-  return std::max(lanczos, super) + alignUp(sw * int64_t(sizeof(float))) + kBufferAlign;
+  return Work::bytes(srcSize.width, dstSize.width);
 }
 
 template <class T>
@@ -82,31 +138,7 @@ int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, 
                    double yFactor, void* buffer) {
   if (buffer == nullptr) return kNullPtrErr;
   if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, false); st != kOk) return st;
-  const int sw = srcSize.width, dw = dstSize.width;
-  auto* base = reinterpret_cast<unsigned char*>(
-      (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
-  auto* xt = reinterpret_cast<XTaps*>(base);
-  auto* acc = reinterpret_cast<float*>(base + alignUp(int64_t(dw) * int64_t(sizeof(XTaps))));
-  for (int x = 0; x < dw; ++x) {
-    const LanczosTaps t = lanczosTaps(x, xFactor, sw);
-    for (int k = 0; k < kLanczosTaps; ++k) {
-      xt[x].idx[k] = static_cast<int>(clampIndex(t.first + k, sw));
-      xt[x].w[k] = t.w[k];
-    }
-  }
-  for (int y = 0; y < dstSize.height; ++y) {
-    const LanczosTaps ty = lanczosTaps(y, yFactor, srcSize.height);
-    std::fill(acc, acc + sw, 0.0f);
-    for (int j = 0; j < kLanczosTaps; ++j)
-      accumulateRow(acc, row(src, srcStep, static_cast<int>(clampIndex(ty.first + j, srcSize.height))), ty.w[j], sw);
-    T* d = row(dst, dstStep, y);
-    for (int x = 0; x < dw; ++x) {
-      const XTaps& t = xt[x];
-      float s = 0.0f;
-      for (int k = 0; k < kLanczosTaps; ++k) s += t.w[k] * acc[t.idx[k]];
-      d[x] = saturate<T>(s);
-    }
-  }
+  resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &lanczosTaps, buffer);
   return kOk;
 }
 
@@ -115,36 +147,7 @@ int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstSte
                       double yFactor, void* buffer) {
   if (buffer == nullptr) return kNullPtrErr;
   if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, true); st != kOk) return st;
-  const int sw = srcSize.width, dw = dstSize.width;
-  auto* base = reinterpret_cast<unsigned char*>(
-      (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
-  auto* spans = reinterpret_cast<XSpan*>(base);
-  const int64_t spanBytes = alignUp(int64_t(dw) * int64_t(sizeof(XSpan)));
-  auto* weights = reinterpret_cast<float*>(base + spanBytes);
-  const int64_t weightBytes = alignUp((int64_t(sw) + 2 * int64_t(dw) + 1) * int64_t(sizeof(float)));
-  const int64_t lanczosBytes = alignUp(int64_t(dw) * int64_t(sizeof(XTaps)));
-  auto* acc = reinterpret_cast<float*>(base + std::max(lanczosBytes, spanBytes + weightBytes));
-  int offset = 0;
-  for (int x = 0; x < dw; ++x) {
-    const SuperSampleSpan sp = superSampleSpan(x, xFactor, sw);
-    spans[x] = {sp.first, sp.count, offset};
-    for (int k = 0; k < sp.count; ++k) weights[offset + k] = sp.weight(k);
-    offset += sp.count;
-  }
-  for (int y = 0; y < dstSize.height; ++y) {
-    const SuperSampleSpan sy = superSampleSpan(y, yFactor, srcSize.height);
-    std::fill(acc, acc + sw, 0.0f);
-    for (int j = 0; j < sy.count; ++j) accumulateRow(acc, row(src, srcStep, sy.first + j), sy.weight(j), sw);
-    T* d = row(dst, dstStep, y);
-    for (int x = 0; x < dw; ++x) {
-      const XSpan& sp = spans[x];
-      const float* w = weights + sp.offset;
-      const float* a = acc + sp.first;
-      float s = 0.0f;
-      for (int k = 0; k < sp.count; ++k) s += w[k] * a[k];
-      d[x] = saturate<T>(s);
-    }
-  }
+  resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &superSampleSpan, buffer);
   return kOk;
 }
 

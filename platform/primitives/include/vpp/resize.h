@@ -138,6 +138,10 @@ inline double lanczos3Weight(double t) {
 struct LanczosTaps {
   int64_t first;
   float w[kLanczosTaps];
+
+  int size() const { return kLanczosTaps; }
+  int index(int k, int srcLen) const { return static_cast<int>(clampIndex(first + k, srcLen)); }
+  float weight(int k) const { return w[k]; }
 };
 
 inline LanczosTaps lanczosTaps(int outIndex, double factor, int srcLen) {
@@ -157,6 +161,9 @@ struct SuperSampleSpan {
   int first = 0;
   int count = 0;
   double lo = 0.0, hi = 0.0;  // the covered interval, clipped to the source
+
+  int size() const { return count; }
+  int index(int k, int) const { return first + k; }
 
   float weight(int k) const {
     if (hi <= lo) return 1.0f;  // beyond the source: the last sample alone
@@ -192,25 +199,33 @@ inline int resizeFactorsOk(Roi srcSize, const T* src, T* dst, Roi dstSize, doubl
   return kOk;
 }
 
-template <class T>
-inline int resizeLanczos3Ref(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
-                             double xFactor, double yFactor) {
-  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, false); st != kOk) return st;
+// Output pixel (x, y) from the taps of x and of y: each x tap's column of y
+// taps summed first, then the x taps, in single precision from 0.
+template <class T, class Taps>
+inline void resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                          double yFactor, Taps (*tapsOf)(int, double, int)) {
   for (int y = 0; y < dstSize.height; ++y) {
-    const LanczosTaps ty = lanczosTaps(y, yFactor, srcSize.height);
+    const Taps ty = tapsOf(y, yFactor, srcSize.height);
     for (int x = 0; x < dstSize.width; ++x) {
-      const LanczosTaps tx = lanczosTaps(x, xFactor, srcSize.width);
+      const Taps tx = tapsOf(x, xFactor, srcSize.width);
       float acc = 0.0f;
-      for (int k = 0; k < kLanczosTaps; ++k) {
-        const int64_t sx = clampIndex(tx.first + k, srcSize.width);
+      for (int k = 0; k < tx.size(); ++k) {
+        const int sx = tx.index(k, srcSize.width);
         float col = 0.0f;
-        for (int j = 0; j < kLanczosTaps; ++j)
-          col += ty.w[j] * static_cast<float>(row(src, srcStep, static_cast<int>(clampIndex(ty.first + j, srcSize.height)))[sx]);
-        acc += tx.w[k] * col;
+        for (int j = 0; j < ty.size(); ++j)
+          col += ty.weight(j) * static_cast<float>(row(src, srcStep, ty.index(j, srcSize.height))[sx]);
+        acc += tx.weight(k) * col;
       }
       row(dst, dstStep, y)[x] = saturate<T>(acc);
     }
   }
+}
+
+template <class T>
+inline int resizeLanczos3Ref(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
+                             double xFactor, double yFactor) {
+  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, false); st != kOk) return st;
+  resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &lanczosTaps);
   return kOk;
 }
 
@@ -218,20 +233,7 @@ template <class T>
 inline int resizeSuperSampleRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
                                 double xFactor, double yFactor) {
   if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, true); st != kOk) return st;
-  for (int y = 0; y < dstSize.height; ++y) {
-    const SuperSampleSpan sy = superSampleSpan(y, yFactor, srcSize.height);
-    for (int x = 0; x < dstSize.width; ++x) {
-      const SuperSampleSpan sx = superSampleSpan(x, xFactor, srcSize.width);
-      float acc = 0.0f;
-      for (int k = 0; k < sx.count; ++k) {
-        float col = 0.0f;
-        for (int j = 0; j < sy.count; ++j)
-          col += sy.weight(j) * static_cast<float>(row(src, srcStep, sy.first + j)[sx.first + k]);
-        acc += sx.weight(k) * col;
-      }
-      row(dst, dstStep, y)[x] = saturate<T>(acc);
-    }
-  }
+  resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &superSampleSpan);
   return kOk;
 }
 
