@@ -113,24 +113,17 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
   for (int k = 0; k < 7; ++k) frames[k] = frame.data(), pitches[k] = 4 * w;
   float threshold[4] = {2, 4, 4, 4}, weight[4] = {1, 1, 1, 1}, balance[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   int counts[2] = {3, 3};
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlim_t limit = rlim_t(vptest::vmSizeKb() + 48 * 1024) * 1024;
-    const rlimit lim{limit, limit};
-    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+  const int code = vptest::runInChild([&] {
+    if (!vptest::limitAddressSpace(48 * 1024)) return 3;
     try {
       const int r =
           fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
-      _exit(r == 0 ? 0 : 4);
+      return r == 0 ? 0 : 4;
     } catch (...) {
-      _exit(5);  // the exception left the export
+      return 5;  // the exception left the export
     }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  EXPECT_EQ(code, 0) << "negative: the child died of that signal";
 #endif
 }
 

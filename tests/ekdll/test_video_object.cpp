@@ -2,12 +2,8 @@
 // object in Param and Proc with the bad-handle status, rendering the result
 // frame, and what happens when memory runs out.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -145,16 +141,12 @@ TEST(VideoObject, RunningOutOfMemoryInProcIsAStatus) {
 #ifdef VP_ASAN
   GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
 #else
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  const int code = vptest::runInChild([] {
     const int w = 4096, hgt = 4096;
     ObjHandle* h = makeSource(1, w, hgt);
-    if (h == nullptr) _exit(2);
+    if (h == nullptr) return 2;
     std::vector<uint8_t> out(size_t(4) * 32 * 32, 9);
-    const rlim_t limit = rlim_t(vptest::vmSizeKb() + 32 * 1024) * 1024;
-    const rlimit lim{limit, limit};
-    if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    if (!vptest::limitAddressSpace(32 * 1024)) return 3;
     try {
       Frame* result = nullptr;
       const int rc = call(h, [&](SourceObject& c, uint32_t) {
@@ -162,19 +154,16 @@ TEST(VideoObject, RunningOutOfMemoryInProcIsAStatus) {
         c.result->time = 77;  // a cache entry for another time
         return renderResult(*c.result, 160, out.data(), 4 * 32, 32, 32, 0);
       });
-      if (rc != VP_STATUS_OUT_OF_MEMORY) _exit(4);
-      if (result == nullptr || result->time != TIME_NONE) _exit(5);
+      if (rc != VP_STATUS_OUT_OF_MEMORY) return 4;
+      if (result == nullptr || result->time != TIME_NONE) return 5;
       for (uint8_t v : out)
-        if (v != 9) _exit(6);
-      _exit(0);
+        if (v != 9) return 6;
+      return 0;
     } catch (...) {
-      _exit(7);
+      return 7;
     }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  });
+  EXPECT_EQ(code, 0) << "negative: the child died of that signal";
 #endif
 }
 

@@ -95,8 +95,10 @@ void accumulateRow(float* __restrict acc, const T* __restrict src, float w, int 
 
 // The fast form of resizeTapsRef: the same sums in the same order.
 template <class T, class Taps>
-void resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
-                     double yFactor, Taps (*tapsOf)(int, double, int), void* buffer) {
+int resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                    double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int), void* buffer) {
+  if (buffer == nullptr) return kNullPtrErr;
+  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
   const int sw = srcSize.width, dw = dstSize.width;
   Work work(buffer, sw, dw);
   int offset = 0;
@@ -124,6 +126,7 @@ void resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep
       d[x] = saturate<T>(s);
     }
   }
+  return kOk;
 }
 
 }  // namespace
@@ -136,19 +139,14 @@ int64_t resizeBufferSize(Roi srcSize, Roi dstSize) {
 template <class T>
 int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                    double yFactor, void* buffer) {
-  if (buffer == nullptr) return kNullPtrErr;
-  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, false); st != kOk) return st;
-  resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &lanczosTaps, buffer);
-  return kOk;
+  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps, buffer);
 }
 
 template <class T>
 int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                       double yFactor, void* buffer) {
-  if (buffer == nullptr) return kNullPtrErr;
-  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, true); st != kOk) return st;
-  resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &superSampleSpan, buffer);
-  return kOk;
+  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan,
+                         buffer);
 }
 
 #define VPP_RESIZE_INSTANTIATE(T)                                                              \

@@ -202,8 +202,9 @@ inline int resizeFactorsOk(Roi srcSize, const T* src, T* dst, Roi dstSize, doubl
 // Output pixel (x, y) from the taps of x and of y: each x tap's column of y
 // taps summed first, then the x taps, in single precision from 0.
 template <class T, class Taps>
-inline void resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
-                          double yFactor, Taps (*tapsOf)(int, double, int)) {
+inline int resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                         double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int)) {
+  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
   for (int y = 0; y < dstSize.height; ++y) {
     const Taps ty = tapsOf(y, yFactor, srcSize.height);
     for (int x = 0; x < dstSize.width; ++x) {
@@ -219,22 +220,19 @@ inline void resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int ds
       row(dst, dstStep, y)[x] = saturate<T>(acc);
     }
   }
+  return kOk;
 }
 
 template <class T>
 inline int resizeLanczos3Ref(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
                              double xFactor, double yFactor) {
-  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, false); st != kOk) return st;
-  resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &lanczosTaps);
-  return kOk;
+  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps);
 }
 
 template <class T>
 inline int resizeSuperSampleRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
                                 double xFactor, double yFactor) {
-  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, true); st != kOk) return st;
-  resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, &superSampleSpan);
-  return kOk;
+  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan);
 }
 
 }  // namespace vpp
