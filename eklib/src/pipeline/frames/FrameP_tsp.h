@@ -97,7 +97,8 @@ class CFrameYUVfromARGB : public CFrameP<T> {
 // bounds the frame's planes below at 0 in place (the frame keeps that) and
 // its output samples to 0..32767. grain != 0 adds Gaussian noise of that
 // deviation (taken as an 8-bit value, or a signed 16-bit one) to samples 1..3,
-// seeded with the frame's time: the same time gives the same grain.
+// seeded with the frame's time: the same time gives the same grain, with any
+// number of threads.
 template <class T>
 int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int dstHeight, bool ycc2rgb, int grain);
 

@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kMax16 = 32767;
 
+// Grain is drawn in strips of fixed height, each with its own seed made from
+// the frame's time and the strip's number, so that the strips can run in
+// parallel and the grain of a time is the same whatever the thread count.
+constexpr int kGrainRows = 32;
+
+uint32_t grainSeed(int32_t time, int strip) {
+  return static_cast<uint32_t>(time) ^ (static_cast<uint32_t>(strip) * 0x9E3779B9u);
+}
+
 template <class T>
 int writePlanes(const Image<T>* planes, T* dst, int rowBytes, int w, int h, bool ycc2rgb, PlanarImage<T>* scratch) {
   if constexpr (std::is_same_v<T, uint8_t>)
@@ -81,8 +90,11 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
 
   if (grain != 0) {
     using Dev = typename CFrameP<T>::NoiseDeviation;
-    (void)vpp::addNoiseGauss<T, 4>(out + 1, dstRowBytes, {dstWidth, dstHeight},
-                                   static_cast<double>(static_cast<Dev>(grain)), static_cast<uint32_t>(frame.time));
+    const double sigma = static_cast<double>(static_cast<Dev>(grain));
+    parallelRows(0, dstHeight, kGrainRows, [&](int y0, int y1) {
+      (void)vpp::addNoiseGauss<T, 4>(vpp::row(out, dstRowBytes, y0) + 1, dstRowBytes, {dstWidth, y1 - y0}, sigma,
+                                     grainSeed(frame.time, y0 / kGrainRows));
+    });
   }
   if constexpr (!std::is_same_v<T, uint8_t>)
     for (int y = 0; y < dstHeight; ++y) {
