@@ -4,13 +4,15 @@
 //
 // A family defines its context as a VideoObject whose members own the
 // records and frames (the parameter records, the dependency records, the
-// source frames with their list, the result frame); its destructor releases
-// them in the family's teardown order. Then:
+// source frames with their list in an OwnedFrames, the result frame); its
+// destructor releases them in the family's teardown order (reset the
+// members one by one; members left to the compiler go in reverse order of
+// declaration). Then:
 //
 //   ObjHandle* kxFooInit(...) {
 //     ObjHandle* h = createVideoObject(idFor(mode), [&] { return std::make_unique<FooContext>(...); },
 //                                      width, height, mode, 1);
-//     ... trace record with traceAddress(h) ...
+//     traceInitRecord("F: kxFooInit", getFrame, progress, user, ..., h);   // video_object_trace.h
 //     return h;
 //   }
 //   int kxFooParam(ObjHandle* h, ...) {
