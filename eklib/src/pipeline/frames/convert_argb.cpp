@@ -33,20 +33,21 @@ int writePlanes(const Image<T>* planes, T* dst, int rowBytes, int w, int h, bool
                             scratch);
 }
 
-// Plane k of the frame resized into out. 16-bit: the frame's plane bounded
-// below at 0 in place, resized as unsigned samples, the result bounded at
-// 32767.
+// The srcSize part of a plane of the frame resized into out. 16-bit: that
+// part bounded below at 0 in place, resized as unsigned samples, the result
+// bounded at 32767.
 template <class T>
-void resizePlane(Image<T>& src, Image<T>& out, double xf, double yf, bool superSample, void* buffer) {
+void resizePlane(Image<T>& src, vpp::Roi srcSize, Image<T>& out, double xf, double yf, bool superSample,
+                 void* buffer) {
   using R = std::conditional_t<std::is_same_v<T, uint8_t>, uint8_t, uint16_t>;
   if constexpr (!std::is_same_v<T, uint8_t>)
-    for (int y = 0; y < src.height; ++y) {
+    for (int y = 0; y < srcSize.height; ++y) {
       T* r = src.rowPtr(y);
-      for (int x = 0; x < src.width; ++x) r[x] = r[x] < 0 ? T(0) : r[x];
+      for (int x = 0; x < srcSize.width; ++x) r[x] = r[x] < 0 ? T(0) : r[x];
     }
   const R* s = reinterpret_cast<const R*>(src.data);
   R* d = reinterpret_cast<R*>(out.data);
-  const vpp::Roi srcSize{src.width, src.height}, dstSize{out.width, out.height};
+  const vpp::Roi dstSize{out.width, out.height};
   // Sizes, factors and buffer are checked by the caller: the status is kOk.
   if (superSample)
     (void)vpp::resizeSuperSample<R>(s, src.step, srcSize, d, out.step, dstSize, xf, yf, buffer);
@@ -83,7 +84,10 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
     buffers.allocate(static_cast<int>(bytes), 3);
     const double xf = static_cast<double>(dstWidth) / srcW, yf = static_cast<double>(dstHeight) / srcH;
     const bool superSample = xf < kSuperSampleBelow && yf < kSuperSampleBelow;
-    parallelFor(3, [&](int k) { resizePlane(frame.planes[k], resized[k], xf, yf, superSample, buffers.rowPtr(k)); });
+    // Planes 1 and 2 are read with plane 0's size.
+    parallelFor(3, [&](int k) {
+      resizePlane(frame.planes[k], {srcW, srcH}, resized[k], xf, yf, superSample, buffers.rowPtr(k));
+    });
   }
   const Image<T>* planes = resize ? resized : frame.planes;
   if (writePlanes<T>(planes, out, dstRowBytes, dstWidth, dstHeight, ycc2rgb, &scratch) == 0) return ERR_BAD_PLANE;
