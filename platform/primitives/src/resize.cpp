@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vpp/convert.h"
+
 namespace vpp {
 
 template <class T>
@@ -61,13 +63,14 @@ int64_t alignUp(int64_t n) { return (n + kBufferAlign - 1) / kBufferAlign * kBuf
 // most one source sample.
 int64_t maxTaps(int64_t sw, int64_t dw) { return std::max(kLanczosTaps * dw, sw + 2 * dw + 1); }
 
-// The caller's buffer cut into the x spans, tap indices and weights, and the
-// combined row.
+// The caller's buffer cut into the x spans, tap indices and weights, the
+// combined row and the output row before rounding.
 struct Work {
   XSpan* spans;
   int* index;
   float* weight;
   float* acc;
+  float* out;
   Work(void* buffer, int64_t sw, int64_t dw) {
     auto* p = reinterpret_cast<unsigned char*>(
         (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
@@ -79,11 +82,14 @@ struct Work {
     weight = reinterpret_cast<float*>(p);
     p += alignUp(taps * int64_t(sizeof(float)));
     acc = reinterpret_cast<float*>(p);
+    p += alignUp(sw * int64_t(sizeof(float)));
+    out = reinterpret_cast<float*>(p);
   }
   static int64_t bytes(int64_t sw, int64_t dw) {
     const int64_t taps = maxTaps(sw, dw);
     return kBufferAlign + alignUp(dw * int64_t(sizeof(XSpan))) + alignUp(taps * int64_t(sizeof(int))) +
-           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * int64_t(sizeof(float)));
+           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * int64_t(sizeof(float))) +
+           alignUp(dw * int64_t(sizeof(float)));
   }
 };
 
@@ -116,15 +122,16 @@ int resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep,
     std::fill(work.acc, work.acc + sw, 0.0f);
     for (int j = 0; j < ty.size(); ++j)
       accumulateRow(work.acc, row(src, srcStep, ty.index(j, srcSize.height)), ty.weight(j), sw);
-    T* d = row(dst, dstStep, y);
     for (int x = 0; x < dw; ++x) {
       const XSpan sp = work.spans[x];
       const int* idx = work.index + sp.offset;
       const float* w = work.weight + sp.offset;
       float s = 0.0f;
       for (int k = 0; k < sp.count; ++k) s += w[k] * work.acc[idx[k]];
-      d[x] = saturate<T>(s);
+      work.out[x] = s;
     }
+    // Rounded and saturated a whole row at a time, as saturate<T> does.
+    convertRow(work.out, row(dst, dstStep, y), dw);
   }
   return kOk;
 }
