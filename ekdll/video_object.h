@@ -9,9 +9,11 @@
 // members one by one; members left to the compiler go in reverse order of
 // declaration). Then:
 //
-//   ObjHandle* kxFooInit(...) {
-//     ObjHandle* h = createVideoObject(idFor(mode), [&] { return std::make_unique<FooContext>(...); },
-//                                      width, height, mode, 1);
+//   ObjHandle* kxFooInit(..., int width, int height, int mode) {
+//     ObjHandle* h = createVideoObject(kFooIds, mode, width, height, /*scale*/ 2, [&]() -> std::unique_ptr<VideoObject> {
+//       if (mode == 1) return std::make_unique<FooContext<uint8_t>>(...);
+//       return std::make_unique<FooContext<short>>(...);
+//     });
 //     traceInitRecord("F: kxFooInit", getFrame, progress, user, ..., h);   // video_object_trace.h
 //     return h;
 //   }
@@ -25,13 +27,15 @@
 //     });
 //   }
 //
+// The Ctx of withVideoObject may be the common base of a family's 8-bit and
+// 16-bit contexts; fn receives the object's type id to tell them apart.
+//
 // withVideoObject holds the object for the whole call, so a kxObjFree from a
 // callback inside Proc invalidates the handle at once but destroys the object
 // only when Proc returns. Nothing here lets an exception out.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
