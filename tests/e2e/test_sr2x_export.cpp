@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "engines/sr2x/sr2x_argb.h"
-#include "image/core/parallel.h"
-#include "support/child_process.h"
+#include "support/address_space.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
 
@@ -168,37 +167,10 @@ TEST_F(Sr2xExport, AnUnaddressableDestinationPitchIsAFailure) {
   EXPECT_TRUE(dst == std::vector<uint8_t>(dst.size(), 0x77));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VP_ASAN 1
-#endif
-#endif
-
-// Virtual memory in use, from /proc/self/status (kB).
-[[maybe_unused]] long vmSizeKb() {
-  std::ifstream f("/proc/self/status");
-  std::string key;
-  long value = 0;
-  while (f >> key) {
-    if (key == "VmSize:") {
-      f >> value;
-      return value;
-    }
-    f.ignore(1 << 12, '\n');
-  }
-  return 0;
-}
-
 TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
 #ifdef VP_ASAN
   GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
 #else
-  if (!vptest::inChildProcess()) {
-    EXPECT_EQ(vptest::runCurrentTestInChild(), 0);
-    return;
-  }
   // One large tile in a process whose address space is held close to what it
   // uses once its threads are up: the work images cannot all be had, and the
   // export answers 0 instead of letting the exception out.
@@ -210,16 +182,17 @@ TEST_F(Sr2xExport, AnAllocationFailureComesBackAsZero) {
   for (int k = 0; k < 7; ++k) frames[k] = frame.data(), pitches[k] = 4 * w;
   float threshold[4] = {2, 4, 4, 4}, weight[4] = {1, 1, 1, 1}, balance[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   int counts[2] = {3, 3};
-  parallelFor(64, [](int) {});  // the thread pool exists before the limit
-  const rlim_t limit = rlim_t(vmSizeKb() + 4 * 1024) * 1024;
-  const rlimit lim{limit, limit};
-  if (setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
-  try {
-    const int r = fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
-    _exit(r == 0 ? 0 : 4);
-  } catch (...) {
-    _exit(5);  // the exception left the export
-  }
+  const int code = vptest::runInChild([&] {
+    if (!vptest::limitAddressSpace(4 * 1024)) return 3;
+    try {
+      const int r =
+          fn_(frames, pitches, w, h, 7, 0, 0, w, h, dst.get(), 8 * w, threshold, 1.0f, weight, counts, balance, 0);
+      return r == 0 ? 0 : 4;
+    } catch (...) {
+      return 5;  // the exception left the export
+    }
+  });
+  EXPECT_EQ(code, 0) << "negative: the child died of that signal";
 #endif
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 using vptest::Field;
 
-enum class Kind { Column, Row, Cross, Square };
+enum class Kind { Column, Row, Cross, Cross5, Square };
 
 template <class T>
 int runMedian(bool fast, Kind kind, const Field<T>& s, Field<T>& d, int n) {
@@ -24,6 +24,9 @@ int runMedian(bool fast, Kind kind, const Field<T>& s, Field<T>& d, int n) {
     case Kind::Cross:
       return fast ? vpp::medianCross3x3<T>(s.origin(), s.step, d.origin(), d.step, roi)
                   : vpp::medianCross3x3Ref<T>(s.origin(), s.step, d.origin(), d.step, roi);
+    case Kind::Cross5:
+      return fast ? vpp::medianCross5x5<T>(s.origin(), s.step, d.origin(), d.step, roi)
+                  : vpp::medianCross5x5Ref<T>(s.origin(), s.step, d.origin(), d.step, roi);
     case Kind::Square:
       return fast ? vpp::medianSquare<T>(s.origin(), s.step, d.origin(), d.step, roi, n)
                   : vpp::medianSquareRef<T>(s.origin(), s.step, d.origin(), d.step, roi, n);
@@ -39,6 +42,7 @@ struct Shape {
 const std::vector<Shape>& shapes() {
   static const std::vector<Shape> s = {{Kind::Column, 1}, {Kind::Column, 3}, {Kind::Column, 5}, {Kind::Column, 31},
                                        {Kind::Row, 3},    {Kind::Row, 5},    {Kind::Row, 9},    {Kind::Cross, 3},
+                                       {Kind::Cross5, 5},
                                        {Kind::Square, 1}, {Kind::Square, 3}, {Kind::Square, 5}, {Kind::Square, 7},
                                        {Kind::Square, 9}, {Kind::Square, 11}};
   return s;
@@ -80,6 +84,7 @@ TEST(Median, EveryZeroOneWindowOfTheSmallShapes) {
       {Kind::Column, 5, {{0, -2}, {0, -1}, {0, 0}, {0, 1}, {0, 2}}},
       {Kind::Row, 7, {{-3, 0}, {-2, 0}, {-1, 0}, {0, 0}, {1, 0}, {2, 0}, {3, 0}}},
       {Kind::Cross, 3, {{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}}},
+      {Kind::Cross5, 5, {{0, -2}, {0, -1}, {-2, 0}, {-1, 0}, {0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}}},
       {Kind::Square, 3, square3},
   };
   for (const Case& c : cases) {

@@ -286,6 +286,12 @@ int medianCross3x3(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
   return kOk;
 }
 
+// Nine taps through the pruned selection network of nine slots.
+template <class T>
+int medianCross5x5(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+  return medianTaps(src, srcStep, dst, dstStep, roi, kCross5Dx, kCross5Dy, 9);
+}
+
 template <class T>
 int medianSquare(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int size) {
   if (int st = check(roi, src, dst); st != kOk) return st;
@@ -320,6 +326,7 @@ int medianSquare(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int si
   template int medianColumn<T>(const T*, int, T*, int, Roi, int); \
   template int medianRow<T>(const T*, int, T*, int, Roi, int);    \
   template int medianCross3x3<T>(const T*, int, T*, int, Roi);    \
+  template int medianCross5x5<T>(const T*, int, T*, int, Roi);    \
   template int medianSquare<T>(const T*, int, T*, int, Roi, int);
 VPP_MEDIAN_INSTANTIATE(uint8_t)
 VPP_MEDIAN_INSTANTIATE(int16_t)

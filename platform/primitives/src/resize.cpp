@@ -2,7 +2,10 @@
 // row, those of a column once per output pixel.
 #include "vpp/resize.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "vpp/convert.h"
 
 namespace vpp {
 
@@ -35,5 +38,129 @@ int resizeCubic(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi
 }
 
 template int resizeCubic<float>(const float*, int, Roi, float*, int, Roi, double, double);
+
+}  // namespace vpp
+
+// ---- Lanczos-3 and super-sampling ---------------------------------------------------
+//
+// The x taps of every output column are laid out once per call in the
+// caller's buffer; each output row then combines its source rows into one
+// single-precision row (a loop over whole rows, which vectorises) and reads
+// the x taps from it.
+namespace vpp {
+namespace {
+
+struct XSpan {
+  int offset, count;
+};
+
+constexpr int64_t kBufferAlign = 64;
+
+int64_t alignUp(int64_t n) { return (n + kBufferAlign - 1) / kBufferAlign * kBufferAlign; }
+
+// Taps of all output columns together: Lanczos has six a column, a
+// super-sampled column at most its span, and consecutive spans share at
+// most one source sample.
+int64_t maxTaps(int64_t sw, int64_t dw) { return std::max(kLanczosTaps * dw, sw + 2 * dw + 1); }
+
+// The caller's buffer cut into the x spans, tap indices and weights, the
+// combined row and the output row before rounding.
+struct Work {
+  XSpan* spans;
+  int* index;
+  float* weight;
+  float* acc;
+  float* out;
+  Work(void* buffer, int64_t sw, int64_t dw) {
+    auto* p = reinterpret_cast<unsigned char*>(
+        (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
+    const int64_t taps = maxTaps(sw, dw);
+    spans = reinterpret_cast<XSpan*>(p);
+    p += alignUp(dw * int64_t(sizeof(XSpan)));
+    index = reinterpret_cast<int*>(p);
+    p += alignUp(taps * int64_t(sizeof(int)));
+    weight = reinterpret_cast<float*>(p);
+    p += alignUp(taps * int64_t(sizeof(float)));
+    acc = reinterpret_cast<float*>(p);
+    p += alignUp(sw * int64_t(sizeof(float)));
+    out = reinterpret_cast<float*>(p);
+  }
+  static int64_t bytes(int64_t sw, int64_t dw) {
+    const int64_t taps = maxTaps(sw, dw);
+    return kBufferAlign + alignUp(dw * int64_t(sizeof(XSpan))) + alignUp(taps * int64_t(sizeof(int))) +
+           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * int64_t(sizeof(float))) +
+           alignUp(dw * int64_t(sizeof(float)));
+  }
+};
+
+// Adds w * src to every sample of acc.
+template <class T>
+void accumulateRow(float* __restrict acc, const T* __restrict src, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * static_cast<float>(src[i]);
+}
+
+// The fast form of resizeTapsRef: the same sums in the same order.
+template <class T, class Taps>
+int resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                    double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int), void* buffer) {
+  if (buffer == nullptr) return kNullPtrErr;
+  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
+  const int sw = srcSize.width, dw = dstSize.width;
+  Work work(buffer, sw, dw);
+  int offset = 0;
+  for (int x = 0; x < dw; ++x) {
+    const Taps t = tapsOf(x, xFactor, sw);
+    work.spans[x] = {offset, t.size()};
+    for (int k = 0; k < t.size(); ++k) {
+      work.index[offset + k] = t.index(k, sw);
+      work.weight[offset + k] = t.weight(k);
+    }
+    offset += t.size();
+  }
+  for (int y = 0; y < dstSize.height; ++y) {
+    const Taps ty = tapsOf(y, yFactor, srcSize.height);
+    std::fill(work.acc, work.acc + sw, 0.0f);
+    for (int j = 0; j < ty.size(); ++j)
+      accumulateRow(work.acc, row(src, srcStep, ty.index(j, srcSize.height)), ty.weight(j), sw);
+    for (int x = 0; x < dw; ++x) {
+      const XSpan sp = work.spans[x];
+      const int* idx = work.index + sp.offset;
+      const float* w = work.weight + sp.offset;
+      float s = 0.0f;
+      for (int k = 0; k < sp.count; ++k) s += w[k] * work.acc[idx[k]];
+      work.out[x] = s;
+    }
+    // Rounded and saturated a whole row at a time, as saturate<T> does.
+    convertRow(work.out, row(dst, dstStep, y), dw);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int64_t resizeBufferSize(Roi srcSize, Roi dstSize) {
+  if (srcSize.width < 1 || srcSize.height < 1 || dstSize.width < 1 || dstSize.height < 1) return 0;
+  return Work::bytes(srcSize.width, dstSize.width);
+}
+
+template <class T>
+int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                   double yFactor, void* buffer) {
+  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps, buffer);
+}
+
+template <class T>
+int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                      double yFactor, void* buffer) {
+  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan,
+                         buffer);
+}
+
+#define VPP_RESIZE_INSTANTIATE(T)                                                              \
+  template int resizeLanczos3<T>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
+  template int resizeSuperSample<T>(const T*, int, Roi, T*, int, Roi, double, double, void*);
+VPP_RESIZE_INSTANTIATE(uint8_t)
+VPP_RESIZE_INSTANTIATE(uint16_t)
+#undef VPP_RESIZE_INSTANTIATE
 
 }  // namespace vpp

@@ -1,6 +1,7 @@
 // Medians over a window centred on each pixel: a column (vertical) or a row
 // (horizontal) of `len` values, the 3x3 cross (the pixel and its four direct
-// neighbours) and the square of size x size.
+// neighbours), the 5x5 cross (the pixel and two neighbours on each side along
+// the row and along the column) and the square of size x size.
 //
 // The source pointer is the region's top-left pixel; the window reaches
 // len/2 (size/2) samples around the region, which must be readable. Only the
@@ -32,12 +33,15 @@ int medianRow(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int len);
 template <class T>
 int medianCross3x3(const T* src, int srcStep, T* dst, int dstStep, Roi roi);
 template <class T>
+int medianCross5x5(const T* src, int srcStep, T* dst, int dstStep, Roi roi);
+template <class T>
 int medianSquare(const T* src, int srcStep, T* dst, int dstStep, Roi roi, int size);
 
 #define VPP_MEDIAN_EXTERN(T)                                                       \
   extern template int medianColumn<T>(const T*, int, T*, int, Roi, int);          \
   extern template int medianRow<T>(const T*, int, T*, int, Roi, int);             \
   extern template int medianCross3x3<T>(const T*, int, T*, int, Roi);             \
+  extern template int medianCross5x5<T>(const T*, int, T*, int, Roi);             \
   extern template int medianSquare<T>(const T*, int, T*, int, Roi, int);
 VPP_MEDIAN_EXTERN(uint8_t)
 VPP_MEDIAN_EXTERN(int16_t)
@@ -46,10 +50,12 @@ VPP_MEDIAN_EXTERN(int16_t)
 inline constexpr auto medianColumn_8u_C1 = &medianColumn<uint8_t>;
 inline constexpr auto medianRow_8u_C1 = &medianRow<uint8_t>;
 inline constexpr auto medianCross3x3_8u_C1 = &medianCross3x3<uint8_t>;
+inline constexpr auto medianCross5x5_8u_C1 = &medianCross5x5<uint8_t>;
 inline constexpr auto medianSquare_8u_C1 = &medianSquare<uint8_t>;
 inline constexpr auto medianColumn_16s_C1 = &medianColumn<int16_t>;
 inline constexpr auto medianRow_16s_C1 = &medianRow<int16_t>;
 inline constexpr auto medianCross3x3_16s_C1 = &medianCross3x3<int16_t>;
+inline constexpr auto medianCross5x5_16s_C1 = &medianCross5x5<int16_t>;
 inline constexpr auto medianSquare_16s_C1 = &medianSquare<int16_t>;
 
 // The median of five samples without a branch: of the four outer taps sorted
@@ -116,6 +122,16 @@ inline constexpr int kCrossDy[5] = {-1, 0, 0, 0, 1};
 template <class T>
 inline int medianCross3x3Ref(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
   return medianTapsRef(src, srcStep, dst, dstStep, roi, kCrossDx, kCrossDy, 5);
+}
+
+// The taps of the 5x5 cross: the pixel, two on each side along the row and two
+// on each side along the column.
+inline constexpr int kCross5Dx[9] = {0, 0, -2, -1, 0, 1, 2, 0, 0};
+inline constexpr int kCross5Dy[9] = {-2, -1, 0, 0, 0, 0, 0, 1, 2};
+
+template <class T>
+inline int medianCross5x5Ref(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+  return medianTapsRef(src, srcStep, dst, dstStep, roi, kCross5Dx, kCross5Dy, 9);
 }
 
 template <class T>

@@ -1,4 +1,7 @@
-// Resampling of single-channel images with cubic interpolation.
+// Resampling of single-channel images: cubic and Lanczos-3 interpolation, and
+// super-sampling (area averaging) for reduction.
+//
+// ---- cubic ----
 //
 // dst(x, y) for every pixel of the dst region is the 4 x 4 cubic convolution
 // (Keys, a = -0.5) of src around the source position
@@ -18,6 +21,7 @@
 // factor that is not a positive finite number). dst must not overlap src.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -64,5 +68,171 @@ inline CubicTaps cubicTaps(int outIndex, double factor, int srcLen) {
 }
 
 inline int64_t clampIndex(int64_t i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// ---- Lanczos-3 and super-sampling (8u, 16u) -----------------------------------------
+//
+// Both map pixel centres onto pixel centres like the cubic resize, and both
+// are separable: for every output row the source rows are first combined
+// along y into a single-precision row of the source width (taps in ascending
+// order, starting from 0), then that row is combined along x the same way;
+// the sum is stored nearest, ties to even, saturated. Weights are computed in
+// double precision, normalised to sum 1 along each axis, and rounded to
+// single precision. The per-pixel references below make the same sums in the
+// same order and agree bit for bit.
+//
+// Lanczos-3: six taps floor(s) - 2 .. floor(s) + 3 around the source position
+// s = (i + 0.5) / factor - 0.5, weighted by sinc(d) sinc(d / 3) at distance d;
+// taps outside the source take the nearest source sample. An interpolation:
+// the kernel is not widened for reduction.
+//
+// Super-sampling: output pixel i covers the source interval
+// [i / factor, (i + 1) / factor) along each axis, clipped to the source; each
+// source pixel weighs its overlap with that interval. Factors must lie in
+// (0, 1]. An interval wholly beyond the source takes the last source sample.
+//
+// Working memory comes from the caller: `buffer` of at least
+// resizeBufferSize(srcSize, dstSize) bytes (either kind), so that a primitive
+// never allocates and a caller can fail before it writes anything.
+//
+// Status: kNullPtrErr (src, dst or buffer), kSizeErr (a region below 1 x 1),
+// kResizeFactorErr (a factor that is not a positive finite number, or above
+// 1 for super-sampling). dst must not overlap src or the buffer.
+
+// Bytes of working memory of either resize of srcSize into dstSize; 0 for a
+// region below 1 x 1.
+int64_t resizeBufferSize(Roi srcSize, Roi dstSize);
+
+template <class T>
+int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                   double yFactor, void* buffer);
+template <class T>
+int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                      double yFactor, void* buffer);
+
+#define VPP_RESIZE_EXTERN(T)                                                                          \
+  extern template int resizeLanczos3<T>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
+  extern template int resizeSuperSample<T>(const T*, int, Roi, T*, int, Roi, double, double, void*);
+VPP_RESIZE_EXTERN(uint8_t)
+VPP_RESIZE_EXTERN(uint16_t)
+#undef VPP_RESIZE_EXTERN
+
+inline constexpr auto resizeLanczos3_8u_C1 = &resizeLanczos3<uint8_t>;
+inline constexpr auto resizeLanczos3_16u_C1 = &resizeLanczos3<uint16_t>;
+inline constexpr auto resizeSuperSample_8u_C1 = &resizeSuperSample<uint8_t>;
+inline constexpr auto resizeSuperSample_16u_C1 = &resizeSuperSample<uint16_t>;
+
+inline constexpr int kLanczosTaps = 6;
+
+// The Lanczos-3 kernel at distance t.
+inline double lanczos3Weight(double t) {
+  constexpr double kPi = 3.14159265358979323846;
+  t = t < 0 ? -t : t;
+  if (t < 1e-12) return 1.0;
+  if (t >= 3.0) return 0.0;
+  const double a = kPi * t, b = a / 3.0;
+  return (std::sin(a) / a) * (std::sin(b) / b);
+}
+
+// The six taps of one output coordinate: first source index (before
+// clamping) and the normalised single-precision weights.
+struct LanczosTaps {
+  int64_t first;
+  float w[kLanczosTaps];
+
+  int size() const { return kLanczosTaps; }
+  int index(int k, int srcLen) const { return static_cast<int>(clampIndex(first + k, srcLen)); }
+  float weight(int k) const { return w[k]; }
+};
+
+inline LanczosTaps lanczosTaps(int outIndex, double factor, int srcLen) {
+  double s = (static_cast<double>(outIndex) + 0.5) / factor - 0.5;
+  s = s < -3.0 ? -3.0 : (s > srcLen + 2.0 ? srcLen + 2.0 : s);
+  const double f = std::floor(s);
+  LanczosTaps taps{static_cast<int64_t>(f) - 2, {}};
+  double w[kLanczosTaps], sum = 0.0;
+  for (int k = 0; k < kLanczosTaps; ++k) sum += (w[k] = lanczos3Weight(s - (f - 2.0 + k)));
+  for (int k = 0; k < kLanczosTaps; ++k) taps.w[k] = static_cast<float>(w[k] / sum);
+  return taps;
+}
+
+// The source span of one super-sampled output coordinate: indices first ..
+// first + count - 1, and the weight of index first + k.
+struct SuperSampleSpan {
+  int first = 0;
+  int count = 0;
+  double lo = 0.0, hi = 0.0;  // the covered interval, clipped to the source
+
+  int size() const { return count; }
+  int index(int k, int) const { return first + k; }
+
+  float weight(int k) const {
+    if (hi <= lo) return 1.0f;  // beyond the source: the last sample alone
+    const double a = std::max(lo, static_cast<double>(first + k)), b = std::min(hi, static_cast<double>(first + k + 1));
+    return static_cast<float>((b - a) / (hi - lo));
+  }
+};
+
+inline SuperSampleSpan superSampleSpan(int outIndex, double factor, int srcLen) {
+  SuperSampleSpan sp;
+  sp.lo = std::min(static_cast<double>(outIndex) / factor, static_cast<double>(srcLen));
+  sp.hi = std::min((static_cast<double>(outIndex) + 1.0) / factor, static_cast<double>(srcLen));
+  if (sp.hi <= sp.lo) {
+    sp.first = srcLen - 1;
+    sp.count = 1;
+    return sp;
+  }
+  sp.first = static_cast<int>(std::floor(sp.lo));
+  sp.count = static_cast<int>(std::ceil(sp.hi)) - sp.first;
+  return sp;
+}
+
+// ---- per-pixel references --------------------------------------------------
+
+template <class T>
+inline int resizeFactorsOk(Roi srcSize, const T* src, T* dst, Roi dstSize, double xFactor, double yFactor,
+                           bool reduceOnly) {
+  if (int st = check(srcSize, src, dst); st != kOk) return st;
+  if (dstSize.width < 1 || dstSize.height < 1) return kSizeErr;
+  if (!(xFactor > 0.0) || !(yFactor > 0.0) || !std::isfinite(xFactor) || !std::isfinite(yFactor))
+    return kResizeFactorErr;
+  if (reduceOnly && (xFactor > 1.0 || yFactor > 1.0)) return kResizeFactorErr;
+  return kOk;
+}
+
+// Output pixel (x, y) from the taps of x and of y: each x tap's column of y
+// taps summed first, then the x taps, in single precision from 0.
+template <class T, class Taps>
+inline int resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
+                         double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int)) {
+  if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
+  for (int y = 0; y < dstSize.height; ++y) {
+    const Taps ty = tapsOf(y, yFactor, srcSize.height);
+    for (int x = 0; x < dstSize.width; ++x) {
+      const Taps tx = tapsOf(x, xFactor, srcSize.width);
+      float acc = 0.0f;
+      for (int k = 0; k < tx.size(); ++k) {
+        const int sx = tx.index(k, srcSize.width);
+        float col = 0.0f;
+        for (int j = 0; j < ty.size(); ++j)
+          col += ty.weight(j) * static_cast<float>(row(src, srcStep, ty.index(j, srcSize.height))[sx]);
+        acc += tx.weight(k) * col;
+      }
+      row(dst, dstStep, y)[x] = saturate<T>(acc);
+    }
+  }
+  return kOk;
+}
+
+template <class T>
+inline int resizeLanczos3Ref(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
+                             double xFactor, double yFactor) {
+  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps);
+}
+
+template <class T>
+inline int resizeSuperSampleRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
+                                double xFactor, double yFactor) {
+  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan);
+}
 
 }  // namespace vpp

@@ -15,6 +15,7 @@
 #include "vpp/median.h"
 #include "vpp/memory.h"
 #include "vpp/morphology.h"
+#include "vpp/noise.h"
 #include "vpp/norm.h"
 #include "vpp/threshold.h"
 #include "vpp/filter_kernel.h"

@@ -1,0 +1,84 @@
+// The parameter records: layout, Init's defaults, and the change rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include "pipeline/params/video_params.h"
+
+namespace {
+
+TEST(VideoParams, LayoutAndDefaults) {
+  EXPECT_EQ(offsetof(Rez2XParams, threshold), 0u);
+  EXPECT_EQ(offsetof(Rez2XParams, sharpEdge), 16u);
+  EXPECT_EQ(offsetof(Rez2XParams, grain), 32u);
+  EXPECT_EQ(offsetof(DIParams, threshold), 8u);
+  EXPECT_EQ(offsetof(DIParams, balance), 16u);
+  const Rez2XParams r;
+  EXPECT_EQ(r.threshold, 4.0f);
+  EXPECT_EQ(r.lumaThreshold, 0.0f);
+  EXPECT_EQ(r.temporal, 0.65f);
+  EXPECT_EQ(r.sharpKernel, 1.1f);
+  EXPECT_EQ(r.sharpEdge, 1.1f);
+  EXPECT_EQ(r.nrLevel, 3);
+  EXPECT_EQ(r.chromaSpatial, 1);
+  EXPECT_EQ(r.chromaTemporal, 0);
+  EXPECT_EQ(r.grain, 0);
+  const DIParams d;
+  EXPECT_EQ(d.lowerFieldFirst, 1);
+  EXPECT_EQ(d.motionCandidates, 2);
+  EXPECT_EQ(d.threshold, 4.0f);
+  EXPECT_EQ(d.fusion, 0.03f);
+  EXPECT_EQ(d.balance, 0.65f);
+}
+
+TEST(VideoParams, ThresholdIsStoredAtLeastHalf) {
+  EXPECT_EQ(storedRez2XThreshold(0.3f), 0.5f);
+  EXPECT_EQ(storedRez2XThreshold(-7.0f), 0.5f);
+  EXPECT_EQ(storedRez2XThreshold(std::nanf("")), 0.5f);
+  EXPECT_EQ(storedRez2XThreshold(0.5f), 0.5f);
+  EXPECT_EQ(storedRez2XThreshold(4.08f), 4.08f);
+}
+
+// One change at a time against the defaults: (what, changed?).
+TEST(VideoParams, ChangeRules) {
+  struct Case { const char* what; void (*edit)(Rez2XParams&); bool changed; };
+  const Case rez[] = {
+      {"threshold +0.08", [](Rez2XParams& p) { p.threshold = 4.08f; }, false},
+      {"threshold +0.15", [](Rez2XParams& p) { p.threshold = 4.15f; }, true},
+      {"luma threshold +0.2", [](Rez2XParams& p) { p.lumaThreshold = 0.2f; }, true},
+      {"temporal +0.04", [](Rez2XParams& p) { p.temporal = 0.69f; }, false},
+      {"temporal -0.06", [](Rez2XParams& p) { p.temporal = 0.59f; }, true},
+      {"sharp kernel +0.03", [](Rez2XParams& p) { p.sharpKernel = 1.13f; }, true},
+      {"sharp kernel +0.01", [](Rez2XParams& p) { p.sharpKernel = 1.11f; }, false},
+      {"sharp edge -0.03", [](Rez2XParams& p) { p.sharpEdge = 1.07f; }, true},
+      {"nr level", [](Rez2XParams& p) { p.nrLevel = 2; }, true},
+      {"chroma temporal", [](Rez2XParams& p) { p.chromaTemporal = 1; }, true},
+      {"grain", [](Rez2XParams& p) { p.grain = 3; }, true},
+      {"chroma spatial (a source-frame setting)", [](Rez2XParams& p) { p.chromaSpatial = 3; }, false},
+  };
+  for (const Case& c : rez) {
+    Rez2XParams p;
+    c.edit(p);
+    EXPECT_EQ(rez2XValuesChanged(Rez2XParams{}, p), c.changed) << c.what;
+  }
+  struct DiCase { const char* what; void (*edit)(DIParams&); bool changed; };
+  const DiCase di[] = {
+      {"field order", [](DIParams& p) { p.lowerFieldFirst = 0; }, true},
+      {"motion candidates", [](DIParams& p) { p.motionCandidates = 3; }, true},
+      {"threshold +0.04", [](DIParams& p) { p.threshold = 4.04f; }, false},
+      {"threshold +0.06", [](DIParams& p) { p.threshold = 4.06f; }, true},
+      {"fusion +0.005", [](DIParams& p) { p.fusion = 0.035f; }, false},
+      {"fusion +0.02", [](DIParams& p) { p.fusion = 0.05f; }, true},
+      {"balance -0.1", [](DIParams& p) { p.balance = 0.55f; }, true},
+  };
+  for (const DiCase& c : di) {
+    DIParams p;
+    c.edit(p);
+    EXPECT_EQ(diValuesChanged(DIParams{}, p), c.changed) << c.what;
+  }
+  EXPECT_FALSE(rez2XValuesChanged(Rez2XParams{}, Rez2XParams{}));
+  EXPECT_FALSE(diValuesChanged(DIParams{}, DIParams{}));
+}
+
+}  // namespace
