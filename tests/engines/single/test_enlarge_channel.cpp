@@ -46,7 +46,8 @@ TEST(EnlargeChannel, BothFactorPairsEqualTheMeansWithTheEdgeRepeated) {
           if (down && right) want = mean(mean(s(j, i), s(j + 1, i)), mean(s(j, i + 1), s(j + 1, i + 1)));
           ASSERT_EQ(dst.at(x, y, c), want) << "stride " << stride << " factor " << fx << " at " << x << "," << y;
           for (int k = 0; k < stride; ++k) {
-            if (k != c) ASSERT_EQ(dst.at(x, y, k), 0xC3);
+            if (k == c) continue;
+            ASSERT_EQ(dst.at(x, y, k), 0xC3);
           }
         }
       // Nothing beyond the rows' pixels.
