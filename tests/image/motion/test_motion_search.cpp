@@ -337,6 +337,8 @@ TEST(SearchBlock16x16, RejectedCallsWriteNothing) {
   searchBlock16x16(s.block(), s.origin(), s.step(), -4, 16384, -4, 4, &sad, mv, 0, 0, map.data(), 0);
   searchBlock16x16(s.block(), s.origin(), s.step(), -4, 4, -16385, 4, &sad, mv, 0, 0, map.data(), 0);
   searchBlock16x16(nullptr, s.origin(), s.step(), -4, 4, -4, 4, &sad, mv, 0, 0, map.data(), 0);
+  refineHalfPel16x16(s.block(), s.origin(), s.step(), -4, 4, -4, 4, 16384, 0, &sad, mv, 0);
+  refineHalfPel16x16(s.block(), s.origin(), s.step(), -4, 4, -4, 4, 0, 0, nullptr, mv, 0);
   EXPECT_EQ(mv[0], 3);
   EXPECT_EQ(mv[1], 4);
   EXPECT_EQ(sad, 77);

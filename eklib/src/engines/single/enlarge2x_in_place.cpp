@@ -90,7 +90,8 @@ int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* wei
                      float crisp, int clampAgain, int rawPlanes) {
   using S = Samples<T>;
   if (data == nullptr || sigma == nullptr || weight == nullptr || w < 0 || h < 0) return 0;
-  if (3LL * static_cast<int64_t>(sizeof(T)) * w > std::numeric_limits<int>::max()) return 0;
+  // The phase writers step over two rows at a time.
+  if (6LL * static_cast<int64_t>(sizeof(T)) * w > std::numeric_limits<int>::max()) return 0;
   const int w2 = w / 2, h2 = h / 2;
   if (w2 == 0 || h2 == 0) return 1;
 

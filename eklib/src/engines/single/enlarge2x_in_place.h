@@ -23,7 +23,7 @@
 // the bilinear enlargement (the last column and row: the nearest sample).
 //
 // Returns 1; 0 with the buffer untouched for a NULL buffer, sigma or weight,
-// a negative size, or rows too long for a 32-bit byte step. A picture with
+// a negative size, or two rows too long for a 32-bit byte step. A picture with
 // w2 or h2 of 0 leaves the buffer as it is (1). A failed allocation throws
 // MemoryException; the buffer may then already be partly rewritten.
 #pragma once

@@ -234,6 +234,7 @@ void diamondSearch16x16(const unsigned char* block, const unsigned char* ref, in
 void refineHalfPel16x16(const unsigned char* block, const unsigned char* ref, int step, int xmin, int xmax, int ymin,
                         int ymax, int x, int y, int* sad, short mv[2], int threshold) {
   if (block == nullptr || ref == nullptr || sad == nullptr || mv == nullptr) return;
+  if (x < kMinPos || x > kMaxPos || y < kMinPos || y > kMaxPos) return;
   refineHalfPel(Matcher{block, ref, step}, Window{xmin, xmax, ymin, ymax}, x, y, sad, mv, threshold);
 }
 

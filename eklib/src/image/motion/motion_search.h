@@ -42,7 +42,8 @@ void diamondSearch16x16(const unsigned char* block, const unsigned char* ref, in
 // those of hx = -1 only when x > xmin, hx = 1 only when x < xmax, and the same
 // for hy with ymin, ymax. sad holds the SAD at (x, y) on entry and the best
 // SAD on return; mv receives (2x + hx, 2y + hy) of the best, (2x, 2y) when no
-// neighbour is better. NULL pointers: nothing is written.
+// neighbour is better. NULL pointers, or (x, y) beyond what an int16
+// half-pixel vector can express: nothing is written.
 void refineHalfPel16x16(const unsigned char* block, const unsigned char* ref, int step, int xmin, int xmax, int ymin,
                         int ymax, int x, int y, int* sad, short mv[2], int threshold);
 
