@@ -19,3 +19,4 @@
 #include "vpp/threshold.h"
 #include "vpp/filter_kernel.h"
 #include "vpp/resize.h"
+#include "vpp/sad.h"
