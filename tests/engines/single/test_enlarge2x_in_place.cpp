@@ -186,8 +186,13 @@ TYPED_TEST(Enlarge2xTest, SmallSigmasGiveTheSpatialPhases) {
       PlanarImage<T> ph(w2, h2);
       F::phase(src, ph, px, py);
       for (int k = 0; k < 3; ++k) {
-        const T* plane = src.plane(k);
-        const auto [lo, hi] = std::minmax_element(plane, plane + size_t(src.step / sizeof(T)) * (h2 - 1) + w2);
+        // The range of the plane's samples (its row padding aside).
+        T lo = src.plane(k)[0], hi = lo;
+        for (int j = 0; j < h2; ++j)
+          for (int i = 0; i < w2; ++i) {
+            const T v = src.plane(k)[size_t(j) * (src.step / sizeof(T)) + i];
+            lo = std::min(lo, v), hi = std::max(hi, v);
+          }
         for (int j = 0; j < h2; ++j)
           for (int i = 0; i < w2; ++i) {
             const T got = b[size_t(3) * (size_t(2 * j + py) * sz.w + 2 * i + px) + k];
@@ -195,7 +200,7 @@ TYPED_TEST(Enlarge2xTest, SmallSigmasGiveTheSpatialPhases) {
             if (inner)
               ASSERT_EQ(got, ph.plane(k)[size_t(j) * (ph.step / sizeof(T)) + i]) << p << " " << i << "," << j;
             else
-              ASSERT_TRUE(got >= *lo && got <= *hi) << p << " " << i << "," << j;
+              ASSERT_TRUE(got >= lo && got <= hi) << p << " " << i << "," << j;
           }
       }
     }
