@@ -37,5 +37,5 @@ void initYuvToRgbParams(YuvToRgbParams* p);
 // planes, aspect is not a positive finite number, or the output size does not
 // fit an int. A failed allocation throws MemoryException (dst may then have
 // been released).
-int yuvPlanesToRgb_32f8u(const YuvToRgbParams* p, const Image<float>* Y, const Image<float>* U,
-                         const Image<float>* V, Image<uint8_t, 3>* dst);
+[[nodiscard]] int yuvPlanesToRgb_32f8u(const YuvToRgbParams* p, const Image<float>* Y, const Image<float>* U,
+                                       const Image<float>* V, Image<uint8_t, 3>* dst);
