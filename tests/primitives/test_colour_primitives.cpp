@@ -100,6 +100,52 @@ INSTANTIATE_TEST_SUITE_P(Directions, Bt601AllTriples,
                                                        vpp::yCbCrToRgb_8u_C3, refRgb8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every one of the 2^24 YUV triples into packed RGB, whose rows carry a
+// sentinel byte past the region.
+TEST(YuvToRgb8u, EveryTripleMatchesTheFixedPointFormula) {
+  Planes8 in;
+  in.bind();
+  const int step = 3 * kBatchW + 5;
+  std::vector<uint8_t> rgb(size_t(step) * kBatchH, 0xA5);
+  for (int first = 0; first < (1 << 24); first += kBatch) {
+    in.fill(first);
+    ASSERT_EQ(vpp::yuvToRgb_8u_P3C3(in.ptrs(), kBatchW, rgb.data(), step, {kBatchW, kBatchH}), vpp::kOk);
+    int bad = 0;
+    for (int i = 0; i < kBatch && bad < 5; ++i) {
+      const Px t = in.at(i);
+      const uint8_t* px = rgb.data() + size_t(i / kBatchW) * step + 3 * (i % kBatchW);
+      const Px got{px[0], px[1], px[2]};
+      if (got != refRgbFromYuv8(t.a, t.b, t.c)) {
+        ++bad;
+        ADD_FAILURE() << "YUV " << t << " gives " << got << ", want " << refRgbFromYuv8(t.a, t.b, t.c);
+      }
+    }
+    ASSERT_EQ(bad, 0);
+  }
+  for (int y = 0; y < kBatchH; ++y)
+    for (int k = 3 * kBatchW; k < step; ++k) ASSERT_EQ(rgb[size_t(y) * step + k], 0xA5);
+}
+
+TEST(YuvToRgb8u, StatedValuesAndRejections) {
+  // Grey stays grey; full-scale chroma saturates; the floor rounds down.
+  EXPECT_EQ(refRgbFromYuv8(100, 128, 128), (Px{100, 100, 100}));
+  uint8_t y[2] = {100, 200}, u[2] = {128, 255}, v[2] = {128, 0};
+  const uint8_t* planes[3] = {y, u, v};
+  uint8_t rgb[6] = {};
+  ASSERT_EQ(vpp::yuvToRgb_8u_P3C3(planes, 2, rgb, 6, {2, 1}), vpp::kOk);
+  EXPECT_EQ((Px{rgb[0], rgb[1], rgb[2]}), (Px{100, 100, 100}));
+  // V = 0: R = 200 - 145.9 (floor 54); U = 255: B saturates.
+  EXPECT_EQ((Px{rgb[3], rgb[4], rgb[5]}), refRgbFromYuv8(200, 255, 0));
+  EXPECT_EQ(rgb[3], 54);
+  EXPECT_EQ(rgb[5], 255);
+  uint8_t keep[6] = {1, 2, 3, 4, 5, 6};
+  const uint8_t* missing[3] = {y, nullptr, v};
+  EXPECT_EQ(vpp::yuvToRgb_8u_P3C3(missing, 2, keep, 6, {2, 1}), vpp::kNullPtrErr);
+  EXPECT_EQ(vpp::yuvToRgb_8u_P3C3(planes, 2, keep, 6, {0, 1}), vpp::kSizeErr);
+  EXPECT_EQ(keep[0], 1);
+  EXPECT_EQ(keep[5], 6);
+}
+
 TEST(Bt601, StatedValues) {
   EXPECT_EQ(refRgb8(16, 128, 128), (Px{0, 0, 0}));
   EXPECT_EQ(refRgb8(235, 128, 128), (Px{254, 254, 254}));  // the floor: not 255

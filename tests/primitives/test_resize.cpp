@@ -92,4 +92,37 @@ TEST(ResizeCubic, RejectsWithoutWriting) {
   EXPECT_NEAR(dst.at(3, 3), 1.0f, 1e-6f);
 }
 
+// Packed 8-bit RGB: each channel is the float resize of that channel rounded
+// to nearest (ties to even) and saturated, bit for bit, and the rows end
+// where the region does.
+TEST(ResizeCubic, PackedRgbIsThePerChannelFloatResizeRounded) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> d(0, 255);
+  struct Case { int sw, sh, dw, dh; double fx, fy; };
+  for (const Case c : {Case{21, 13, 31, 13, 1.5, 1.0}, Case{16, 10, 16, 20, 1.0, 2.0}, Case{7, 5, 3, 9, 0.4, 1.9}}) {
+    const int sStep = 3 * c.sw + 3, dStep = 3 * c.dw + 6;
+    std::vector<uint8_t> src(size_t(sStep) * c.sh), dst(size_t(dStep) * c.dh, 0xEE);
+    // Black and white at random: the cubic overshoots both ends.
+    for (auto& v : src) v = uint8_t(d(rng) % 2 ? 255 : 0);
+    ASSERT_EQ(vpp::resizeCubic_8u_C3(src.data(), sStep, {c.sw, c.sh}, dst.data(), dStep, {c.dw, c.dh}, c.fx, c.fy),
+              vpp::kOk);
+    for (int ch = 0; ch < 3; ++ch) {
+      std::vector<float> plane(size_t(c.sw) * c.sh), out(size_t(c.dw) * c.dh);
+      for (int y = 0; y < c.sh; ++y)
+        for (int x = 0; x < c.sw; ++x) plane[size_t(y) * c.sw + x] = src[size_t(y) * sStep + 3 * x + ch];
+      ASSERT_EQ(vpp::resizeCubic_32f_C1(plane.data(), 4 * c.sw, {c.sw, c.sh}, out.data(), 4 * c.dw, {c.dw, c.dh},
+                                        c.fx, c.fy),
+                vpp::kOk);
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw; ++x) {
+          const float f = out[size_t(y) * c.dw + x];
+          const int want = f <= 0 ? 0 : (f >= 255 ? 255 : int(std::nearbyint(f)));
+          ASSERT_EQ(dst[size_t(y) * dStep + 3 * x + ch], want) << x << "," << y << " channel " << ch;
+        }
+    }
+    for (int y = 0; y < c.dh; ++y)
+      for (int k = 3 * c.dw; k < dStep; ++k) ASSERT_EQ(dst[size_t(y) * dStep + k], 0xEE);
+  }
+}
+
 }  // namespace

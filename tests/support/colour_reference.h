@@ -38,6 +38,14 @@ inline Px refRgb8(int y, int cb, int cr) {
 }
 inline Px refRgb8(Px p) { return refRgb8(p.a, p.b, p.c); }
 
+// 8-bit analog YUV to RGB in 16.16: the floor of the quotient, saturated.
+inline Px refRgbFromYuv8(int y, int u, int v) {
+  auto floorSat = [](long long n) { return std::clamp(static_cast<int>(std::floor(n / 65536.0)), 0, 255); };
+  const long long t = 65536LL * y;
+  return {floorSat(t + 74710LL * (v - 128)), floorSat(t - 25820LL * (u - 128) - 38075LL * (v - 128)),
+          floorSat(t + 133168LL * (u - 128))};
+}
+
 // 12-bit weights, truncated, then 16 added and saturated at 255.
 inline int refLuma12(int r, int g, int b) { return std::min(255, ((1053 * r + 2064 * g + 401 * b) >> 12) + 16); }
 inline int refLuma12(Px p) { return refLuma12(p.a, p.b, p.c); }

@@ -1,6 +1,6 @@
 // Colour conversions: BT.601 studio-range YCbCr (8-bit integer arithmetic and
-// float of any sample range), analog YUV on float samples, and the 12-bit
-// studio-range luma of the tile readers.
+// float of any sample range), analog YUV (8-bit integer arithmetic to RGB, and
+// float samples), and the 12-bit studio-range luma of the tile readers.
 //
 // Layouts: P3 (three planes, one step), C3 (packed RGB) and AC4 (three colour
 // samples at offsets 0..2 of each 4-sample pixel, the fourth never read or
@@ -109,6 +109,53 @@ inline constexpr auto rgbToYCbCr_8u_C3 = &colour_8u_Cn<rgbToYCbCrRow_8u, 3>;
 inline constexpr auto yCbCrToRgb_8u_C3 = &colour_8u_Cn<yCbCrToRgbRow_8u, 3>;
 inline constexpr auto rgbToYCbCr_8u_AC4 = &colour_8u_Cn<rgbToYCbCrRow_8u, 4>;
 inline constexpr auto yCbCrToRgb_8u_AC4 = &colour_8u_Cn<yCbCrToRgbRow_8u, 4>;
+
+// Three planes into samples 0..2 of N-sample pixels, a chunk of a row at a
+// time through planar rows on the stack; the pixels' other samples are left
+// alone. src and dst must not overlap.
+template <ColourRow_8u rowFn, int N>
+inline int colour_8u_P3Cn(const uint8_t* const src[3], int srcStep, uint8_t* dst, int dstStep, Roi roi) {
+  constexpr int kChunk = 256;
+  if (src == nullptr) return kNullPtrErr;
+  return forRows(roi, [&](int y) {
+    const uint8_t* const s[3] = {row(src[0], srcStep, y), row(src[1], srcStep, y), row(src[2], srcStep, y)};
+    uint8_t* d = row(dst, dstStep, y);
+    alignas(16) uint8_t out[3][kChunk];
+    for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+      const int n = std::min(kChunk, roi.width - x0);
+      rowFn(s[0] + x0, s[1] + x0, s[2] + x0, out[0], out[1], out[2], n);
+      mergeRow<uint8_t, N>(out[0], out[1], out[2], d + static_cast<ptrdiff_t>(N) * x0, n);
+    }
+  }, src[0], src[1], src[2], dst);
+}
+
+// ---- analog YUV, 8-bit integer arithmetic --------------------------------------
+//
+// With u = U - 128 and v = V - 128, in 16.16 fixed point: the products are
+// added to Y x 65536 and the sum is shifted right by 16 (the floor), then
+// saturated to 0..255:
+//   R = Y + 1.140 v (74710), G = Y - 0.394 u - 0.581 v (25820, 38075),
+//   B = Y + 2.032 u (133168).
+namespace yuv16 {
+inline constexpr int kRV = 74710, kGU = 25820, kGV = 38075, kBU = 133168;
+}  // namespace yuv16
+
+inline void yuvToRgbPixel_8u(int y, int u, int v, uint8_t& r, uint8_t& g, uint8_t& b) {
+  using namespace yuv16;
+  const int t = y << 16;
+  u -= 128;
+  v -= 128;
+  r = bt601::clamp8((t + kRV * v) >> 16);
+  g = bt601::clamp8((t - kGU * u - kGV * v) >> 16);
+  b = bt601::clamp8((t + kBU * u) >> 16);
+}
+
+inline void yuvToRgbRow_8u(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* r, uint8_t* g, uint8_t* b,
+                           int n) {
+  for (int i = 0; i < n; ++i) yuvToRgbPixel_8u(y[i], u[i], v[i], r[i], g[i], b[i]);
+}
+
+inline constexpr auto yuvToRgb_8u_P3C3 = &colour_8u_P3Cn<yuvToRgbRow_8u, 3>;
 
 // ---- studio-range luma in 12-bit fixed point --------------------------------
 //

@@ -1,5 +1,6 @@
-// Resampling of single-channel images: cubic and Lanczos-3 interpolation, and
-// super-sampling (area averaging) for reduction.
+// Resampling: cubic interpolation of single-channel float images and packed
+// 3-channel 8-bit ones (each channel on its own, with the same taps),
+// Lanczos-3 interpolation, and super-sampling (area averaging) for reduction.
 //
 // ---- cubic ----
 //
@@ -31,13 +32,16 @@ namespace vpp {
 
 inline constexpr int kResizeFactorErr = -13;
 
-template <class T>
+// C samples a pixel; sizes count pixels.
+template <class T, int C = 1>
 int resizeCubic(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                 double yFactor);
 
-extern template int resizeCubic<float>(const float*, int, Roi, float*, int, Roi, double, double);
+extern template int resizeCubic<float, 1>(const float*, int, Roi, float*, int, Roi, double, double);
+extern template int resizeCubic<uint8_t, 3>(const uint8_t*, int, Roi, uint8_t*, int, Roi, double, double);
 
-inline constexpr auto resizeCubic_32f_C1 = &resizeCubic<float>;
+inline constexpr auto resizeCubic_32f_C1 = &resizeCubic<float, 1>;
+inline constexpr auto resizeCubic_8u_C3 = &resizeCubic<uint8_t, 3>;
 
 // The cubic convolution kernel with a = -0.5 at distance t.
 inline double cubicWeight(double t) {

@@ -20,3 +20,4 @@
 #include "vpp/threshold.h"
 #include "vpp/filter_kernel.h"
 #include "vpp/resize.h"
+#include "vpp/sad.h"
