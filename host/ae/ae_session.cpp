@@ -57,8 +57,9 @@ std::string fixedText(PF_Fixed v) {
   return buf;
 }
 
-// The choices of a popup, split at '|'.
-std::vector<std::string> choicesOf(const PF_PopupDef& p) {
+}  // namespace
+
+std::vector<std::string> popupChoices(const PF_PopupDef& p) {
   std::vector<std::string> out;
   if (p.names == nullptr) return out;
   std::string cur;
@@ -73,8 +74,6 @@ std::vector<std::string> choicesOf(const PF_PopupDef& p) {
   }
   return out;
 }
-
-}  // namespace
 
 bool AeEffect::load(const std::string& path, std::string& error) {
   if (!module_.open(path, error)) return false;
@@ -246,8 +245,14 @@ PF_Err AeSession::render(int index, Frame& out, int bits) {
   World output;
   output.allocate(w, h, deep(), options_.extraRowBytes);
   err = send(PF_Cmd_RENDER, &output.def());
-  const PF_Err down = send(PF_Cmd_FRAME_SETDOWN);
-  if (err == PF_Err_NONE) err = down;
+  if (err != PF_Err_NONE) {
+    // The render's message outlives the set-down that follows it.
+    PF_OutData kept = out_;
+    static_cast<void>(send(PF_Cmd_FRAME_SETDOWN));
+    std::memcpy(out_.return_msg, kept.return_msg, sizeof out_.return_msg);
+    return err;
+  }
+  err = send(PF_Cmd_FRAME_SETDOWN);
   if (err == PF_Err_NONE) worldToFrame(output.def(), out, bits);
   return err;
 }
@@ -314,14 +319,17 @@ bool AeSession::setParam(const std::string& key, const std::string& value, std::
   }
   PF_ParamDef& d = it->def;
   if (d.param_type == PF_Param_POPUP) {
-    const std::vector<std::string> choices = choicesOf(d.u.pd);
+    const std::vector<std::string> choices = popupChoices(d.u.pd);
     for (size_t i = 0; i < choices.size(); ++i)
       if (slug(choices[i]) == value || std::to_string(i + 1) == value) {
         d.u.pd.value = static_cast<A_long>(i + 1);
         return true;
       }
     std::string list;
-    for (const std::string& c : choices) list += (list.empty() ? "" : "|") + slug(c);
+    for (const std::string& c : choices) {
+      if (!list.empty()) list += '|';
+      list += slug(c);
+    }
     error = "bad value '" + value + "' for " + key + " (choose " + list + ")";
     return false;
   }

@@ -34,6 +34,11 @@ class AeEffect {
   // Opens the module and finds its entry point and registration record;
   // false with a reason.
   [[nodiscard]] bool load(const std::string& path, std::string& error);
+  // An effect linked into the program itself.
+  void attach(PF_EntryPointFunc entry, const PF_Registration* registration) {
+    entry_ = entry;
+    registration_ = registration;
+  }
   PF_EntryPointFunc entry() const { return entry_; }
   const PF_Registration& registration() const { return *registration_; }
 
@@ -95,6 +100,9 @@ struct AeParam {
   std::string key;  // slug of the name; empty for a group's end
   PF_ParamDef def;
 };
+
+// The entries of a popup, split at '|'.
+std::vector<std::string> popupChoices(const PF_PopupDef& popup);
 
 class AeSession {
  public:

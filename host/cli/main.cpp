@@ -13,6 +13,7 @@
 #include "plugin_catalog.h"
 #include "png_io.h"
 #include "progress_bar.h"
+#include "slug.h"
 
 namespace {
 
@@ -104,6 +105,14 @@ std::string rangeText(const PF_FixedSliderDef& s) {
   return buf;
 }
 
+// A popup's choices as their keys, numbered from 1 as they may be given.
+std::string choiceKeys(const PF_PopupDef& p) {
+  std::string out;
+  int n = 1;
+  for (const std::string& c : popupChoices(p)) out += (out.empty() ? "" : ", ") + std::to_string(n++) + "=" + slug(c);
+  return out;
+}
+
 int pluginHelp(const CliOptions& o) {
   AeEffect effect;
   std::string error;
@@ -124,12 +133,8 @@ int pluginHelp(const CliOptions& o) {
     if (d.param_type == PF_Param_FIX_SLIDER) {
       std::printf("  %-26s id %-3d %s   \"%s\"\n", p.key.c_str(), d.uu.id, rangeText(d.u.fs_d).c_str(), d.name);
     } else if (d.param_type == PF_Param_POPUP) {
-      std::string choices;
-      int n = 1;
-      for (const char* c = d.u.pd.names; c != nullptr && *c != '\0'; ++c) choices += *c == '|' ? ", " : std::string(1, *c);
-      static_cast<void>(n);
       std::printf("  %-26s id %-3d default %d  choices %s   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.pd.dephault,
-                  choices.c_str(), d.name);
+                  choiceKeys(d.u.pd).c_str(), d.name);
     } else if (d.param_type == PF_Param_GROUP_START) {
       std::printf("  [%s] id %d\n", d.name, d.uu.id);
     }
