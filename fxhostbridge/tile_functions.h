@@ -39,8 +39,8 @@ int copyFromBlock_16uC4_16sC3(uint16_t* frame, int framePitch, int dstX, int dst
 
 }  // extern "C"
 
-// The size of a host message buffer: 255 characters and the terminator.
-inline constexpr int kMessageBytes = 256;
+// The most a message copy writes: 254 characters and the terminator.
+inline constexpr int kMessageBytes = 255;
 
 // Copies src into dst, at most kMessageBytes - 1 characters, and always
 // terminates dst. A NULL src copies the empty text; a NULL dst writes nothing.
