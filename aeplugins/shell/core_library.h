@@ -11,10 +11,11 @@ enum : PF_Err {
 };
 
 // Opens the core library into a new global-data handle (stored in both
-// records) and answers 0; 4 when the host gives no handle; 9900 with the
-// loader's text in return_msg when the library cannot be opened (the handle
-// then stays, holding no library). Does nothing and answers 0 when global
-// data exists already.
+// records): the one beside this module when there is one, else the one the
+// loader finds by name. Answers 0; 4 when the host gives no handle; 9900
+// with the loader's text in return_msg when the library cannot be opened (the
+// handle then stays, holding no library). Does nothing and answers 0 when
+// global data exists already.
 PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data);
 
 // Closes the library (when one was opened) and disposes of the global data;
