@@ -41,5 +41,11 @@ ObjHandle* objectHandle(uint32_t token);
 // left as it was).
 PF_Err DeAllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params, PF_LayerDef* output);
 
+// Creates the sequence data of a video-object effect: a host handle of the
+// record's 36 bytes, all zero but the three given fields, stored in both
+// records. Answers 0, or 4 when the host gives no handle.
+PF_Err newSequenceData(PF_InData* in_data, PF_OutData* out_data, int32_t progressMax, int32_t videoType,
+                       double frameRate);
+
 // The locked sequence data, or NULL without one.
 SequenceData* lockSequenceData(PF_InData* in_data);

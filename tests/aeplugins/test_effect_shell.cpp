@@ -229,16 +229,16 @@ TEST_F(EffectShell, GetFrameOfAnotherSizeChecksItBackIn) {
   EXPECT_EQ(cb_getFrame(in(), 0, dst.data(), 64, 8, 6, &bps), 517);
 }
 
-// A 36-byte sequence-data handle of the host, set in the input record.
-SequenceData* makeSequenceData(PF_InData* in) {
-  in->sequence_data = vphost::handleSuite().host_new_handle(sizeof(SequenceData));
-  return static_cast<SequenceData*>(vphost::handleSuite().host_lock_handle(in->sequence_data));
+// A 36-byte sequence-data handle of the host, set in both records.
+SequenceData* makeSequenceData(PF_InData* in, PF_OutData* out) {
+  EXPECT_EQ(newSequenceData(in, out, 5, 3, 29.97), 0);
+  return lockSequenceData(in);
 }
 
 TEST_F(EffectShell, ProgressTotalNeverFallsBelowTheCount) {
   start();
   EXPECT_EQ(cb_Prog(in()), 9001);  // no sequence data
-  SequenceData* seq = makeSequenceData(in());
+  SequenceData* seq = makeSequenceData(in(), out());
   seq->progressMax = 5;
   std::vector<std::pair<A_long, A_long>> reports;
   session_->setProgress([&](A_long c, A_long t) { reports.emplace_back(c, t); });
@@ -255,7 +255,7 @@ TEST_F(EffectShell, ProgressTotalNeverFallsBelowTheCount) {
 TEST_F(EffectShell, DeAllocKXFreesTheObjectOnce) {
   start();
   EXPECT_EQ(DeAllocKX(in(), out(), nullptr, nullptr), 0);  // no sequence data
-  SequenceData* seq = makeSequenceData(in());
+  SequenceData* seq = makeSequenceData(in(), out());
 
   void** word = getKXDLL(in());
   void* library = *word;
@@ -290,16 +290,29 @@ TEST(SequenceDataRecord, HoldsTokensNotPointers) {
   EXPECT_EQ(objectToken(reinterpret_cast<ObjHandle*>(uintptr_t{0x12345678})), 0x12345678u);
   EXPECT_EQ(objectToken(reinterpret_cast<ObjHandle*>(uintptr_t{1} << 40 | 5)), 0u);
   EXPECT_EQ(objectHandle(0x42), reinterpret_cast<ObjHandle*>(uintptr_t{0x42}));
-  SequenceData d{};
-  d.frameRate = 29.97;
+  PF_InData in{};
+  PF_OutData out{};
+  vphost::MemorySource none({});
+  vphost::AeEffect effect;
+  effect.attach(EntryPointFunc, &EffectRegistration);
+  vphost::AeSession session(effect, none, {});
+  in.pica_basicP = session.inData().pica_basicP;
+  ASSERT_EQ(newSequenceData(&in, &out, 2, 4, 29.97), 0);
+  EXPECT_EQ(out.sequence_data, in.sequence_data);
+  SequenceData& d = *lockSequenceData(&in);
   d.object = 0x01020304;
   uint8_t bytes[36];
   std::memcpy(bytes, &d, sizeof bytes);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[4], 2);
+  EXPECT_EQ(bytes[8], 4);
+  for (int i = 24; i < 36; ++i) EXPECT_EQ(bytes[i], 0) << i;
   EXPECT_EQ(bytes[20], 4);
   EXPECT_EQ(bytes[23], 1);
   double rate;
   std::memcpy(&rate, bytes + 12, 8);
   EXPECT_EQ(rate, 29.97);
+  vphost::handleSuite().host_dispose_handle(in.sequence_data);
 }
 
 struct FootageCase {
