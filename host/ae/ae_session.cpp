@@ -311,13 +311,23 @@ PF_Err AeSession::reportProgress(A_long count, A_long total) {
 bool AeSession::setParam(const std::string& key, const std::string& value, std::string& error) {
   auto it = std::find_if(params_.begin(), params_.end(), [&](const AeParam& p) {
     return !p.key.empty() && p.key == key &&
-           (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP);
+           (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
+            p.def.param_type == PF_Param_CHECKBOX);
   });
   if (it == params_.end()) {
     error = "unknown key '" + key + "'";
     return false;
   }
   PF_ParamDef& d = it->def;
+  if (d.param_type == PF_Param_CHECKBOX) {
+    const bool on = value == "1" || value == "on" || value == "true";
+    if (!on && value != "0" && value != "off" && value != "false") {
+      error = "bad value '" + value + "' for " + key + " (1 or 0)";
+      return false;
+    }
+    d.u.bd.value = on ? 1 : 0;
+    return true;
+  }
   if (d.param_type == PF_Param_POPUP) {
     const std::vector<std::string> choices = popupChoices(d.u.pd);
     for (size_t i = 0; i < choices.size(); ++i)

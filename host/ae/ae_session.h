@@ -126,7 +126,8 @@ class AeSession {
   // The parameters after the input layer, as the effect added them.
   std::vector<AeParam>& params() { return params_; }
   // Sets a parameter from text: a decimal for a slider (16.16, rounded), a
-  // choice's number or slug for a popup. False with a reason for an unknown
+  // choice's number or slug for a popup, 1/0 (on/off, true/false) for a
+  // check box. False with a reason for an unknown
   // key, a malformed value or one outside the valid range.
   [[nodiscard]] bool setParam(const std::string& key, const std::string& value, std::string& error);
 
@@ -151,7 +152,7 @@ class AeSession {
   PF_OutData& outData() { return out_; }
   AEGP_FootageInterp& footageInterpretation() { return footage_.interp; }
 
-  // Host time of frame n and the clip's end.
+  // Host time of frame n (time_step units a frame).
   A_long frameTime(int n) const { return static_cast<A_long>(n) * in_.time_step; }
 
   // --- used by the host's callbacks and suites ----------------------------

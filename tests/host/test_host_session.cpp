@@ -166,7 +166,11 @@ PF_Err paramsOnly(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_
   p.u.pd.num_choices = 3;
   p.u.pd.names = "Final RGB|Processed YC|Original YC";
   in->inter.add_param(in->effect_ref, -1, &p);
-  out->num_params = 3;
+  PF_ParamDef b{};
+  std::snprintf(b.name, sizeof b.name, "Keep Grain");
+  b.param_type = PF_Param_CHECKBOX;
+  in->inter.add_param(in->effect_ref, -1, &b);
+  out->num_params = 4;
   return PF_Err_NONE;
 }
 
@@ -177,7 +181,7 @@ TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
   vphost::MemorySource none({});
   vphost::AeSession s(effect, none, {});
   ASSERT_EQ(s.paramsSetup(), 0);
-  ASSERT_EQ(s.params().size(), 2u);
+  ASSERT_EQ(s.params().size(), 3u);
   EXPECT_EQ(s.params()[0].def.u.fs_d.value, 81920);  // unset: the default
   struct Case {
     const char* value;
@@ -199,8 +203,83 @@ TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
   EXPECT_TRUE(s.setParam("preview_mode", "2", error));
   EXPECT_EQ(s.params()[1].def.u.pd.value, 2);
   EXPECT_FALSE(s.setParam("preview_mode", "0", error));
+  EXPECT_TRUE(s.setParam("keep_grain", "on", error));
+  EXPECT_EQ(s.params()[2].def.u.bd.value, 1);
+  EXPECT_TRUE(s.setParam("keep_grain", "0", error));
+  EXPECT_EQ(s.params()[2].def.u.bd.value, 0);
+  EXPECT_FALSE(s.setParam("keep_grain", "yes", error));
   EXPECT_FALSE(s.setParam("nothing", "1", error));
   EXPECT_NE(error.find("unknown key 'nothing'"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An effect that records what the host hands it.
+struct Seen {
+  A_long flags = 0;  // out_flags it declares at global set-up
+  A_long outputWorld = -1, inputWorld = -1;
+  std::vector<int> frames;  // the first green sample of each frame it checked out
+};
+Seen g_seen;
+
+PF_Err recorder(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef** params, PF_LayerDef* output, void*) {
+  if (cmd == PF_Cmd_GLOBAL_SETUP) out->out_flags = g_seen.flags;
+  if (cmd != PF_Cmd_RENDER) return PF_Err_NONE;
+  g_seen.outputWorld = output->world_flags;
+  g_seen.inputWorld = params[0]->u.ld.world_flags;
+  for (const A_long t : {A_long{0}, in->time_step - 1, in->time_step, in->total_time - in->time_step,
+                         in->total_time}) {
+    PF_ParamDef p{};
+    if (in->inter.checkout_param(in->effect_ref, 0, t, in->time_step, in->time_scale, &p) != PF_Err_NONE) return 9;
+    g_seen.frames.push_back(static_cast<const uint8_t*>(p.u.ld.data)[2]);
+    in->inter.checkin_param(in->effect_ref, &p);
+  }
+  PF_ParamDef p{};
+  if (in->inter.checkout_param(in->effect_ref, 0, in->total_time + 1, in->time_step, in->time_scale, &p) == 0) return 10;
+  // The same instant in another time scale: a second is time_scale units.
+  if (in->inter.checkout_param(in->effect_ref, 0, 2, 1, 1, &p) != 0) return 11;  // 2 s: frame 2 at 1 frame/s
+  g_seen.frames.push_back(static_cast<const uint8_t*>(p.u.ld.data)[2]);
+  in->inter.checkin_param(in->effect_ref, &p);
+  return PF_Err_NONE;
+}
+
+TEST(AeSessionFrames, WorldsFollowTheEffectsDepthAndTheLastFrameIsHeld) {
+  std::vector<Frame> frames(3);
+  for (int i = 0; i < 3; ++i) {
+    frames[i].resize(4, 2, 8);
+    for (int k = 0; k < 8; ++k) frames[i].rgba[4 * k + 1] = static_cast<uint16_t>(10 * (i + 1));  // green
+  }
+  vphost::MemorySource source(frames);
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "R", "R", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(recorder, &reg);
+  struct Case {
+    A_long flags;
+    bool deepWanted;
+    A_long world;
+  };
+  for (const Case c : {Case{0, true, 0}, Case{PF_OutFlag_DEEP_COLOR_AWARE, true, PF_WorldFlag_DEEP},
+                       Case{PF_OutFlag_DEEP_COLOR_AWARE, false, 0}}) {
+    g_seen = Seen{};
+    g_seen.flags = c.flags;
+    vphost::AeOptions o;
+    o.deep = c.deepWanted;
+    o.frameRate = 1;
+    vphost::AeSession s(effect, source, o);
+    ASSERT_EQ(s.globalSetup(), 0);
+    Frame out;
+    ASSERT_EQ(s.render(1, out, 8), 0);
+    EXPECT_EQ(g_seen.outputWorld, c.world);
+    EXPECT_EQ(g_seen.inputWorld, c.world);
+    EXPECT_EQ(s.checkedOut(), 0);
+    if (c.world == 0) {
+      // Frames 0, 0, 1, then 2 held up to the end; 2 s at 1 frame/s is frame 2.
+      const std::vector<int> want = {10, 10, 20, 30, 30, 30};
+      EXPECT_EQ(g_seen.frames, want);
+    }
+  }
 }
 
 }  // namespace
