@@ -135,6 +135,8 @@ int pluginHelp(const CliOptions& o) {
     } else if (d.param_type == PF_Param_POPUP) {
       std::printf("  %-26s id %-3d default %d  choices %s   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.pd.dephault,
                   choiceKeys(d.u.pd).c_str(), d.name);
+    } else if (d.param_type == PF_Param_CHECKBOX) {
+      std::printf("  %-26s id %-3d default %d  (1 or 0)   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.bd.dephault, d.name);
     } else if (d.param_type == PF_Param_GROUP_START) {
       std::printf("  [%s] id %d\n", d.name, d.uu.id);
     }
