@@ -1,0 +1,74 @@
+#include "core_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "ae_suite_handler.h"
+#include "tile_functions.h"
+#include "vidproc.h"
+
+namespace {
+
+// The core library's path beside this module, or empty when there is none.
+// The module's own search path would find it there too, but the loader takes
+// the search path of whoever calls dlopen, which an interposed dlopen changes.
+std::string besideThisModule() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&loadKXDLL), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  path.resize(slash + 1);
+  path += VP_LIBRARY_FILE;
+  return ::access(path.c_str(), F_OK) == 0 ? path : std::string();
+}
+
+}  // namespace
+
+PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
+  if (in_data->global_data != nullptr) return PF_Err_NONE;
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  const PF_HandleSuite1* handles = suites.HandleSuite1();
+  PF_Handle h = handles->host_new_handle(sizeof(void*));
+  if (h == nullptr) return PF_Err_OUT_OF_MEMORY;
+  out_data->global_data = h;
+  in_data->global_data = h;
+  void** word = static_cast<void**>(handles->host_lock_handle(h));
+  if (word == nullptr) return PF_Err_OUT_OF_MEMORY;
+
+  ::dlerror();  // no stale text from an earlier failure
+  const std::string beside = besideThisModule();
+  *word = ::dlopen(beside.empty() ? VP_LIBRARY_FILE : beside.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (*word == nullptr) {
+    const char* why = ::dlerror();
+    copyMsg(out_data->return_msg, why != nullptr ? why : "cannot open " VP_LIBRARY_FILE);
+    return kStatusNoCoreLibrary;
+  }
+  return PF_Err_NONE;
+}
+
+PF_Err freeKXDLL(PF_InData* in_data, PF_OutData* out_data) {
+  if (in_data->global_data == nullptr) return PF_Err_NONE;
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  const PF_HandleSuite1* handles = suites.HandleSuite1();
+  void** word = static_cast<void**>(handles->host_lock_handle(in_data->global_data));
+  if (word != nullptr && *word != nullptr) ::dlclose(*word);
+  handles->host_dispose_handle(in_data->global_data);
+  out_data->global_data = nullptr;
+  in_data->global_data = nullptr;
+  return PF_Err_NONE;
+}
+
+void** getKXDLL(PF_InData* in_data) {
+  if (in_data->global_data == nullptr) return nullptr;
+  AEGP_SuiteHandler suites(in_data->pica_basicP);
+  return static_cast<void**>(suites.HandleSuite1()->host_lock_handle(in_data->global_data));
+}
+
+void* bindKX(PF_InData* in_data, const char* name) {
+  void** word = getKXDLL(in_data);
+  if (word == nullptr || *word == nullptr) return nullptr;
+  return ::dlsym(*word, name);
+}

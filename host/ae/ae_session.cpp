@@ -1,0 +1,362 @@
+#include "ae_session.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "host_suites.h"
+#include "slug.h"
+
+struct PF_ProgRec {};
+
+namespace vphost {
+namespace {
+
+std::atomic<AeSession*> g_active{nullptr};
+
+// Host time: time_scale units a second (the frame rate x kTimeStep), so a
+// frame lasts kTimeStep units.
+constexpr A_long kTimeStep = 1000;
+constexpr size_t kMaxParams = 256;
+
+PF_Err checkoutParam(PF_ProgPtr ref, A_long index, A_long time, A_long step, uint32_t scale, PF_ParamDef* p) {
+  AeSession* s = AeSession::fromRef(ref);
+  return s != nullptr ? s->checkout(index, time, step, scale, p) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err checkinParam(PF_ProgPtr ref, PF_ParamDef* p) {
+  AeSession* s = AeSession::fromRef(ref);
+  return s != nullptr ? s->checkin(p) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err addParam(PF_ProgPtr ref, A_long, PF_ParamDef* def) {
+  AeSession* s = AeSession::fromRef(ref);
+  return s != nullptr ? s->addParam(def) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err progress(PF_ProgPtr ref, A_long count, A_long total) {
+  AeSession* s = AeSession::fromRef(ref);
+  return s != nullptr ? s->reportProgress(count, total) : PF_Err_BAD_CALLBACK_PARAM;
+}
+PF_Err copyCallback(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* sr, const PF_Rect* dr) {
+  if (AeSession::fromRef(ref) == nullptr || src == nullptr || dst == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  return copyWorld(*src, *dst, sr, dr);
+}
+
+bool parseDecimal(const std::string& text, double& v) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  v = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(v);
+}
+
+std::string fixedText(PF_Fixed v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v / 65536.0);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> popupChoices(const PF_PopupDef& p) {
+  std::vector<std::string> out;
+  if (p.names == nullptr) return out;
+  std::string cur;
+  for (const char* c = p.names;; ++c) {
+    if (*c == '|' || *c == '\0') {
+      out.push_back(cur);
+      cur.clear();
+      if (*c == '\0') break;
+    } else {
+      cur.push_back(*c);
+    }
+  }
+  return out;
+}
+
+bool AeEffect::load(const std::string& path, std::string& error) {
+  if (!module_.open(path, error)) return false;
+  entry_ = reinterpret_cast<PF_EntryPointFunc>(module_.symbol(PF_ENTRY_POINT_NAME));
+  registration_ = static_cast<const PF_Registration*>(module_.symbol(PF_REGISTRATION_NAME));
+  if (entry_ == nullptr || registration_ == nullptr || registration_->revision != PF_REGISTRATION_REVISION) {
+    error = path + ": not an effect module (no " PF_ENTRY_POINT_NAME " or registration)";
+    return false;
+  }
+  return true;
+}
+
+AeSession::AeSession(AeEffect& effect, FrameSource& source, AeOptions options)
+    : effect_(effect), source_(source), options_(std::move(options)) {
+  // A frame rate as time_scale units a second and kTimeStep units a frame.
+  const double rate = options_.frameRate > 0 && std::isfinite(options_.frameRate) ? options_.frameRate : 25.0;
+  const double scale = std::clamp(std::round(rate * kTimeStep), 1.0, 4.0e9);
+
+  utils_.copy = copyCallback;
+  utils_.ansi = ansiCallbacks();
+  in_.inter = {checkoutParam, checkinParam, vphost::addParam, progress};
+  in_.utils = &utils_;
+  in_.effect_ref = reinterpret_cast<PF_ProgPtr>(this);
+  in_.quality = options_.quality;
+  in_.version_major = 13;
+  in_.version_minor = 28;
+  in_.appl_id = options_.host == AeHostKind::kAfterEffects ? PF_APPL_ID_AFTER_EFFECTS : 0x56504853; /* 'VPHS' */
+  in_.time_step = kTimeStep;
+  in_.local_time_step = kTimeStep;
+  in_.time_scale = static_cast<uint32_t>(scale);
+  in_.total_time = static_cast<A_long>(std::min<int64_t>(int64_t{source_.count()} * kTimeStep, INT32_MAX));
+  in_.width = source_.width();
+  in_.height = source_.height();
+  in_.downsample_x = options_.downsample;
+  in_.downsample_y = options_.downsample;
+  in_.pixel_aspect_ratio = {1, 1};
+  in_.pica_basicP = basicSuite();
+
+  AEGP_FootageInterp interp{};
+  interp.il.type = options_.fieldOrder == FieldOrder::kProgressive ? AEGP_FieldType_FRAME : AEGP_FieldType_INTERLACED;
+  interp.il.order = options_.fieldOrder == FieldOrder::kLowerFirst ? AEGP_FieldOrder_LOWER : AEGP_FieldOrder_UPPER;
+  interp.pulldown = options_.pulldown ? AEGP_PulldownPhase_WSSWW : AEGP_PulldownPhase_NO_PULLDOWN;
+  interp.native_fpsF = rate;
+  interp.conform_fpsF = rate;
+  footage_ = {AEGP_ItemType_FOOTAGE, interp};
+  nested_ = {AEGP_ItemType_COMP, {}};
+  other_ = {options_.sourceType, {}};
+  comp_.frameRate = rate;
+  nestedComp_.frameRate = rate;
+  Item* shown = options_.sourceType == AEGP_ItemType_FOOTAGE ? &footage_
+                 : options_.sourceType == AEGP_ItemType_COMP  ? &nested_
+                                                               : &other_;
+  layer_ = {shown, &comp_};
+  g_active.store(this);
+}
+
+AeSession::~AeSession() {
+  if (sequenceUp_) static_cast<void>(sequenceSetdown());
+  if (globalUp_) static_cast<void>(globalSetdown());
+  AeSession* self = this;
+  g_active.compare_exchange_strong(self, nullptr);
+}
+
+AeSession* AeSession::active() { return g_active.load(); }
+
+AeSession* AeSession::fromRef(PF_ProgPtr ref) {
+  AeSession* s = g_active.load();
+  return s != nullptr && reinterpret_cast<PF_ProgPtr>(s) == ref ? s : nullptr;
+}
+
+bool AeSession::withholds(const char* suite) const {
+  return std::find(options_.withheldSuites.begin(), options_.withheldSuites.end(), suite) !=
+         options_.withheldSuites.end();
+}
+
+AeSession::Layer* AeSession::layer(AEGP_LayerH h) { return h == layerHandle() ? &layer_ : nullptr; }
+
+AeSession::Item* AeSession::item(AEGP_ItemH h) {
+  for (Item* i : {&footage_, &nested_, &other_})
+    if (reinterpret_cast<AEGP_ItemH>(i) == h) return i;
+  return nullptr;
+}
+
+AeSession::Comp* AeSession::comp(AEGP_CompH h) {
+  for (Comp* c : {&comp_, &nestedComp_})
+    if (reinterpret_cast<AEGP_CompH>(c) == h) return c;
+  return nullptr;
+}
+
+PF_Err AeSession::send(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
+  g_active.store(this);
+  out_.return_msg[0] = '\0';
+  out_.global_data = in_.global_data;
+  out_.sequence_data = in_.sequence_data;
+  hostError_.clear();
+  PF_ParamDef layerParam{};
+  layerParam.param_type = PF_Param_LAYER;
+  World input;
+  if (cmd == PF_Cmd_RENDER || cmd == PF_Cmd_FRAME_SETUP) {
+    const int index = static_cast<int>(in_.current_time / in_.time_step);
+    input.allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
+    if (!loadWorld(index, input)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    layerParam.u.ld = input.def();
+  }
+  std::vector<PF_ParamDef*> list = paramList(layerParam);
+  const PF_Err err = effect_.entry()(cmd, &in_, &out_, list.data(), output, extra);
+  in_.global_data = out_.global_data;
+  in_.sequence_data = out_.sequence_data;
+  return err;
+}
+
+std::vector<PF_ParamDef*> AeSession::paramList(PF_ParamDef& layerParam) {
+  std::vector<PF_ParamDef*> list;
+  list.reserve(params_.size() + 2);
+  list.push_back(&layerParam);
+  for (AeParam& p : params_) list.push_back(&p.def);
+  list.push_back(nullptr);
+  return list;
+}
+
+PF_Err AeSession::about(std::string& text) {
+  const PF_Err err = send(PF_Cmd_ABOUT);
+  text = out_.return_msg;
+  return err;
+}
+
+PF_Err AeSession::globalSetup() {
+  out_.out_flags = 0;
+  const PF_Err err = send(PF_Cmd_GLOBAL_SETUP);
+  globalUp_ = true;  // set-down is due even after a failure: the effect may hold global data
+  return err;
+}
+
+PF_Err AeSession::paramsSetup() {
+  params_.clear();
+  addingParams_ = true;
+  const PF_Err err = send(PF_Cmd_PARAMS_SETUP);
+  addingParams_ = false;
+  return err;
+}
+
+PF_Err AeSession::sequenceSetup() {
+  sequenceUp_ = true;
+  return send(PF_Cmd_SEQUENCE_SETUP);
+}
+
+PF_Err AeSession::sequenceSetdown() {
+  sequenceUp_ = false;
+  return send(PF_Cmd_SEQUENCE_SETDOWN);
+}
+
+PF_Err AeSession::globalSetdown() {
+  globalUp_ = false;
+  return send(PF_Cmd_GLOBAL_SETDOWN);
+}
+
+PF_Err AeSession::render(int index, Frame& out, int bits) {
+  if (index < 0 || index >= source_.count()) return PF_Err_BAD_CALLBACK_PARAM;
+  in_.current_time = frameTime(index);
+  out_.width = 0;
+  out_.height = 0;
+  PF_Err err = send(PF_Cmd_FRAME_SETUP);
+  if (err != PF_Err_NONE) return err;
+  int w = in_.width, h = in_.height;
+  if ((out_.out_flags & PF_OutFlag_I_EXPAND_BUFFER) && out_.width > 0 && out_.height > 0) {
+    w = out_.width;
+    h = out_.height;
+  }
+  World output;
+  output.allocate(w, h, deep(), options_.extraRowBytes);
+  err = send(PF_Cmd_RENDER, &output.def());
+  if (err != PF_Err_NONE) {
+    // The render's message outlives the set-down that follows it.
+    PF_OutData kept = out_;
+    static_cast<void>(send(PF_Cmd_FRAME_SETDOWN));
+    std::memcpy(out_.return_msg, kept.return_msg, sizeof out_.return_msg);
+    return err;
+  }
+  err = send(PF_Cmd_FRAME_SETDOWN);
+  if (err == PF_Err_NONE) worldToFrame(output.def(), out, bits);
+  return err;
+}
+
+bool AeSession::loadWorld(int index, World& world) {
+  Frame frame;
+  if (!source_.load(index, frame, hostError_)) return false;
+  frameToWorld(frame, world.def());
+  return true;
+}
+
+PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t timeScale, PF_ParamDef* param) {
+  static_cast<void>(timeStep);
+  if (param == nullptr || timeScale == 0) return PF_Err_BAD_CALLBACK_PARAM;
+  if (index != 0) return PF_Err_INVALID_INDEX;
+  if (cancelled()) return PF_Interrupt_CANCEL;
+  // The time in the host's units, then the frame shown then: the last frame
+  // is held up to the clip's end.
+  const int64_t t = static_cast<int64_t>(time) * in_.time_scale / timeScale;
+  if (t < 0 || t > in_.total_time || source_.count() == 0) return PF_Err_BAD_CALLBACK_PARAM;
+  const int frame = static_cast<int>(std::min<int64_t>(t / in_.time_step, source_.count() - 1));
+  auto world = std::make_unique<World>();
+  world->allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
+  if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  *param = PF_ParamDef{};
+  param->param_type = PF_Param_LAYER;
+  param->u.ld = world->def();
+  checkouts_.push_back(std::move(world));
+  return PF_Err_NONE;
+}
+
+PF_Err AeSession::checkin(PF_ParamDef* param) {
+  if (param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  const void* data = param->u.ld.data;
+  auto it = std::find_if(checkouts_.begin(), checkouts_.end(),
+                         [&](const std::unique_ptr<World>& w) { return w->def().data == data; });
+  if (it != checkouts_.end()) checkouts_.erase(it);
+  return PF_Err_NONE;
+}
+
+PF_Err AeSession::addParam(PF_ParamDef* def) {
+  if (!addingParams_ || def == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+  if (params_.size() >= kMaxParams) return PF_Err_OUT_OF_MEMORY;
+  AeParam p{"", *def};
+  p.def.name[PF_MAX_NAME_LEN] = '\0';
+  if (def->param_type != PF_Param_GROUP_END) p.key = slug(p.def.name);
+  params_.push_back(p);
+  return PF_Err_NONE;
+}
+
+PF_Err AeSession::reportProgress(A_long count, A_long total) {
+  if (progress_) progress_(count, total);
+  return cancelled() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+}
+
+bool AeSession::setParam(const std::string& key, const std::string& value, std::string& error) {
+  auto it = std::find_if(params_.begin(), params_.end(), [&](const AeParam& p) {
+    return !p.key.empty() && p.key == key &&
+           (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
+            p.def.param_type == PF_Param_CHECKBOX);
+  });
+  if (it == params_.end()) {
+    error = "unknown key '" + key + "'";
+    return false;
+  }
+  PF_ParamDef& d = it->def;
+  if (d.param_type == PF_Param_CHECKBOX) {
+    const bool on = value == "1" || value == "on" || value == "true";
+    if (!on && value != "0" && value != "off" && value != "false") {
+      error = "bad value '" + value + "' for " + key + " (1 or 0)";
+      return false;
+    }
+    d.u.bd.value = on ? 1 : 0;
+    return true;
+  }
+  if (d.param_type == PF_Param_POPUP) {
+    const std::vector<std::string> choices = popupChoices(d.u.pd);
+    for (size_t i = 0; i < choices.size(); ++i)
+      if (slug(choices[i]) == value || std::to_string(i + 1) == value) {
+        d.u.pd.value = static_cast<A_long>(i + 1);
+        return true;
+      }
+    std::string list;
+    for (const std::string& c : choices) {
+      if (!list.empty()) list += '|';
+      list += slug(c);
+    }
+    error = "bad value '" + value + "' for " + key + " (choose " + list + ")";
+    return false;
+  }
+  double v = 0;
+  if (!parseDecimal(value, v)) {
+    error = "malformed value '" + value + "' for " + key;
+    return false;
+  }
+  const double fixed = std::round(v * 65536.0);
+  PF_FixedSliderDef& s = d.u.fs_d;
+  if (fixed < s.valid_min || fixed > s.valid_max) {
+    error = "value " + value + " for " + key + " is out of range [" + fixedText(s.valid_min) + ", " +
+            fixedText(s.valid_max) + "]";
+    return false;
+  }
+  s.value = static_cast<PF_Fixed>(fixed);
+  return true;
+}
+
+}  // namespace vphost

@@ -1,0 +1,212 @@
+// The After Effects host: an effect module loaded by path, and a session that
+// drives one effect over one footage item as a host does: the command order,
+// parameters, the footage/composition/layer/item model behind the AEGP
+// suites, frame check-out at times, progress and cancel, the handle suite.
+//
+//   AeEffect effect;  effect.load(path, error);
+//   AeSession s(effect, source, options);
+//   s.globalSetup(); s.paramsSetup(); s.setParam("radius", "1.5", error);
+//   s.sequenceSetup(); for each frame s.render(n, frame, bits); s.sequenceSetdown();
+//   s.globalSetdown();
+//
+// The suites carry no context of their own, so one session at a time is the
+// active one in a process (the last one made); effect_ref and every AEGP
+// handle are checked against it and never dereferenced when foreign.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ae_effect.h"
+#include "ae_registration.h"
+#include "ae_suites.h"
+#include "frame.h"
+#include "shared_module.h"
+#include "world.h"
+
+namespace vphost {
+
+class AeEffect {
+ public:
+  // Opens the module and finds its entry point and registration record;
+  // false with a reason.
+  [[nodiscard]] bool load(const std::string& path, std::string& error);
+  // An effect linked into the program itself.
+  void attach(PF_EntryPointFunc entry, const PF_Registration* registration) {
+    entry_ = entry;
+    registration_ = registration;
+  }
+  PF_EntryPointFunc entry() const { return entry_; }
+  const PF_Registration& registration() const { return *registration_; }
+
+ private:
+  SharedModule module_;
+  PF_EntryPointFunc entry_ = nullptr;
+  const PF_Registration* registration_ = nullptr;
+};
+
+// The frames of the footage, read on demand.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual int count() const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  [[nodiscard]] virtual bool load(int index, Frame& frame, std::string& error) = 0;
+};
+
+// Frames held in memory.
+class MemorySource : public FrameSource {
+ public:
+  explicit MemorySource(std::vector<Frame> frames) : frames_(std::move(frames)) {}
+  int count() const override { return static_cast<int>(frames_.size()); }
+  int width() const override { return frames_.empty() ? 0 : frames_[0].width; }
+  int height() const override { return frames_.empty() ? 0 : frames_[0].height; }
+  bool load(int index, Frame& frame, std::string&) override {
+    frame = frames_.at(static_cast<size_t>(index));
+    return true;
+  }
+
+ private:
+  std::vector<Frame> frames_;
+};
+
+enum class AeHostKind {
+  kAfterEffects,  // appl_id 'FXTC', every suite
+  kOther,         // another host of the interface: no AEGP suites
+};
+
+enum class FieldOrder { kProgressive, kUpperFirst, kLowerFirst };
+
+struct AeOptions {
+  AeHostKind host = AeHostKind::kAfterEffects;
+  double frameRate = 25.0;
+  FieldOrder fieldOrder = FieldOrder::kProgressive;
+  bool pulldown = false;
+  bool deep = false;  // 16-bit worlds, given only to effects that are deep-colour aware
+  A_long quality = PF_Quality_HI;
+  PF_RationalScale downsample{1, 1};
+  // What the layer's source item is: footage, or a composition holding it,
+  // or any other item type.
+  AEGP_ItemType sourceType = AEGP_ItemType_FOOTAGE;
+  std::vector<std::string> withheldSuites;  // suite names the host pretends not to have
+  int extraRowBytes = 0;                    // padding of every world's rows beyond 16-byte alignment
+};
+
+struct AeParam {
+  std::string key;  // slug of the name; empty for a group's end
+  PF_ParamDef def;
+};
+
+// The entries of a popup, split at '|'.
+std::vector<std::string> popupChoices(const PF_PopupDef& popup);
+
+class AeSession {
+ public:
+  AeSession(AeEffect& effect, FrameSource& source, AeOptions options);
+  ~AeSession();
+  AeSession(const AeSession&) = delete;
+  AeSession& operator=(const AeSession&) = delete;
+
+  PF_Err about(std::string& text);
+  PF_Err globalSetup();
+  PF_Err paramsSetup();
+  PF_Err sequenceSetup();
+  // Frame set-up, render and frame set-down of frame `index`; on success the
+  // output world is converted into `out` with `bits` a sample.
+  PF_Err render(int index, Frame& out, int bits);
+  PF_Err sequenceSetdown();
+  PF_Err globalSetdown();
+  // Any command, with the current parameters.
+  PF_Err send(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
+
+  // The parameters after the input layer, as the effect added them.
+  std::vector<AeParam>& params() { return params_; }
+  // Sets a parameter from text: a decimal for a slider (16.16, rounded), a
+  // choice's number or slug for a popup, 1/0 (on/off, true/false) for a
+  // check box. False with a reason for an unknown
+  // key, a malformed value or one outside the valid range.
+  [[nodiscard]] bool setParam(const std::string& key, const std::string& value, std::string& error);
+
+  // return_msg of the last command.
+  std::string message() const { return out_.return_msg; }
+  A_long outFlags() const { return out_.out_flags; }
+  A_long numParams() const { return out_.num_params; }
+  bool deep() const { return options_.deep && (out_.out_flags & PF_OutFlag_DEEP_COLOR_AWARE) != 0; }
+  // Checked-out frames not yet checked in.
+  int checkedOut() const { return static_cast<int>(checkouts_.size()); }
+  // A failure of the host itself during the last command (a frame that could
+  // not be read), or empty.
+  const std::string& hostError() const { return hostError_; }
+
+  // The cancel switch (e.g. set by a signal handler): progress and check-out
+  // then answer PF_Interrupt_CANCEL.
+  void setCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+  // Called with each progress report of the effect.
+  void setProgress(std::function<void(A_long count, A_long total)> f) { progress_ = std::move(f); }
+
+  PF_InData& inData() { return in_; }
+  PF_OutData& outData() { return out_; }
+  AEGP_FootageInterp& footageInterpretation() { return footage_.interp; }
+
+  // Host time of frame n (time_step units a frame).
+  A_long frameTime(int n) const { return static_cast<A_long>(n) * in_.time_step; }
+
+  // --- used by the host's callbacks and suites ----------------------------
+  static AeSession* active();
+  static AeSession* fromRef(PF_ProgPtr ref);
+  bool withholds(const char* suite) const;
+  PF_Err checkout(A_long index, A_long time, A_long timeStep, uint32_t timeScale, PF_ParamDef* param);
+  PF_Err checkin(PF_ParamDef* param);
+  PF_Err addParam(PF_ParamDef* def);
+  PF_Err reportProgress(A_long count, A_long total);
+  bool cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
+  struct Item {
+    AEGP_ItemType type;
+    AEGP_FootageInterp interp;
+  };
+  struct Comp {
+    double frameRate;
+  };
+  struct Layer {
+    Item* source;
+    Comp* parent;
+  };
+  Layer* layer(AEGP_LayerH h);
+  Item* item(AEGP_ItemH h);
+  Comp* comp(AEGP_CompH h);
+  AEGP_LayerH layerHandle() { return reinterpret_cast<AEGP_LayerH>(&layer_); }
+  AEGP_CompH compOf(Item* i) { return i == &nested_ ? reinterpret_cast<AEGP_CompH>(&nestedComp_) : nullptr; }
+
+ private:
+  bool loadWorld(int index, World& world);
+  std::vector<PF_ParamDef*> paramList(PF_ParamDef& layerParam);
+
+  AeEffect& effect_;
+  FrameSource& source_;
+  AeOptions options_;
+  PF_InData in_{};
+  PF_OutData out_{};
+  PF_UtilCallbacks utils_{};
+  bool addingParams_ = false;
+  std::vector<AeParam> params_;
+  std::vector<std::unique_ptr<World>> checkouts_;
+  std::string hostError_;
+  const std::atomic<bool>* cancel_ = nullptr;
+  std::function<void(A_long, A_long)> progress_;
+  bool globalUp_ = false;
+  bool sequenceUp_ = false;
+
+  Item footage_{};
+  Item nested_{};  // a composition holding the footage
+  Item other_{};   // an item of any other type
+  Comp comp_{};
+  Comp nestedComp_{};
+  Layer layer_{};
+};
+
+}  // namespace vphost

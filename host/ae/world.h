@@ -1,0 +1,43 @@
+// The host's frames as effects see them: ARGB worlds of 8 bits a channel, or
+// deep worlds of 16 bits holding 0..32768, and the conversions to and from
+// the RGBA frames of files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ae_effect.h"
+#include "frame.h"
+
+namespace vphost {
+
+inline constexpr uint32_t kDeepMax = 32768;
+
+class World {
+ public:
+  // A world of width x height, cleared, whose rows are padded to a multiple
+  // of 16 bytes plus `extraRowBytes`.
+  void allocate(int width, int height, bool deep, int extraRowBytes = 0);
+  PF_LayerDef& def() { return def_; }
+  const PF_LayerDef& def() const { return def_; }
+
+ private:
+  PF_LayerDef def_{};
+  std::vector<uint64_t> store_;  // 8-byte aligned rows
+};
+
+inline bool deepWorld(const PF_LayerDef& w) { return (w.world_flags & PF_WorldFlag_DEEP) != 0; }
+inline uint32_t worldMax(const PF_LayerDef& w) { return deepWorld(w) ? kDeepMax : 255u; }
+
+// The frame's samples into an allocated world of the same size, rescaled to
+// the world's range.
+void frameToWorld(const Frame& frame, PF_LayerDef& world);
+// The world into a frame of `bits` (8 or 16) a sample.
+void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits);
+
+// Copies src into dst, rescaling when their depths differ; NULL rectangles
+// are the whole worlds, others are clipped to both. Answers
+// PF_Err_BAD_CALLBACK_PARAM for a world without pixels.
+PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect);
+
+}  // namespace vphost

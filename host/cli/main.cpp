@@ -1,0 +1,259 @@
+// vphost: renders an image sequence through an effect plug-in.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ae_session.h"
+#include "image_sequence.h"
+#include "options.h"
+#include "plugin_catalog.h"
+#include "png_io.h"
+#include "progress_bar.h"
+#include "slug.h"
+
+namespace {
+
+using namespace vphost;
+
+constexpr int kExitError = 1;
+constexpr int kExitCancelled = 255;
+
+std::atomic<bool> g_cancel{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void onInterrupt(int) { g_cancel.store(true, std::memory_order_relaxed); }
+
+// Messages of effects may span lines; an error stays on one.
+std::string oneLine(std::string s) {
+  std::string out;
+  bool gap = false;
+  for (const char c : s) {
+    if (c == '\n' || c == '\r') {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) out += " / ";
+    gap = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+int fail(const std::string& what) {
+  std::fprintf(stderr, "vphost: %s\n", oneLine(what).c_str());
+  return kExitError;
+}
+
+std::string statusText(const std::string& plugin, const char* step, PF_Err err, const std::string& msg) {
+  std::string s = plugin + ": " + step + " failed with status " + std::to_string(err);
+  if (!msg.empty()) s += ": " + msg;
+  return s;
+}
+
+// The input files, read when the effect needs them.
+class PngSource : public FrameSource {
+ public:
+  PngSource(std::vector<std::string> files, int width, int height)
+      : files_(std::move(files)), width_(width), height_(height) {}
+  int count() const override { return static_cast<int>(files_.size()); }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool load(int index, Frame& frame, std::string& error) override {
+    if (index != cached_) {
+      if (!readPng(files_.at(static_cast<size_t>(index)), cache_, error)) return false;
+      cached_ = index;
+    }
+    frame = cache_;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> files_;
+  int width_, height_;
+  int cached_ = -1;
+  Frame cache_;
+};
+
+AeOptions sessionOptions(const CliOptions& o, bool deep) {
+  AeOptions a;
+  a.host = o.host == "ae" ? AeHostKind::kAfterEffects : AeHostKind::kOther;
+  a.frameRate = o.frameRate;
+  a.fieldOrder = o.fieldOrder == "tt"   ? FieldOrder::kUpperFirst
+                 : o.fieldOrder == "bb" ? FieldOrder::kLowerFirst
+                                        : FieldOrder::kProgressive;
+  a.deep = deep;
+  return a;
+}
+
+bool loadEffect(const std::string& name, AeEffect& effect, std::string& error) {
+  const std::string path = findPlugin(name);
+  if (path.empty()) {
+    error = "unknown plug-in '" + name + "' (vphost -plugins lists them)";
+    return false;
+  }
+  return effect.load(path, error);
+}
+
+std::string rangeText(const PF_FixedSliderDef& s) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "default %g  range %g .. %g", s.dephault / 65536.0, s.valid_min / 65536.0,
+                s.valid_max / 65536.0);
+  return buf;
+}
+
+// A popup's choices as their keys, numbered from 1 as they may be given.
+std::string choiceKeys(const PF_PopupDef& p) {
+  std::string out;
+  int n = 1;
+  for (const std::string& c : popupChoices(p)) out += (out.empty() ? "" : ", ") + std::to_string(n++) + "=" + slug(c);
+  return out;
+}
+
+int pluginHelp(const CliOptions& o) {
+  AeEffect effect;
+  std::string error;
+  if (!loadEffect(o.plugin, effect, error)) return fail(error);
+  MemorySource none({});
+  AeSession session(effect, none, sessionOptions(o, false));
+  if (const PF_Err err = session.globalSetup(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "global set-up", err, session.message()));
+  std::string about;
+  static_cast<void>(session.about(about));
+  if (const PF_Err err = session.paramsSetup(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "parameter set-up", err, session.message()));
+  std::printf("%s (%s)\n\n", o.plugin.c_str(), effect.registration().name);
+  for (const char c : about) std::fputc(c == '\r' ? '\n' : c, stdout);
+  std::printf("\n\nparameters (key  id  default  range):\n");
+  for (const AeParam& p : session.params()) {
+    const PF_ParamDef& d = p.def;
+    if (d.param_type == PF_Param_FIX_SLIDER) {
+      std::printf("  %-26s id %-3d %s   \"%s\"\n", p.key.c_str(), d.uu.id, rangeText(d.u.fs_d).c_str(), d.name);
+    } else if (d.param_type == PF_Param_POPUP) {
+      std::printf("  %-26s id %-3d default %d  choices %s   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.pd.dephault,
+                  choiceKeys(d.u.pd).c_str(), d.name);
+    } else if (d.param_type == PF_Param_CHECKBOX) {
+      std::printf("  %-26s id %-3d default %d  (1 or 0)   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.bd.dephault, d.name);
+    } else if (d.param_type == PF_Param_GROUP_START) {
+      std::printf("  [%s] id %d\n", d.name, d.uu.id);
+    }
+  }
+  return 0;
+}
+
+int listAll() {
+  for (const std::string& name : listPlugins()) {
+    AeEffect effect;
+    std::string error;
+    if (effect.load(findPlugin(name), error))
+      std::printf("%-22s %s\n", name.c_str(), effect.registration().name);
+  }
+  return 0;
+}
+
+int render(const CliOptions& o) {
+  FilePattern in, out;
+  std::string error;
+  if (!in.parse(o.input, error) || !out.parse(o.output, error)) return fail(error);
+  std::vector<std::string> inputs = listSequence(in, o.startNumber);
+  if (inputs.empty()) return fail("no input: no file matches '" + o.input + "'");
+  if (o.maxFrames > 0 && static_cast<long long>(inputs.size()) > o.maxFrames)
+    inputs.resize(static_cast<size_t>(o.maxFrames));
+
+  PngInfo first;
+  for (const std::string& f : inputs) {
+    PngInfo info;
+    if (!readPngInfo(f, info, error)) return fail(error);
+    if (&f == &inputs.front()) first = info;
+    if (info.width != first.width || info.height != first.height)
+      return fail("mixed sizes: " + f + " is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                  ", " + inputs.front() + " is " + std::to_string(first.width) + "x" + std::to_string(first.height));
+  }
+  std::vector<std::string> outputs;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    outputs.push_back(out.name(static_cast<long long>(i) + 1));
+    if (!o.overwrite && ::access(outputs.back().c_str(), F_OK) == 0)
+      return fail("output file '" + outputs.back() + "' exists (-y overwrites)");
+    if (!out.numbered() && inputs.size() > 1) return fail("the output pattern has no number field for " +
+                                                          std::to_string(inputs.size()) + " frames");
+  }
+  const int bits = o.pixFmt == "rgba64" ? 16 : o.pixFmt == "rgba" ? 8 : first.bits;
+
+  AeEffect effect;
+  if (!loadEffect(o.plugin, effect, error)) return fail(error);
+  PngSource source(inputs, first.width, first.height);
+  AeSession session(effect, source, sessionOptions(o, bits == 16));
+  session.setCancel(&g_cancel);
+
+  if (const PF_Err err = session.globalSetup(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "global set-up", err, session.message()));
+  if (const PF_Err err = session.paramsSetup(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "parameter set-up", err, session.message()));
+  for (const auto& [key, value] : o.settings)
+    if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+  if (const PF_Err err = session.sequenceSetup(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "sequence set-up", err, session.message()));
+
+  const int frames = static_cast<int>(inputs.size());
+  ProgressBar bar(stderr, frames);
+  int current = 0;
+  session.setProgress([&](A_long count, A_long total) { bar.update(current, count, total); });
+  for (current = 0; current < frames; ++current) {
+    bar.update(current, 0, 1);
+    Frame result;
+    const PF_Err err = session.render(current, result, bits);
+    if (err == PF_Interrupt_CANCEL || g_cancel.load()) {
+      bar.finish();
+      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", current, frames);
+      return kExitCancelled;
+    }
+    if (err != PF_Err_NONE) {
+      bar.finish();
+      const std::string why = session.hostError().empty() ? session.message() : session.hostError();
+      return fail(statusText(o.plugin, ("render of " + inputs[static_cast<size_t>(current)]).c_str(), err, why));
+    }
+    if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
+      bar.finish();
+      return fail(error);
+    }
+    bar.update(current, 1, 1);
+  }
+  bar.finish();
+  if (const PF_Err err = session.sequenceSetdown(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "sequence set-down", err, session.message()));
+  if (const PF_Err err = session.globalSetdown(); err != PF_Err_NONE)
+    return fail(statusText(o.plugin, "global set-down", err, session.message()));
+  std::fprintf(stderr, "vphost: %d frame%s written to %s\n", frames, frames == 1 ? "" : "s", o.output.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = onInterrupt;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+
+  CliOptions options;
+  std::string error;
+  if (!parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    std::fprintf(stderr, "vphost: %s\n", error.c_str());
+    return kExitError;
+  }
+  switch (options.mode) {
+    case CliOptions::Mode::kUsage:
+      std::fputs(usageText().c_str(), stdout);
+      return argc > 1 ? 0 : kExitError;
+    case CliOptions::Mode::kListPlugins:
+      return listAll();
+    case CliOptions::Mode::kPluginHelp:
+      return pluginHelp(options);
+    case CliOptions::Mode::kRender:
+      break;
+  }
+  return render(options);
+}

@@ -1,0 +1,40 @@
+// The command line of vphost, in ffmpeg's habits:
+//   vphost [-host ae|ae-other] [-framerate R] [-start_number N]
+//          [-field_order progressive|tt|bb] -i in_%03d.png
+//          -vf PLUGIN[=key=value:key=value] [-frames:v N]
+//          [-pix_fmt rgba|rgba64] [-y|-n] out_%03d.png
+//   vphost -plugins
+//   vphost -h plugin=NAME
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vphost {
+
+struct CliOptions {
+  enum class Mode { kRender, kListPlugins, kPluginHelp, kUsage };
+  Mode mode = Mode::kRender;
+  std::string host = "ae";
+  double frameRate = 25.0;
+  long long startNumber = -1;  // -1: the first of 0..4 that exists
+  std::string fieldOrder = "progressive";
+  std::string input;
+  std::string plugin;
+  std::vector<std::pair<std::string, std::string>> settings;  // key, value as given
+  long long maxFrames = -1;
+  std::string pixFmt;  // empty: as the input
+  bool overwrite = false;
+  std::string output;
+};
+
+// False with a one-line reason for anything it cannot take.
+[[nodiscard]] bool parseCommandLine(const std::vector<std::string>& args, CliOptions& options, std::string& error);
+
+// "NAME=key=value:key=value" into its parts.
+[[nodiscard]] bool parseFilter(const std::string& spec, CliOptions& options, std::string& error);
+
+std::string usageText();
+
+}  // namespace vphost
