@@ -5,7 +5,6 @@
 
 #include "engines/di5/di5_frames.h"
 #include "engines/di5/di5_kernel.h"
-#include "engines/di5/field_selection.h"
 #include "image/core/host_frame.h"
 #include "image/core/image_ops.h"
 #include "image/frames/field_tiles.h"
@@ -39,17 +38,10 @@ int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count
   if (count != kDi5Frames || !callUsable(frames, rowBytes, dst, dstRowBytes, width, height, x, y, w, h)) return 0;
   if (x == width || y == height) return 1;
 
-  // Clipped at the right and bottom only.
-  const int cw = int64_t(x) + w > width ? width - x : w;
-  const int ch = int64_t(y) + h > height ? height - y : h;
-  const Size ts = di5FieldTileSize(cw, ch);
-  const int x0 = x - kM, y0 = y - 2 * kM, c = keptRowOffset(parity);
-
-  FieldSource source[9];
-  for (int i = 0; i < 9; ++i) {
-    source[i] = fieldSource(i, parity, upperFirst);
-    if (!fieldWindowMeetsFrame(width, height, x0, y0, source[i].rowOffset, ts.width, ts.height)) return 0;
-  }
+  Di5TilePlan plan;
+  if (!planDi5Tile(width, height, x, y, w, h, parity, upperFirst, plan)) return 0;
+  const Size ts = plan.fieldTile;
+  const int x0 = plan.x0, y0 = plan.y0, cw = plan.clippedW, ch = plan.clippedH;
 
   Image<uint8_t> tile[kTiles];
   for (Image<uint8_t>& t : tile) t.allocate(ts.width, ts.height);
@@ -57,11 +49,11 @@ int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count
 
   // The kept field in colour, then the luma of the nine fields.
   const Frame middle = static_cast<Frame>(frames[2]);
-  if (argbToPlanarFieldTile_8u(middle, rowBytes[2], width, height, x0, y0, c, &lines, &scratch) == 0) return 0;
+  if (argbToPlanarFieldTile_8u(middle, rowBytes[2], width, height, x0, y0, plan.c, &lines, &scratch) == 0) return 0;
   for (int i = 0; i < 9; ++i) {
-    const int k = source[i].frame;
+    const int k = plan.source[i].frame;
     if (argbToLumaFieldTile_8u(static_cast<Frame>(frames[k]), rowBytes[k], width, height, x0, y0,
-                               source[i].rowOffset, &tile[i]) == 0)
+                               plan.source[i].rowOffset, &tile[i]) == 0)
       return 0;
   }
   setImage_8u(0, &tile[10]);  // the kernel leaves its last row as it finds it
@@ -80,7 +72,7 @@ int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count
                       planeAt(missing, k, kM, kM), missing.step, rows, 1);
 
   return weavePlanarFieldsToARGB_8u(&lines, &missing, kM, kM, static_cast<uint8_t*>(dst), dstRowBytes, width, height,
-                                    x, y, cw, ch, c, yuvOut == 0 ? 1 : 0, &scratch) != 0
+                                    x, y, cw, ch, plan.c, yuvOut == 0 ? 1 : 0, &scratch) != 0
              ? 1
              : 0;
 }

@@ -2,7 +2,6 @@
 #include "engines/di5/di5_frames.h"
 
 #include "engines/di5/di5_kernel.h"
-#include "engines/di5/field_selection.h"
 #include "image/core/image_ops.h"
 #include "image/frames/field_tiles.h"
 
@@ -60,33 +59,43 @@ int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, i
   for (int k = 0; k < kDi5Frames; ++k)
     if (!covers(frames[k], fw, fh)) return 0;
   if (!covers(dst, fw, fh)) return 0;
-  if (x < 0 || y < 0 || x >= fw || y >= fh || w < 1 || h < 1) return 0;
-
-  // Clipped at the right and bottom only.
-  const int cw = int64_t(x) + w > fw ? fw - x : w;
-  const int ch = int64_t(y) + h > fh ? fh - y : h;
-  const Size ts = di5FieldTileSize(cw, ch);
-  const int x0 = x - kM, y0 = y - 2 * kM, c = keptRowOffset(parity);
-
-  FieldSource source[9];
-  for (int i = 0; i < 9; ++i) {
-    source[i] = fieldSource(i, parity, upperFirst);
-    if (!fieldWindowMeetsFrame(fw, fh, x0, y0, source[i].rowOffset, ts.width, ts.height)) return 0;
-  }
+  Di5TilePlan plan;
+  if (!planDi5Tile(fw, fh, x, y, w, h, parity, upperFirst, plan)) return 0;
+  const Size ts = plan.fieldTile;
 
   Image<T> tile[kTiles];
   for (Image<T>& t : tile) t.allocate(ts.width, ts.height);
-  for (int i = 0; i < 9; ++i)
-    if (Ops::read(*frames[source[i].frame], fw, fh, x0, y0, source[i].rowOffset, &tile[i]) == 0) return 0;
+  for (int i = 0; i < 9; ++i) {
+    const FieldSource& s = plan.source[i];
+    if (Ops::read(*frames[s.frame], fw, fh, plan.x0, plan.y0, s.rowOffset, &tile[i]) == 0) return 0;
+  }
   // The kernel leaves the last rebuilt row as it finds it (and its prefilter
   // reads it): it starts defined.
   Ops::clear(tile[10]);
   // A rejection has left the kept lines in tile 10 too: the weave goes on.
   Ops::kernel(tile, threshold, fusion, candidates, balance);
-  return Ops::weave(tile, dst, fw, fh, x, y, cw, ch, c) != 0 ? 1 : 0;
+  return Ops::weave(tile, dst, fw, fh, x, y, plan.clippedW, plan.clippedH, plan.c) != 0 ? 1 : 0;
 }
 
 }  // namespace
+
+bool planDi5Tile(int frameW, int frameH, int x, int y, int w, int h, int parity, int upperFirst, Di5TilePlan& plan) {
+  if (x < 0 || y < 0 || x >= frameW || y >= frameH || w < 1 || h < 1) return false;
+  // Clipped at the right and bottom only.
+  plan.clippedW = int64_t(x) + w > frameW ? frameW - x : w;
+  plan.clippedH = int64_t(y) + h > frameH ? frameH - y : h;
+  plan.fieldTile = di5FieldTileSize(plan.clippedW, plan.clippedH);
+  plan.x0 = x - kM;
+  plan.y0 = y - 2 * kM;
+  plan.c = keptRowOffset(parity);
+  for (int i = 0; i < 9; ++i) {
+    plan.source[i] = fieldSource(i, parity, upperFirst);
+    if (!fieldWindowMeetsFrame(frameW, frameH, plan.x0, plan.y0, plan.source[i].rowOffset, plan.fieldTile.width,
+                               plan.fieldTile.height))
+      return false;
+  }
+  return true;
+}
 
 int di5Frames_8u_Y(const Image<uint8_t>* const frames[], int count, Image<uint8_t>* dst, int x, int y, int w, int h,
                    int parity, int upperFirst, float threshold, float fusion, int candidates, float balance) {

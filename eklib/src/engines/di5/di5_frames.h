@@ -37,6 +37,7 @@
 
 #include <cstdint>
 
+#include "engines/di5/field_selection.h"
 #include "image/core/image.h"
 
 int di5Frames_8u_Y(const Image<uint8_t>* const frames[], int count, Image<uint8_t>* dst, int x, int y, int w, int h,
@@ -53,3 +54,17 @@ inline Size di5FieldTileSize(int clippedW, int clippedH) {
   const int h = clippedH / 2 + 2 * kDi5Margin;
   return {clippedW + 2 * kDi5Margin, h + (h & 1)};
 }
+
+// Where one tile's fields come from: the tile clipped at the right and
+// bottom (w' x h'), its field-tile size, the window origin (x - 38, y - 76),
+// the kept field's row offset c, and the frame and row offset of each of the
+// kernel's nine inputs. False when the tile does not start inside the frame,
+// is empty, or a field window would not meet the frame (the readers would
+// refuse it): the caller then writes nothing.
+struct Di5TilePlan {
+  int clippedW = 0, clippedH = 0;
+  Size fieldTile{0, 0};
+  int x0 = 0, y0 = 0, c = 0;
+  FieldSource source[9] = {};
+};
+bool planDi5Tile(int frameW, int frameH, int x, int y, int w, int h, int parity, int upperFirst, Di5TilePlan& plan);
