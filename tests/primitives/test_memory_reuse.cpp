@@ -9,20 +9,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeeps = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeeps = false;
-#else
-constexpr bool kKeeps = true;
-#endif
-#else
-constexpr bool kKeeps = true;
-#endif
-
 TEST(MemoryReuse, AFreedBlockServesTheNextRequestItFits) {
-  if (!kKeeps) GTEST_SKIP() << "sanitizer builds keep no freed block";
+  if (!vpp::keepsFreedBlocks()) GTEST_SKIP() << "sanitizer builds keep no freed block";
   int step = 0;
   void* a = vpp::malloc2d(1000, 40, &step);
   ASSERT_NE(a, nullptr);

@@ -131,6 +131,8 @@ void* malloc2d(int64_t rowBytes, int64_t rows, int* step) {
   return p;
 }
 
+bool keepsFreedBlocks() { return kKeepFreedBlocks; }
+
 void free2d(void* block) {
   if (block != nullptr && !keep(block)) std::free(block);
 }

@@ -24,6 +24,9 @@ void* malloc2d(int64_t rowBytes, int64_t rows, int* step);
 // the C heap.
 void free2d(void* block);
 
+// Whether free2d keeps freed blocks at all in this build.
+bool keepsFreedBlocks();
+
 // The step malloc2d gives for a row of rowBytes, or 0 when it cannot.
 int alignedStep(int64_t rowBytes);
 
