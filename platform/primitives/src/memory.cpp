@@ -1,15 +1,103 @@
 #include "vpp/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <limits>
+
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_UNDEFINED(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace vpp {
 
 namespace {
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr int64_t kHugeBlock = int64_t(4) << 20;
+
+// The engines make and free the same few dozen working images for every
+// tile. Returned to the C heap, the memory goes back to the system whenever
+// the heap's top grows free past its trim threshold, and the next tile
+// touches fresh pages again: page faults, and on every release a TLB
+// shoot-down on all the process's processors. Each thread therefore keeps
+// the blocks it freed last (below the huge-block size, up to a byte budget)
+// and hands one out again for a request it fits without much waste. The
+// content of a reused block is undefined, as of any fresh one. Sanitizer
+// builds keep nothing, so that every use after free is still seen.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreedBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreedBlocks = false;
+#else
+constexpr bool kKeepFreedBlocks = true;
+#endif
+#else
+constexpr bool kKeepFreedBlocks = true;
+#endif
+
+constexpr int kKeptBlocks = 48;
+constexpr size_t kKeptBytes = size_t(8) << 20;
+
+struct Kept {
+  void* block;
+  size_t bytes;  // usable size
+};
+
+// Trivially destructible, so still addressable while the thread's other
+// thread-locals are destroyed; `closed` turns the keeping off from then on.
+thread_local Kept tKept[kKeptBlocks];
+thread_local int tKeptCount = 0;
+thread_local size_t tKeptBytes = 0;
+thread_local bool tClosed = false;
+
+void dropKept(int i) {
+  std::free(tKept[i].block);
+  tKeptBytes -= tKept[i].bytes;
+  for (int k = i + 1; k < tKeptCount; ++k) tKept[k - 1] = tKept[k];
+  --tKeptCount;
+}
+
+struct KeptRelease {
+  ~KeptRelease() {
+    while (tKeptCount > 0) dropKept(tKeptCount - 1);
+    tClosed = true;
+  }
+};
+thread_local KeptRelease tKeptRelease;
+
+// The smallest kept block holding `bytes` with at most a quarter to spare.
+void* takeKept(size_t bytes) {
+  if (!kKeepFreedBlocks || tClosed) return nullptr;
+  int best = -1;
+  for (int i = 0; i < tKeptCount; ++i)
+    if (tKept[i].bytes >= bytes && tKept[i].bytes - bytes <= bytes / 4 &&
+        (best < 0 || tKept[i].bytes < tKept[best].bytes))
+      best = i;
+  if (best < 0) return nullptr;
+  void* p = tKept[best].block;
+  tKeptBytes -= tKept[best].bytes;
+  for (int k = best + 1; k < tKeptCount; ++k) tKept[k - 1] = tKept[k];
+  --tKeptCount;
+  VALGRIND_MAKE_MEM_UNDEFINED(p, bytes);
+  return p;
+}
+
+// Keeps a freed block, dropping the oldest ones beyond the budget; false
+// when it is not kept.
+bool keep(void* block) {
+  if (!kKeepFreedBlocks || tClosed) return false;
+  const size_t bytes = ::malloc_usable_size(block);
+  if (bytes >= static_cast<size_t>(kHugeBlock) || bytes > kKeptBytes) return false;
+  (void)&tKeptRelease;  // constructed on first use, so that it runs at thread exit
+  while (tKeptCount > 0 && (tKeptCount == kKeptBlocks || tKeptBytes + bytes > kKeptBytes)) dropKept(0);
+  tKept[tKeptCount++] = {block, bytes};
+  tKeptBytes += bytes;
+  return true;
+}
 }  // namespace
 
 int alignedStep(int64_t rowBytes) {
@@ -36,12 +124,17 @@ void* malloc2d(int64_t rowBytes, int64_t rows, int* step) {
     p = std::aligned_alloc(kHugePage, rounded);
     if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
   } else {
-    p = std::aligned_alloc(kRowAlign, static_cast<size_t>(bytes));
+    p = takeKept(static_cast<size_t>(bytes));
+    if (p == nullptr) p = std::aligned_alloc(kRowAlign, static_cast<size_t>(bytes));
   }
   if (p && step) *step = s;
   return p;
 }
 
-void free2d(void* block) { std::free(block); }
+bool keepsFreedBlocks() { return kKeepFreedBlocks; }
+
+void free2d(void* block) {
+  if (block != nullptr && !keep(block)) std::free(block);
+}
 
 }  // namespace vpp

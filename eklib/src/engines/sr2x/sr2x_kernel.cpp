@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engines/candidates/candidate_balance.h"
 #include "engines/candidates/candidate_lists.h"
 #include "engines/candidates/cost_maps.h"
 #include "engines/estimates/pair_refine.h"
@@ -40,39 +41,6 @@ enum class CandidatePath { Stepwise, Rows };
 // A phase is refined from a threshold of 0.51 on, compared in single
 // precision (so 0.51f itself refines); NaN is not refined.
 bool refines(float threshold) { return threshold >= 0.51f; }
-
-// trunc(v) held in the low bits of T, as a two's-complement integer would be.
-// Values no 64-bit integer holds (and NaN) give 0 instead of undefined
-// behaviour.
-template <class T>
-T lowBits(float v) {
-  const double d = v;
-  if (!(d > -9.0e18 && d < 9.0e18)) return T(0);
-  const auto u = static_cast<uint64_t>(static_cast<int64_t>(d));
-  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(u));
-}
-
-// How one phase uses its candidates: the two kinds and their cost weights
-// (64 neutral; the other kind is penalised by up to a factor 2).
-template <class T>
-struct PhaseUse {
-  bool spatial = false;
-  bool temporal = false;
-  T spatialWeight = 64;
-  T temporalWeight = 64;
-};
-
-template <class T>
-PhaseUse<T> phaseUse(float b) {
-  PhaseUse<T> u;
-  u.temporal = static_cast<double>(b) > 0.05;
-  u.spatial = static_cast<double>(b) < 0.95;
-  if (b > 0.5f)
-    u.spatialWeight = lowBits<T>(b * 2.0f * 64.0f);
-  else
-    u.temporalWeight = lowBits<T>((1.0f - b) * 2.0f * 64.0f);
-  return u;
-}
 
 // ---- temporal offsets ----------------------------------------------------------------
 
@@ -202,10 +170,10 @@ int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const
   }
 
   // 3. Balance.
-  PhaseUse<T> use[4];
+  CandidateUse<T> use[4];
   bool anyTemporal = false;
   for (int p = 0; p < 4; ++p) {
-    use[p] = phaseUse<T>(balance[p]);
+    use[p] = candidateUse<T>(balance[p]);
     anyTemporal = anyTemporal || use[p].temporal;
   }
 

@@ -62,6 +62,30 @@ inline bool readerWindow(int srcW, int srcH, int x, int y, int dW, int dH, Botto
   return true;
 }
 
+// The field that a field reader's window reads. The window's row r is frame
+// row y + rowOffset + 2r; it reads the frame rows of that parity from
+// rowOffset + (y & 1) on (firstRow), `rows` of them, and starts at field row
+// windowRow of that field. An even y reads rows rowOffset, rowOffset + 2, ...;
+// an odd y keeps the parity of its rows too (frame row rowOffset + 1 comes
+// first), so a window never holds a row of the other field. Readers take the
+// window in field rows with readerWindow(srcW, rows, x, windowRow, dW, dH,
+// BottomRow::Keep, ...), every existing row of the field kept. False when
+// the field has no row in the frame.
+struct FieldOfWindow {
+  int firstRow = 0;
+  int rows = 0;
+  int windowRow = 0;
+};
+
+inline bool fieldOfWindow(int srcH, int y, int rowOffset, FieldOfWindow& f) {
+  const int64_t base = static_cast<int64_t>(rowOffset) + (y & 1);
+  if (base < 0 || base >= srcH) return false;
+  f.firstRow = static_cast<int>(base);
+  f.rows = static_cast<int>((srcH - base + 1) / 2);
+  f.windowRow = y >> 1;
+  return true;
+}
+
 // Edge replication of the window's border, in the top-left dW x dH of a plane.
 template <class T>
 void replicateWindow(T* plane, int step, int dW, int dH, const ReaderWindow& w) {

@@ -17,8 +17,15 @@ constexpr int kRowAlign = 32;
 // too large, or memory is exhausted.
 void* malloc2d(int64_t rowBytes, int64_t rows, int* step);
 
-// Accepts NULL.
+// Accepts NULL. A block below the huge-block size may be kept by the freeing
+// thread and handed out again by a later malloc2d on that thread for a
+// request it fits with at most a quarter to spare (a few dozen blocks and
+// 8 MiB a thread at most; none in sanitizer builds); the rest goes back to
+// the C heap.
 void free2d(void* block);
+
+// Whether free2d keeps freed blocks at all in this build.
+bool keepsFreedBlocks();
 
 // The step malloc2d gives for a row of rowBytes, or 0 when it cannot.
 int alignedStep(int64_t rowBytes);

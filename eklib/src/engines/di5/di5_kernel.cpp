@@ -1,0 +1,289 @@
+// The deinterlace kernels, one routine over the sample type.
+//
+// The 8-bit and 16-bit kernels take the same steps in the same order; they
+// differ only in the named members they call (copies, prefilter, shifted
+// extremes, shift search, cost maps), which the policy `Di5Samples` below
+// holds; the candidate store is one template already. Every step is a
+// whole-window operation over the interior or the whole field.
+#include "engines/di5/di5_kernel.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engines/candidates/candidate_balance.h"
+#include "engines/candidates/candidate_lists.h"
+#include "engines/candidates/cost_maps.h"
+#include "engines/estimates/shift_search.h"
+#include "image/core/image_ops.h"
+#include "image/smoothing/wzgauss11.h"
+#include "vpp/arith.h"
+#include "vpp/copy.h"
+
+namespace {
+
+constexpr int kB = kDi5Border;
+constexpr int kShiftBorder = 20;  // the displacement search's window, from every edge
+constexpr int kShiftRange = 4;
+constexpr int kNeighbours = 8;
+
+// ---- the sample policy ---------------------------------------------------------
+
+template <class T>
+struct Di5Samples;
+
+template <>
+struct Di5Samples<uint8_t> {
+  using T = uint8_t;
+  using Lists = CandidateLists_8u;
+  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_8u(&s, &d); }
+  static int blur(const Image<T>& s, Image<T>& d) { return gauss3x3_8u(s, d); }
+  static int lower(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
+    return minShifted_8u(&s, x, y, &d, &m);
+  }
+  static int upper(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
+    return maxShifted_8u(&s, x, y, &d, &m);
+  }
+  static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
+    return globalShiftFields_8u(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
+                                kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
+  }
+  static int spatialCost(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset,
+                         int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB, Image<T>& cand) {
+    return fieldCostSpatial_8u(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
+  }
+  static int temporalCost(const Image<T>& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w,
+                          const Image<T>& vF, const Image<T>& fF, int fx, int fy, const Image<T>& vG,
+                          const Image<T>& fG, int gx, int gy, const Image<T>& vH, const Image<T>& fH, int hx, int hy,
+                          Image<T>& costA, Image<T>& costB, Image<T>& cand, Image<T>& scratch) {
+    return fieldCostTemporal_8u(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy, costA,
+                                costB, cand, scratch);
+  }
+};
+
+template <>
+struct Di5Samples<int16_t> {
+  using T = int16_t;
+  using Lists = CandidateLists_16s;
+  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_16s(&s, &d); }
+  static int blur(const Image<T>& s, Image<T>& d) { return gauss3x3_16s(s, d); }
+  static int lower(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
+    return minShifted_16s(&s, x, y, &d, &m);
+  }
+  static int upper(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
+    return maxShifted_16s(&s, x, y, &d, &m);
+  }
+  static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
+    return globalShiftFields_16s(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
+                                 kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
+  }
+  static int spatialCost(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset,
+                         int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB, Image<T>& cand) {
+    return fieldCostSpatial_16s(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
+  }
+  static int temporalCost(const Image<T>& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w,
+                          const Image<T>& vF, const Image<T>& fF, int fx, int fy, const Image<T>& vG,
+                          const Image<T>& fG, int gx, int gy, const Image<T>& vH, const Image<T>& fH, int hx, int hy,
+                          Image<T>& costA, Image<T>& costB, Image<T>& cand, Image<T>& scratch) {
+    return fieldCostTemporal_16s(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy,
+                                 costA, costB, cand, scratch);
+  }
+};
+
+// ---- tables ------------------------------------------------------------------------
+
+// Horizontal offsets of the five spatial directions and their cost factors.
+constexpr int kDirection[5] = {-2, -1, 0, 1, 2};
+constexpr double kDirectionFactor[5] = {1.1, 1.0, 1.0, 1.0, 1.1};
+// Cost factor of a temporal offset component by its length 0..5.
+constexpr double kDistanceFactor[6] = {1.0, 1.0, 1.05, 1.1, 1.15, 1.2};
+
+// A candidate's cost weight: its factor times the kind's base weight, rounded
+// at 0.499 in double precision.
+template <class T>
+T candidateWeight(double factor, T base) {
+  return static_cast<T>(static_cast<int>(factor * base + 0.499));
+}
+
+double temporalFactor(int ox, int oy) {
+  const double cx = kDistanceFactor[ox < 0 ? -ox : ox], cy = kDistanceFactor[oy < 0 ? -oy : oy];
+  return std::sqrt(cx * cx + cy * cy);
+}
+
+// The fusion runs from a threshold of 0.50001 on (single precision); NaN
+// stays at the line mean.
+bool refines(float threshold) { return threshold >= 0.50001f; }
+
+// ---- the kernel ------------------------------------------------------------------------
+
+// The nine fields in the kernel's order: field, prev1..prev4, next1..next4.
+template <class T>
+using Fields = const Image<T>* const[9];
+
+template <class T>
+bool accepted(Fields<T> in, int slotCount) {
+  const Image<T>& f = *in[0];
+  if (f.width - 2 * kB < 2 || f.height - 2 * kB < 2) return false;
+  if (slotCount < 1 || slotCount > kDi5MaxSlots) return false;
+  for (int i = 0; i < 9; ++i)
+    if (in[i]->data == nullptr || in[i]->width < f.width || in[i]->height < f.height) return false;
+  return true;
+}
+
+// The working images of one call over the interior.
+template <class T>
+struct Interior {
+  using Ops = Di5Samples<T>;
+  Size size;
+  Image<T> costA, costB, value, scratch, upper;
+  Image<uint8_t> mask;
+  typename Ops::Lists lists;
+
+  Interior(Size s, int slots, bool showWeights)
+      : size(s),
+        costA(s.width, s.height),
+        costB(s.width, s.height),
+        value(s.width, s.height),
+        scratch(s.width, s.height),
+        upper(s.width, s.height),
+        mask(s.width, s.height),
+        lists(s.width, s.height, kB, kB, slots, true, showWeights) {}
+
+  vpp::Roi roi() const { return {size.width, size.height}; }
+  int last() const { return lists.count - 1; }
+
+  void keep() { lists.keepBestClipped(costA, value, costB, 0, last()); }
+
+  // Every stored value bounded by the kept lines above and below at its
+  // column: lo into `value`, hi into `upper`.
+  void clampToLines(const Image<T>& f) {
+    vpp::copy<T, 1>(f.rowPtr(kB + 1) + kB, f.step, value.data, value.step, roi());
+    vpp::copy<T, 1>(value.data, value.step, upper.data, upper.step, roi());
+    Ops::lower(f, kB, kB, value, mask);
+    Ops::upper(f, kB, kB, upper, mask);
+    lists.clampValues(value, upper, 0, last());
+  }
+};
+
+template <class T>
+int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
+              int slotCount, float balance, int showWeights) {
+  using Ops = Di5Samples<T>;
+  const Image<T>& field = *in[0];
+
+  // 1., 2. The kept field always; rejected arguments: the field again.
+  Ops::copy(field, keptOut);
+  if (!accepted(in, slotCount)) {
+    Ops::copy(field, rebuiltOut);
+    return 0;
+  }
+  const int W = field.width, H = field.height;
+  if (rebuiltOut.width != W || rebuiltOut.height != H) Ops::copy(field, rebuiltOut);
+
+  // 3., 4. The line mean, the estimate; alone below the threshold.
+  vpp::add<T>(field.rowPtr(0), field.step, field.rowPtr(1), field.step, rebuiltOut.data, rebuiltOut.step,
+              {W, H - 1}, 1);
+  if (!refines(threshold)) return 1;
+
+  // 5. Prefiltered copies: the field, the estimate, then the neighbours.
+  // Their outer ring is never read.
+  Image<T> blurred[10];
+  const Image<T>* sources[10] = {&field, &rebuiltOut, in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8]};
+  for (int i = 0; i < 10; ++i) {
+    blurred[i].allocate(sources[i]->width, sources[i]->height);
+    Ops::blur(*sources[i], blurred[i]);
+  }
+  const Image<T>& F = blurred[0];
+  const Image<T>& E = blurred[1];
+  // Unfiltered and prefiltered neighbour d (1..4) before (-d) or after (+d).
+  auto raw = [&](int d) -> const Image<T>& { return d < 0 ? *in[-d] : *in[4 + d]; };
+  auto pre = [&](int d) -> const Image<T>& { return d < 0 ? blurred[1 + -d] : blurred[5 + d]; };
+
+  // 6. Working images.
+  const Size interior{W - 2 * kB, H - 2 * kB};
+  Interior<T> w(interior, slotCount, showWeights != 0);
+
+  // 7. Balance.
+  const CandidateUse<T> use = candidateUse<T>(balance);
+
+  // 8. Spatial candidates: the means of the kept lines above and below along
+  // five directions.
+  if (use.spatial) {
+    const T offset = lowBits<T>(threshold);
+    for (int i = 0; i < 5; ++i) {
+      const int dx = kDirection[i];
+      const T weight = candidateWeight<T>(kDirectionFactor[i], use.spatialWeight);
+      Ops::spatialCost(field, F, E, interior, weight, offset, kB + dx, kB, kB - dx, kB + 1, w.costA, w.costB,
+                       w.value);
+      w.keep();
+    }
+  }
+
+  // 9. Only what is there now is bounded: the spatial candidates.
+  w.clampToLines(field);
+
+  // 10. Temporal candidates around the displacement per field interval.
+  if (use.temporal) {
+    int gx = 0, gy = 0;
+    const Image<T>* shiftFields[10] = {&F, &E, &pre(-1), &pre(-2), &pre(-3), &pre(-4),
+                                       &pre(1), &pre(2), &pre(3), &pre(4)};
+    const Size shiftWindow{W - 2 * kShiftBorder, H - 2 * kShiftBorder};
+    Ops::shift(shiftFields, shiftWindow, &gx, &gy);
+
+    // One candidate: the value field at v (its unfiltered sample is the
+    // candidate), checked against the second field at s and the third at t;
+    // positions relative to the interior.
+    auto candidate = [&](T weight, int dv, int vx, int vy, int ds, int sx, int sy, int dt, int tx, int ty) {
+      Ops::temporalCost(field, F, E, interior, weight, raw(dv), pre(dv), kB + vx, kB + vy, raw(ds), pre(ds),
+                        kB + sx, kB + sy, raw(dt), pre(dt), kB + tx, kB + ty, w.costA, w.costB, w.value,
+                        w.scratch);
+      w.keep();
+    };
+    // Set 1: the neighbouring fields of the other parity.
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -2; dy <= 2; ++dy) {
+        const T weight = candidateWeight<T>(temporalFactor(dx, dy), use.temporalWeight);
+        const int ax = dx - gx, ay = dy - gy;
+        candidate(weight, -1, ax, ay, -2, 2 * ax, 2 * ay, 1, -ax, -ay);
+        const int bx = dx + gx, by = dy + gy;
+        candidate(weight, 1, bx, by, 2, 2 * bx, 2 * by, -1, -bx, -by);
+      }
+    // Set 2: the fields two intervals away, of the kept parity.
+    for (int o = -3; o <= 3; o += 2)
+      for (int i = 0; i <= 1; ++i) {
+        const T weight = candidateWeight<T>(temporalFactor(o, 0), use.temporalWeight);
+        candidate(weight, -2, o - 2 * gx, i - 2 * gy, -4, 2 * o - 4 * gx, 2 * i - 4 * gy - 1, 2, 2 * gx - o,
+                  2 * gy - i + 1);
+        candidate(weight, 2, o + 2 * gx, i + 2 * gy, 4, 2 * o + 4 * gx, 2 * i + 4 * gy - 1, -2, -o - 2 * gx,
+                  1 - i - 2 * gy);
+      }
+  }
+
+  // 11. Fusion with the line mean.
+  w.lists.fuseCandidates(threshold, estimateWeight, rebuiltOut, nullptr, 0, w.last());
+
+  // 12. The diagnostic view.
+  if (showWeights != 0)
+    for (Image<T>* o : {&rebuiltOut, &keptOut})
+      vpp::copy<T, 1>(w.lists.confidence.data, w.lists.confidence.step, o->rowPtr(kB) + kB, o->step, w.roi());
+  return 1;
+}
+
+}  // namespace
+
+int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
+                 const Image<uint8_t>& prev3, const Image<uint8_t>& prev4, const Image<uint8_t>& next1,
+                 const Image<uint8_t>& next2, const Image<uint8_t>& next3, const Image<uint8_t>& next4,
+                 Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold, float estimateWeight,
+                 int slotCount, float balance, int showWeights) {
+  const Image<uint8_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
+  return di5Kernel<uint8_t>(in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+}
+
+int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
+                  const Image<int16_t>& prev3, const Image<int16_t>& prev4, const Image<int16_t>& next1,
+                  const Image<int16_t>& next2, const Image<int16_t>& next3, const Image<int16_t>& next4,
+                  Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
+                  int slotCount, float balance, int showWeights) {
+  const Image<int16_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
+  return di5Kernel<int16_t>(in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+}

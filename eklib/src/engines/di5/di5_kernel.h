@@ -1,0 +1,70 @@
+// The deinterlace kernels: the missing lines of one field of interlaced video,
+// rebuilt from that field and the four fields before and after it.
+//
+// Geometry: all images are fields of one size W x H (taken from `field`).
+// Row k of `field` lies on frame row 2k + p; row k of `rebuiltOut` is the
+// missing line between rows k and k + 1 of `field`. The fields at odd
+// distance (prev1, next1, prev3, next3) have the other parity and are given so
+// that their row k lies on missing line k; those at even distance (prev2,
+// next2, prev4, next4) have the kept field's parity.
+//
+// Method: the line mean of `field` is the first estimate (rows 0..H-2; row
+// H-1 is not written). Five directional means inside `field` (spatial) and 86
+// motion-compensated samples of the neighbours around one whole-pixel
+// displacement per field interval (temporal) are the candidates; every
+// candidate is rated on 3x3-prefiltered copies of the fields. Per pixel the
+// `slotCount` candidates of lowest ranking cost are kept, the spatial ones
+// are clamped between the kept lines above and below, and the estimate is
+// replaced by their weighted mean with it, each weighted by a Gaussian of
+// its weighting cost. All of that happens in the interior, 32 samples inside
+// every edge; the border keeps the line mean (the candidates read up to 22
+// columns and 17 rows beyond the interior).
+//
+// Arguments:
+//   threshold       below 0.50001 (single precision; NaN too) only the line
+//                   mean is made; otherwise the width of the fusion's weight
+//                   in cost units, and its integer part is added to the
+//                   spatial costs. 16-bit: in sample units (8-bit ones x 128).
+//   estimateWeight  weight of the line mean in the fusion (8-bit: times 255
+//                   against byte weights; 16-bit: against 0..1); keep it
+//                   above 0, or a pixel without a weighted candidate fuses
+//                   to 0.
+//   slotCount       candidates kept per pixel, 1..6.
+//   balance         0 spatial only .. 1 temporal only: temporal candidates
+//                   above 0.05, spatial ones below 0.95 (candidate_balance.h).
+//   showWeights     non-zero: the interiors of both outputs receive the
+//                   fusion's mean candidate weight (a diagnostic view).
+//
+// Results: `keptOut` is always made a copy of `field` (resized to it). Result
+// 0, with `rebuiltOut` a copy of `field` too, when the interior would be
+// below 2 x 2 (W or H below 66), slotCount is outside 1..6, `field` or a
+// neighbour has no data, or a neighbour is smaller than `field`. Otherwise
+// result 1. A `rebuiltOut` of another size is first made a copy of `field`,
+// so its last row is always defined. A failed allocation throws
+// MemoryException; `keptOut` then holds the copy and `rebuiltOut` at least
+// the line mean.
+//
+// Reentrant: every call owns its working images; the tables are constant.
+#pragma once
+
+#include <cstdint>
+
+#include "image/core/image.h"
+
+int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
+                 const Image<uint8_t>& prev3, const Image<uint8_t>& prev4, const Image<uint8_t>& next1,
+                 const Image<uint8_t>& next2, const Image<uint8_t>& next3, const Image<uint8_t>& next4,
+                 Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold, float estimateWeight,
+                 int slotCount, float balance, int showWeights);
+
+// 16-bit samples 0..32767.
+int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
+                  const Image<int16_t>& prev3, const Image<int16_t>& prev4, const Image<int16_t>& next1,
+                  const Image<int16_t>& next2, const Image<int16_t>& next3, const Image<int16_t>& next4,
+                  Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
+                  int slotCount, float balance, int showWeights);
+
+// The border of the interior, in samples from every edge.
+inline constexpr int kDi5Border = 32;
+// Most slots a call keeps.
+inline constexpr int kDi5MaxSlots = 6;
