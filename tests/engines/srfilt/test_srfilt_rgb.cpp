@@ -96,9 +96,7 @@ TEST(SrFiltRgb, TheCentreIsFilteredInPlaceAndTheNeighboursOnlyRead) {
     ASSERT_EQ(s.run8(f.ptrs.data(), c, f.w, f.h), 1);
     EXPECT_TRUE(f.data[c] == expected);
     EXPECT_FALSE(f.data[c] == roundTrip(before[c], f.w, f.h)) << "nothing filtered";
-    for (int i = 0; i <= 2 * c; ++i) {
-      if (i != c) EXPECT_TRUE(f.data[i] == before[i]);
-    }
+    for (int i = 0; i <= 2 * c; ++i) EXPECT_TRUE(i == c || f.data[i] == before[i]) << i;
   }
 }
 
@@ -172,9 +170,7 @@ TEST(SrFiltRgb16, TheCentreBecomesItsYuvRoundTrip) {
       const auto before = f.data;
       ASSERT_EQ(f.run(c, raw), 1);
       EXPECT_TRUE(f.data[c] == yuvRoundTrip(zero, f.w, f.h, raw == 0 ? 1 : 0));
-      for (int i = 0; i <= 2 * c; ++i) {
-        if (i != c) EXPECT_TRUE(f.data[i] == before[i]);
-      }
+      for (int i = 0; i <= 2 * c; ++i) EXPECT_TRUE(i == c || f.data[i] == before[i]) << i;
     }
   }
 }
