@@ -20,16 +20,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "engines/candidates/cost_rows.h"
 #include "image/core/image.h"
 
-// Three raw cost rows, kept by the caller across
-// candidates; resized to the map's width when it differs.
+// Three raw cost rows, kept by the caller across candidates.
 template <class T>
-struct PairRowsScratch {
-  std::vector<T> rows;
-};
+using PairRowsScratch = CostRowsScratch<T>;
 
 void pairCandidateRows_8u(const Image<uint8_t>& ref, const Image<uint8_t>& frameA, const Image<uint8_t>& frameB,
                           uint8_t weight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,

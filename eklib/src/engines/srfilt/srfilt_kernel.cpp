@@ -3,7 +3,9 @@
 // srFiltKernel_8u and srFiltKernelB_8u take the same steps with the same
 // tables; they differ only in how a candidate's ranking cost is smoothed (a
 // 5x5 box, or a Gaussian of the kind's sigma), which the cost policies below
-// hold. Everything is done by whole-window operations over the interior.
+// hold. Everything is done by whole-window operations over the interior;
+// the box-ranked candidates also have a one-pass row form with the same
+// results (quad_cost_rows.h), which the named kernel uses.
 #include "engines/srfilt/srfilt_kernel.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "engines/candidates/candidate_lists.h"
 #include "engines/candidates/cost_maps.h"
+#include "engines/candidates/quad_cost_rows.h"
 #include "engines/estimates/prefilter.h"
 #include "engines/estimates/shift_search.h"
 #include "image/core/image_ops.h"
@@ -73,15 +76,24 @@ float usableCentreWeight(float w) {
 
 // ---- the ranking cost ------------------------------------------------------------------
 
-// The 5x5 box of the median-filtered cost.
+// The 5x5 box of the median-filtered cost, by the whole-image maps or by
+// their one-pass rows.
 struct BoxRanking {
-  static void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
-                      int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
-    quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+  bool rows;
+  mutable CostRowsScratch<uint8_t> ring;
+  void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
+               int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
+    if (rows)
+      quadCandidateRows_8u(r, s, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
+    else
+      quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
   }
-  static void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by,
-                       int ax, int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
-    quadCostTemporal_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+  void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
+                int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
+    if (rows)
+      quadCandidateRows_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
+    else
+      quadCostTemporal_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
   }
 };
 
@@ -199,7 +211,14 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, const 
 int srFiltKernel_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness, float centreWeight,
                     float chromaWeight, const int counts[2], float balance, const int shiftRange[2], int showWeights) {
   const Args a{threshold, sharpness, centreWeight, chromaWeight, counts, balance, shiftRange, showWeights};
-  return srFiltKernel(frames, centre, out, a, BoxRanking{});
+  return srFiltKernel(frames, centre, out, a, BoxRanking{true, {}});
+}
+
+int srFiltKernelStepwise_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness,
+                            float centreWeight, float chromaWeight, const int counts[2], float balance,
+                            const int shiftRange[2], int showWeights) {
+  const Args a{threshold, sharpness, centreWeight, chromaWeight, counts, balance, shiftRange, showWeights};
+  return srFiltKernel(frames, centre, out, a, BoxRanking{false, {}});
 }
 
 int srFiltKernelB_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness, float centreWeight,
