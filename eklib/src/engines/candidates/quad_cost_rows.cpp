@@ -7,37 +7,70 @@ namespace {
 
 using vpp::absDiffSample;
 using vpp::halveSample;
+using vpp::mulCSample;
 
-// Sample row y of plane k of a planar window at (x, y0).
-const uint8_t* windowRow(const PlanarImage<uint8_t>& img, int k, int x, int y) {
-  return planeOf(img, k).rowPtr(y) + x;
+// The three planes of a row of a window.
+struct Rows {
+  const uint8_t* p[3];
+};
+Rows rowsAt(const PlanarImage<uint8_t>& img, int x, int y) {
+  return {{planeOf(img, 0).rowPtr(y) + x, planeOf(img, 1).rowPtr(y) + x, planeOf(img, 2).rowPtr(y) + x}};
 }
 
-// d = mean(|r - a|, |r - b|) (the reference differences of one plane).
-void refPairRow(const uint8_t* __restrict r, const uint8_t* __restrict a, const uint8_t* __restrict b,
-                uint8_t* __restrict d, int n) {
-  for (int x = 0; x < n; ++x) d[x] = halveSample(absDiffSample(r[x], b[x]), absDiffSample(r[x], a[x]));
-}
+// mean(|r - a|, |r - b|), the reference differences of one sample.
+inline uint8_t refPair(uint8_t r, uint8_t a, uint8_t b) { return halveSample(absDiffSample(r, b), absDiffSample(r, a)); }
 
-// cost = mean(|a - b|, d), d the reference differences.
-void pairRow(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict cost, int n) {
-  for (int x = 0; x < n; ++x) cost[x] = halveSample(absDiffSample(a[x], b[x]), cost[x]);
-}
-
-void meanRow(const uint8_t* __restrict a, const uint8_t* __restrict b, uint8_t* __restrict d, int n) {
-  for (int x = 0; x < n; ++x) d[x] = halveSample(a[x], b[x]);
-}
-
-// d = mean(a, d).
-void meanIntoRow(const uint8_t* __restrict a, uint8_t* __restrict d, int n) {
-  for (int x = 0; x < n; ++x) d[x] = halveSample(a[x], d[x]);
-}
-
-void addSaturatedRow(const uint8_t* __restrict t, uint8_t* __restrict cost, int n) {
-  for (int x = 0; x < n; ++x) {
-    const int s = int(t[x]) + cost[x];
-    cost[x] = uint8_t(s > 255 ? 255 : s);
+// Raw cost and candidate of samples [x0, x1) of one row, every step of the
+// map per sample in one loop; the switches are template arguments, so that
+// no branch is left inside it.
+template <bool kChroma, bool kChromaWeighed, bool kLumaWeighed>
+inline void rawSamples(const Rows& r, const Rows& a, const Rows& b, uint8_t wC, uint8_t wL, uint8_t* __restrict cost,
+                       uint8_t* __restrict v0, uint8_t* __restrict v1, uint8_t* __restrict v2, int x0, int x1) {
+  const uint8_t *__restrict r0 = r.p[0], *__restrict r1 = r.p[1], *__restrict r2 = r.p[2];
+  const uint8_t *__restrict a0 = a.p[0], *__restrict a1 = a.p[1], *__restrict a2 = a.p[2];
+  const uint8_t *__restrict b0 = b.p[0], *__restrict b1 = b.p[1], *__restrict b2 = b.p[2];
+  for (int x = x0; x < x1; ++x) {
+    uint8_t c = halveSample(absDiffSample(a0[x], b0[x]), refPair(r0[x], a0[x], b0[x]));
+    if constexpr (kChroma) {
+      uint8_t t = halveSample(refPair(r2[x], a2[x], b2[x]), refPair(r1[x], a1[x], b1[x]));
+      if constexpr (kChromaWeighed) t = mulCSample<uint8_t>(t, wC, 6);
+      const unsigned s = unsigned(t) + c;
+      c = uint8_t(s > 255u ? 255u : s);
+    }
+    if constexpr (kLumaWeighed) c = mulCSample<uint8_t>(c, wL, 6);
+    cost[x] = c;
+    v0[x] = halveSample(a0[x], b0[x]);
+    v1[x] = halveSample(a1[x], b1[x]);
+    v2[x] = halveSample(a2[x], b2[x]);
   }
+}
+
+// A row in blocks of one vector: the outputs are not read, so a last block
+// that overlaps the one before it rewrites the same samples, and no scalar
+// tail is left (rows here are about a hundred samples wide).
+template <bool kChroma, bool kChromaWeighed, bool kLumaWeighed>
+void rawRow(Rows r, Rows a, Rows b, uint8_t wC, uint8_t wL, uint8_t* cost, uint8_t* v0, uint8_t* v1, uint8_t* v2,
+            int n) {
+  constexpr int kBlock = 16;
+  if (n < kBlock) {
+    rawSamples<kChroma, kChromaWeighed, kLumaWeighed>(r, a, b, wC, wL, cost, v0, v1, v2, 0, n);
+    return;
+  }
+  for (int x = 0; x < n; x += kBlock) {
+    const int s = x + kBlock <= n ? x : n - kBlock;
+    rawSamples<kChroma, kChromaWeighed, kLumaWeighed>(r, a, b, wC, wL, cost, v0, v1, v2, s, s + kBlock);
+  }
+}
+
+using RawRowFn = void (*)(Rows, Rows, Rows, uint8_t, uint8_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*, int);
+
+// The row form for the map's switches: chroma term (weight above 8),
+// weighed unless 64; luma weighed above 64.
+RawRowFn rawRowFor(uint8_t wC, uint8_t wL) {
+  const bool chroma = wC > 8, chromaWeighed = wC != 64, lumaWeighed = wL > 64;
+  if (!chroma) return lumaWeighed ? &rawRow<false, false, true> : &rawRow<false, false, false>;
+  if (chromaWeighed) return lumaWeighed ? &rawRow<true, true, true> : &rawRow<true, true, false>;
+  return lumaWeighed ? &rawRow<true, false, true> : &rawRow<true, false, false>;
 }
 
 }  // namespace
@@ -47,26 +80,10 @@ void quadCandidateRows_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uin
                           int ax, int ay, int bx, int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
                           Image<uint8_t>& median, CostRowsScratch<uint8_t>& scratch) {
   const int ww = cost.width;
-  const bool chroma = chromaWeight > 8;
-  // Raw cost and candidate of row y; the candidate's chroma rows hold the
-  // chroma differences until the candidate is written, as in the map.
-  auto rawRow = [&](int y, uint8_t* c) {
-    const uint8_t* a0 = windowRow(frameA, 0, ax, ay + y);
-    const uint8_t* b0 = windowRow(frameB, 0, bx, by + y);
-    refPairRow(windowRow(ref, 0, rx, ry + y), a0, b0, c, ww);
-    pairRow(a0, b0, c, ww);
-    uint8_t* v[3] = {planeOf(candidate, 0).rowPtr(y), planeOf(candidate, 1).rowPtr(y), planeOf(candidate, 2).rowPtr(y)};
-    if (chroma) {
-      for (int k = 1; k <= 2; ++k)
-        refPairRow(windowRow(ref, k, rx, ry + y), windowRow(frameA, k, ax, ay + y), windowRow(frameB, k, bx, by + y),
-                   v[k], ww);
-      meanIntoRow(v[2], v[1], ww);
-      if (chromaWeight != 64) vpp::mulCRow(v[1], chromaWeight, v[1], ww, 6);
-      addSaturatedRow(v[1], c, ww);
-    }
-    if (lumaWeight > 64) vpp::mulCRow(c, lumaWeight, c, ww, 6);
-    for (int k = 0; k < 3; ++k)
-      meanRow(windowRow(frameA, k, ax, ay + y), windowRow(frameB, k, bx, by + y), v[k], ww);
+  const RawRowFn row = rawRowFor(chromaWeight, lumaWeight);
+  auto rawCost = [&](int y, uint8_t* c) {
+    row(rowsAt(ref, rx, ry + y), rowsAt(frameA, ax, ay + y), rowsAt(frameB, bx, by + y), chromaWeight, lumaWeight, c,
+        planeOf(candidate, 0).rowPtr(y), planeOf(candidate, 1).rowPtr(y), planeOf(candidate, 2).rowPtr(y), ww);
   };
-  medianBoxRows(rawRow, cost, median, scratch);
+  medianBoxRows(rawCost, cost, median, scratch);
 }
