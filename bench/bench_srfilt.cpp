@@ -117,11 +117,13 @@ void BM_srFiltKernel(benchmark::State& st) {
       argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch);
     }
     st.ResumeTiming();
-    srFiltKernel_8u(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0);
+    const auto kernel = kStepwise ? &srFiltKernelStepwise_8u : &srFiltKernel_8u;
+    kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0);
     benchmark::DoNotOptimize(out.p0);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 48) * (n - 48));
 }
-BENCHMARK(BM_srFiltKernel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_srFiltKernel<false>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_srFiltKernel<true>)->Unit(benchmark::kMillisecond);
 
 }  // namespace

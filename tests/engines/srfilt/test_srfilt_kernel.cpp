@@ -199,6 +199,30 @@ TEST(SrFiltKernel, MatchesThePerPixelReference) {
   }
 }
 
+// The named kernel makes its candidates by the one-pass rows; the stepwise
+// kernel by the whole-image maps. Interiors around the rows' vector block.
+TEST(SrFiltKernel, EqualsItsStepwiseDefinition) {
+  const int interiors[][2] = {{2, 2}, {7, 3}, {16, 16}, {17, 5}, {40, 9}};
+  for (const int c : {0, 1, 2, 4})
+    for (const auto& in : interiors)
+      for (const float balance : {0.3f, 0.625f, 0.9f}) {
+        SCOPED_TRACE("c " + std::to_string(c) + ", " + std::to_string(in[0]) + "x" + std::to_string(in[1]) +
+                     ", balance " + std::to_string(balance));
+        FrameSet fast = movingScene(c, sizeFor(c, in[0]), sizeFor(c, in[1]), 1, 1, 61 + c);
+        FrameSet stepwise = fast;
+        Params p;
+        p.balance = balance;
+        p.counts[0] = 3, p.counts[1] = 5;
+        p.threshold = 9.0f;
+        Planar a, b;
+        ASSERT_EQ(p.run(fast.frames.data(), c, a), 1);
+        ASSERT_EQ(srFiltKernelStepwise_8u(stepwise.frames.data(), c, b, p.threshold, p.sharpness, p.centreWeight,
+                                          p.chromaWeight, p.counts, p.balance, p.shiftRange, p.showWeights),
+                  1);
+        EXPECT_EQ(firstDifference(a, b), "");
+      }
+}
+
 // ---- the offset sets ---------------------------------------------------------------------------
 
 // A scene moving by (gx, gy) over nine frames: whether frames 0 and 8 take
