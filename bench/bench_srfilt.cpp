@@ -103,7 +103,10 @@ void BM_srFiltFrame(benchmark::State& st) {
 BENCHMARK(BM_srFiltFrame)->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The kernel alone on the work images of one tile (102 + 56 square), the
-// frames converted afresh before every call (the prefilter sharpens them).
+// frames converted afresh before every call (the prefilter sharpens them);
+// beside it the stepwise kernel, whose candidates go through the
+// whole-image cost maps.
+template <bool kStepwise>
 void BM_srFiltKernel(benchmark::State& st) {
   const Sequence& s = sequence();
   const Settings p;
