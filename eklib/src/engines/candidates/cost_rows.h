@@ -29,13 +29,39 @@ struct CostRowsScratch {
   std::vector<T> rows;
 };
 
+// f(s, e) over [x0, x1) in blocks of one 16-byte vector of samples; a last
+// block that would run past x1 ends at x1 instead, overlapping the one
+// before it, so that every block has the full width and no scalar tail is
+// left (rows here are about a hundred samples wide). Only for steps whose
+// outputs are not among their inputs: a sample written twice gets the same
+// value.
+template <class T, class F>
+inline void overlappingBlocks(int x0, int x1, F&& f) {
+  constexpr int kBlock = 16 / int(sizeof(T));
+  if (x1 - x0 < kBlock) {
+    if (x1 > x0) f(x0, x1);
+    return;
+  }
+  for (int x = x0; x < x1; x += kBlock) {
+    const int s = x + kBlock <= x1 ? x : x1 - kBlock;
+    f(s, s + kBlock);
+  }
+}
+
 namespace cost_rows_detail {
+
+// The cross median of samples [x0, x1) of the middle row.
+template <class T>
+void medianSamples(const T* __restrict up, const T* __restrict mid, const T* __restrict down, T* __restrict out,
+                   int x0, int x1) {
+  for (int x = x0; x < x1; ++x) out[x] = vpp::median5Sample(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
+}
 
 // The cross median of the middle row; the first and last samples keep theirs.
 template <class T>
-void medianRow(const T* __restrict up, const T* __restrict mid, const T* __restrict down, T* __restrict out, int n) {
+void medianRow(const T* up, const T* mid, const T* down, T* out, int n) {
   out[0] = mid[0];
-  for (int x = 1; x < n - 1; ++x) out[x] = vpp::median5Sample(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
+  overlappingBlocks<T>(1, n - 1, [&](int s, int e) { medianSamples(up, mid, down, out, s, e); });
   out[n - 1] = mid[n - 1];
 }
 

@@ -45,21 +45,13 @@ inline void rawSamples(const Rows& r, const Rows& a, const Rows& b, uint8_t wC, 
   }
 }
 
-// A row in blocks of one vector: the outputs are not read, so a last block
-// that overlaps the one before it rewrites the same samples, and no scalar
-// tail is left (rows here are about a hundred samples wide).
+// A row in blocks of one vector (the outputs are not read).
 template <bool kChroma, bool kChromaWeighed, bool kLumaWeighed>
 void rawRow(Rows r, Rows a, Rows b, uint8_t wC, uint8_t wL, uint8_t* cost, uint8_t* v0, uint8_t* v1, uint8_t* v2,
             int n) {
-  constexpr int kBlock = 16;
-  if (n < kBlock) {
-    rawSamples<kChroma, kChromaWeighed, kLumaWeighed>(r, a, b, wC, wL, cost, v0, v1, v2, 0, n);
-    return;
-  }
-  for (int x = 0; x < n; x += kBlock) {
-    const int s = x + kBlock <= n ? x : n - kBlock;
-    rawSamples<kChroma, kChromaWeighed, kLumaWeighed>(r, a, b, wC, wL, cost, v0, v1, v2, s, s + kBlock);
-  }
+  overlappingBlocks<uint8_t>(0, n, [&](int s, int e) {
+    rawSamples<kChroma, kChromaWeighed, kLumaWeighed>(r, a, b, wC, wL, cost, v0, v1, v2, s, e);
+  });
 }
 
 using RawRowFn = void (*)(Rows, Rows, Rows, uint8_t, uint8_t, uint8_t*, uint8_t*, uint8_t*, uint8_t*, int);
