@@ -80,16 +80,16 @@ float usableCentreWeight(float w) {
 // their one-pass rows.
 struct BoxRanking {
   bool rows;
-  mutable CostRowsScratch<uint8_t> ring;
+  CostRowsScratch<uint8_t> ring;
   void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
-               int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
+               int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
     if (rows)
       quadCandidateRows_8u(r, s, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
     else
       quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
   }
   void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
-                int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
+                int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
     if (rows)
       quadCandidateRows_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
     else
@@ -129,7 +129,7 @@ bool accepted(const Planar frames[], int centre, const Args& a) {
 }
 
 template <class Costs>
-int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, const Costs& costs) {
+int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs costs) {
   if (centre < 0) return 0;
   const Planar& c = frames[centre];
 
@@ -186,8 +186,9 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, const 
   if (temporal) {
     const int set = offsetSet(gx, gy);
     for (int d = 1; d <= centre; ++d) {
-      const int half = (kOffsetCounts[set][d - 1] - 1) / 2;
-      if (kOffsetCounts[set][d - 1] == 0) continue;
+      const int n = kOffsetCounts[set][d - 1];
+      if (n == 0) continue;
+      const int half = (n - 1) / 2;
       const Planar& before = frames[centre - d];
       const Planar& after = frames[centre + d];
       for (int oy = -half; oy <= half; ++oy)
