@@ -5,6 +5,7 @@
 // kernel alone on one tile's work images.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,17 @@ void tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vecto
                     dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
 }
 
-// Arg: threads (0: all cores; -1: tiles in sequence, no parallel loop).
+// Processor time of the whole process (every thread), in ms.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// Arg: threads (0: all cores; -1: tiles in sequence, no parallel loop). The
+// counter cpu_ms is the processor time of all threads per frame (waits of
+// the team included): on a busy machine, where the wall time of the
+// parallel loop says little, it still shows the work a frame takes.
 void BM_srFiltFrame(benchmark::State& st) {
   const Sequence& s = sequence();
   const Settings p;
@@ -86,6 +97,7 @@ void BM_srFiltFrame(benchmark::State& st) {
   std::vector<uint8_t> dst(size_t(4) * kW * kH, 0);
   const int mode = static_cast<int>(st.range(0));
   const int threads = mode > 0 ? mode : omp_get_max_threads();
+  const double cpu0 = processCpuMs();
   for (auto _ : st) {
     if (mode < 0) {
       for (int t = 0; t < g.nx * g.ny; ++t) tile(s, p, g, t, dst);
@@ -95,6 +107,7 @@ void BM_srFiltFrame(benchmark::State& st) {
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
+  st.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(st.iterations());
   st.counters["threads"] = mode < 0 ? 1 : threads;
   st.counters["tiles"] = g.nx * g.ny;
   st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
