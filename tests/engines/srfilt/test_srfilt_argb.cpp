@@ -15,40 +15,15 @@
 #include "image/core/parallel.h"
 #include "image/frames/frame_conversions.h"
 #include "srfilt_test_support.h"
-#include "support/test_images.h"
+#include "support/argb_footage.h"
 
 namespace {
 
 using namespace srfilttest;
 
-// Up to nine ARGB frames cut from the city footage: alpha coded by position,
-// rows padded past 4 x width by a different amount per frame.
-struct ArgbFrames {
-  int width, height, count;
-  int pitch[9];
-  std::vector<uint8_t> data[9];
-  const void* frames[9];
-  ArgbFrames(int w, int h, int n, int x0 = 80, int y0 = 50) : width(w), height(h), count(n) {
-    for (int k = 0; k < n; ++k) {
-      const vptest::Picture pic = vptest::loadPng(vptest::dataPath("city_03" + std::to_string(k) + ".png"), 3);
-      pitch[k] = 4 * w + 12 + 4 * k;
-      data[k].assign(size_t(pitch[k]) * h, 0x5A);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          uint8_t* p = &data[k][size_t(y) * pitch[k] + 4 * x];
-          p[0] = uint8_t(x + 3 * y);
-          for (int c = 0; c < 3; ++c) p[1 + c] = pic.rowPtr(y0 + y)[3 * (x0 + x) + c];
-        }
-      frames[k] = data[k].data();
-    }
-  }
-  ArgbFrames(const ArgbFrames& o) : width(o.width), height(o.height), count(o.count) {
-    for (int k = 0; k < count; ++k) {
-      pitch[k] = o.pitch[k];
-      data[k] = o.data[k];
-      frames[k] = data[k].data();
-    }
-  }
+// Up to nine ARGB frames cut from the footage.
+struct ArgbFrames : vptest::ArgbFootage {
+  ArgbFrames(int w, int h, int n, int x0 = 80, int y0 = 50) : ArgbFootage(w, h, n, x0, y0) {}
 };
 
 // A destination of the frames' size, every byte `fill`.
