@@ -135,6 +135,19 @@ TEST(Arith, HalvingMeanAndWeightRoundTiesToEven) {
   EXPECT_EQ(c, 255);
 }
 
+// The per-sample weight that fused row loops use is mulC's, sample for
+// sample, over every 8-bit pair and the scale factors the engines use.
+TEST(Arith, SampleWeightIsMulCsStep) {
+  for (int sf : {1, 6, 8})
+    for (int c = 0; c < 256; ++c)
+      for (int a = 0; a < 256; ++a)
+        ASSERT_EQ(vpp::mulCSample<uint8_t>(uint8_t(a), uint8_t(c), sf), vpp::mulCRef<uint8_t>(uint8_t(a), uint8_t(c), sf))
+            << a << " * " << c << " sf " << sf;
+  for (int a : {-32768, -3, -1, 0, 1, 3, 32767})
+    for (int c : {-32768, -2, 2, 96, 32767})
+      ASSERT_EQ(vpp::mulCSample<int16_t>(int16_t(a), int16_t(c), 6), vpp::mulCRef<int16_t>(int16_t(a), int16_t(c), 6));
+}
+
 TEST(Arith, SixteenBitDifferencesSaturateTo32767) {
   const std::vector<int16_t> a = {-32768, 32767, 0, -32768, 100};
   const std::vector<int16_t> b = {32767, -32768, -32768, -32768, 300};

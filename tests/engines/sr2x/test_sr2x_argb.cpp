@@ -16,6 +16,7 @@
 #include "image/core/image_ops.h"
 #include "image/frames/polyphase.h"
 #include "sr2x_test_support.h"
+#include "support/argb_footage.h"
 #include "vpp/arith.h"
 
 namespace {
@@ -24,36 +25,9 @@ using namespace sr2xtest;
 
 constexpr int kM = 38;
 
-// Seven ARGB frames cut from the footage at full resolution: alpha coded by
-// position, rows padded past 4 x width.
-struct ArgbFrames {
-  int width, height;
-  int pitch[kFrames];
-  std::vector<uint8_t> data[kFrames];
-  const void* frames[kFrames];
-  ArgbFrames(int w, int h, int x0 = 60, int y0 = 40) : width(w), height(h) {
-    for (int k = 0; k < kFrames; ++k) {
-      const vptest::Picture pic = vptest::loadPng(vptest::dataPath("city_03" + std::to_string(k) + ".png"), 3);
-      pitch[k] = 4 * w + 12 + 4 * k;
-      data[k].assign(size_t(pitch[k]) * h, 0x5A);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          uint8_t* p = &data[k][size_t(y) * pitch[k] + 4 * x];
-          p[0] = uint8_t(x + 3 * y);
-          for (int c = 0; c < 3; ++c) p[1 + c] = pic.rowPtr(y0 + y)[3 * (x0 + x) + c];
-        }
-      frames[k] = data[k].data();
-    }
-  }
-  // Every frame one colour.
-  void uniform(uint8_t r, uint8_t g, uint8_t b) {
-    for (int k = 0; k < kFrames; ++k)
-      for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-          uint8_t* p = &data[k][size_t(y) * pitch[k] + 4 * x];
-          p[1] = r, p[2] = g, p[3] = b;
-        }
-  }
+// Seven ARGB frames cut from the footage at full resolution.
+struct ArgbFrames : vptest::ArgbFootage {
+  ArgbFrames(int w, int h, int x0 = 60, int y0 = 40) : ArgbFootage(w, h, kFrames, x0, y0) {}
 };
 
 // A 2x destination, every byte `fill`.

@@ -20,16 +20,13 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "engines/candidates/cost_rows.h"
 #include "image/core/image.h"
 
-// Three raw cost rows, kept by the caller across
-// candidates; resized to the map's width when it differs.
+// Three raw cost rows, kept by the caller across candidates.
 template <class T>
-struct PairRowsScratch {
-  std::vector<T> rows;
-};
+using PairRowsScratch = CostRowsScratch<T>;
 
 template <class T>
 void pairCandidateRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,

@@ -99,6 +99,14 @@ inline T halveSample(T a, T b) {
   return T(fl + (x & fl & 1));
 }
 
+// a * c / 2^sf rounded to nearest with ties to even and saturated, for
+// 1 <= sf <= 14 (8-bit) or 30 (16-bit): the sample step of mulCRow.
+template <class T>
+inline T mulCSample(T a, T c, int sf) {
+  using W = typename detail::Wide<T>::Prod;
+  return detail::clampTo<T, W>(detail::roundShift<W>(W(W(a) * W(c)), sf));
+}
+
 // |a - b| saturated to the type (see absDiffRef): exact for unsigned samples;
 // for signed 16-bit ones the wrapped difference of the larger minus the
 // smaller is exact (at most 65535) and stays in 16-bit lanes before the cap.

@@ -1,0 +1,145 @@
+// The same-size N-frame filter on one 704x400 ARGB frame from nine frames,
+// with the effect's tile grid (7 x 4 tiles of 102 x 102 at this size) and
+// defaults: every tile in the library's parallel loop on one thread and on
+// all cores, and the tiles called one after another as the effect does; the
+// kernel alone on one tile's work images.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "bench_frames.h"
+#include "engines/srfilt/srfilt_argb.h"
+#include "engines/srfilt/srfilt_kernel.h"
+#include "image/core/parallel.h"
+#include "image/frames/frame_conversions.h"
+
+namespace {
+
+constexpr int kW = 704;
+constexpr int kH = 400;
+constexpr int kFrames = 9;
+
+// A textured scene panning by (2, -1) samples per frame, plus seeded noise.
+struct Sequence {
+  int pitch = 4 * kW;
+  std::vector<uint8_t> data[kFrames];
+  const void* frames[kFrames];
+  int pitches[kFrames];
+  Sequence() {
+    for (int k = 0; k < kFrames; ++k) {
+      Image<uint8_t> noise(4 * kW, kH);
+      vpbench::fillSeeded(noise, -12, 12, 11 + k);
+      data[k].resize(size_t(pitch) * kH);
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const double u = x - 2.0 * k, v = y + 1.0 * k;
+          const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v);
+          uint8_t* p = &data[k][size_t(y) * pitch + 4 * x];
+          p[0] = 255;
+          for (int c = 1; c < 4; ++c)
+            p[c] = static_cast<uint8_t>(std::clamp(s * (0.7 + 0.15 * c) + noise.at(4 * x + c, y), 0.0, 255.0));
+        }
+      frames[k] = data[k].data();
+      pitches[k] = pitch;
+    }
+  }
+};
+
+const Sequence& sequence() {
+  static const Sequence s;
+  return s;
+}
+
+// The effect's defaults: threshold 6, sharpness 1.5, strength 2, balance
+// 0.625, pixel weight 0.08 / 3, chroma weight 1.
+struct Settings {
+  float threshold = 6.0f, sharpness = 1.5f, weight = 0.08f / 3.0f, chroma = 1.0f, balance = 0.625f;
+  int counts[2] = {2, 2};
+};
+
+// The effect's grid: W / 96 columns, H / 96 rows, tiles of W / columns + 1
+// made even.
+struct Grid {
+  int nx = std::max(kW / 96, 1), ny = std::max(kH / 96, 1);
+  int tw = 0, th = 0;
+  Grid() {
+    tw = std::min(kW, kW / nx + 1), th = std::min(kH, kH / ny + 1);
+    tw += tw & 1, th += th & 1;
+    nx = (kW + tw - 1) / tw, ny = (kH + th - 1) / th;
+  }
+};
+
+void tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
+  srFilt_NFrames_YC(0, s.frames, s.pitches, kW, kH, kFrames, (t % g.nx) * g.tw, (t / g.nx) * g.th, g.tw, g.th,
+                    dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
+}
+
+// Processor time of the whole process (every thread), in ms.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// Arg: threads (0: all cores; -1: tiles in sequence, no parallel loop). The
+// counter cpu_ms is the processor time of all threads per frame (waits of
+// the team included): on a busy machine, where the wall time of the
+// parallel loop says little, it still shows the work a frame takes.
+void BM_srFiltFrame(benchmark::State& st) {
+  const Sequence& s = sequence();
+  const Settings p;
+  const Grid g;
+  std::vector<uint8_t> dst(size_t(4) * kW * kH, 0);
+  const int mode = static_cast<int>(st.range(0));
+  const int threads = mode > 0 ? mode : omp_get_max_threads();
+  const double cpu0 = processCpuMs();
+  for (auto _ : st) {
+    if (mode < 0) {
+      for (int t = 0; t < g.nx * g.ny; ++t) tile(s, p, g, t, dst);
+    } else {
+      parallelFor(g.nx * g.ny, [&](int t) { tile(s, p, g, t, dst); }, threads);
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  st.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(st.iterations());
+  st.counters["threads"] = mode < 0 ? 1 : threads;
+  st.counters["tiles"] = g.nx * g.ny;
+  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.SetItemsProcessed(st.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_srFiltFrame)->Arg(-1)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The kernel alone on the work images of one tile (102 + 56 square), the
+// frames converted afresh before every call (the prefilter sharpens them);
+// beside it the stepwise kernel, whose candidates go through the
+// whole-image cost maps.
+template <bool kStepwise>
+void BM_srFiltKernel(benchmark::State& st) {
+  const Sequence& s = sequence();
+  const Settings p;
+  const int n = 102 + 56;
+  PlanarImage<uint8_t> work[kFrames], out, scratch(n, n);
+  const int range[2] = {4, 4};
+  for (auto _ : st) {
+    st.PauseTiming();
+    for (int k = 0; k < kFrames; ++k) {
+      work[k].allocate(n, n);
+      argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch);
+    }
+    st.ResumeTiming();
+    const auto kernel = kStepwise ? &srFiltKernelStepwise_8u : &srFiltKernel_8u;
+    kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0);
+    benchmark::DoNotOptimize(out.p0);
+  }
+  st.SetItemsProcessed(st.iterations() * int64_t(n - 48) * (n - 48));
+}
+BENCHMARK(BM_srFiltKernel<false>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_srFiltKernel<true>)->Unit(benchmark::kMillisecond);
+
+}  // namespace
