@@ -36,7 +36,7 @@ std::vector<float> symmetricKernel(int n, KernelParity parity, uint32_t seed) {
 TEST(FilterPointSymmetric, FastPathEqualsTheDefinitionBitForBit) {
   for (int n : {1, 3, 7, 9}) {
     for (KernelParity parity : {KernelParity::Even, KernelParity::Odd}) {
-      for (int w : {1, 3, 4, 7, 8, 9, 13, 33}) {
+      for (int w : {1, 3, 4, 7, 8, 9, 13, 16, 17, 24, 33, 41}) {
         SCOPED_TRACE(::testing::Message() << "n " << n << " odd " << (parity == KernelParity::Odd) << " w " << w);
         const int h = 5, a = n / 2;
         Field<float> src(w, h, a);
@@ -50,6 +50,11 @@ TEST(FilterPointSymmetric, FastPathEqualsTheDefinitionBitForBit) {
                                                    n, parity),
                   vpp::kOk);
         ASSERT_EQ(std::memcmp(fast.bytes.data(), ref.bytes.data(), fast.bytes.size()), 0);
+        Field<float> sse2(w, h, 0, kSentinel);
+        ASSERT_EQ(vpp::filterPointSymmetricSse2_32f(src.origin(), src.step, sse2.origin(), sse2.step, {w, h}, k.data(),
+                                                    n, parity),
+                  vpp::kOk);
+        ASSERT_EQ(std::memcmp(sse2.bytes.data(), ref.bytes.data(), sse2.bytes.size()), 0);
         EXPECT_TRUE(vptest::untouchedOutside(fast, 0, 0, w, h, kSentinel));
       }
     }

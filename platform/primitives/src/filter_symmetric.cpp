@@ -1,8 +1,13 @@
 // The point-symmetric float filter: per row, the pairs of source rows under
 // every tap pair are resolved once; four pixels a step (eight with two
-// accumulators) carry the same sequence of single-precision operations as the
-// scalar definition, lane by lane.
+// accumulators; sixteen with AVX where the processor has it) carry the same
+// sequence of single-precision operations as the scalar definition, lane by
+// lane.
 #include "vpp/filter_symmetric.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 
 namespace vpp {
@@ -100,24 +105,92 @@ void rowVector(const RowTaps& taps, const float* s0, float* d, int width) {
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VPP_HAVE_AVX_PATH 1
+// Eight pixels a step with 256-bit vectors (AVX, no fused multiply-add), on
+// processors that have them; per lane the same operations as rowVector.
 template <bool kOdd>
-void filterRowsFast(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int n) {
+__attribute__((target("avx"))) void rowAvx(const RowTaps& taps, const float* s0, float* d, int width) {
+  const __m256 c = _mm256_set1_ps(taps.centre);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    __m256 a0 = _mm256_mul_ps(c, _mm256_loadu_ps(s0 + x));
+    __m256 a1 = _mm256_mul_ps(c, _mm256_loadu_ps(s0 + x + 8));
+    for (int t = 0; t < taps.count; ++t) {
+      const __m256 w = _mm256_set1_ps(taps.w[t]);
+      const float* p = taps.plus[t] + x;
+      const float* m = taps.minus[t] + x;
+      const __m256 q0 = kOdd ? _mm256_sub_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(m))
+                             : _mm256_add_ps(_mm256_loadu_ps(p), _mm256_loadu_ps(m));
+      const __m256 q1 = kOdd ? _mm256_sub_ps(_mm256_loadu_ps(p + 8), _mm256_loadu_ps(m + 8))
+                             : _mm256_add_ps(_mm256_loadu_ps(p + 8), _mm256_loadu_ps(m + 8));
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, q0));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, q1));
+    }
+    _mm256_storeu_ps(d + x, a0);
+    _mm256_storeu_ps(d + x + 8, a1);
+  }
+  for (; x + 8 <= width; x += 8) {
+    __m256 a0 = _mm256_mul_ps(c, _mm256_loadu_ps(s0 + x));
+    for (int t = 0; t < taps.count; ++t) {
+      const __m256 p = _mm256_loadu_ps(taps.plus[t] + x), m = _mm256_loadu_ps(taps.minus[t] + x);
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(taps.w[t]), kOdd ? _mm256_sub_ps(p, m) : _mm256_add_ps(p, m)));
+    }
+    _mm256_storeu_ps(d + x, a0);
+  }
+  rowScalar<kOdd>(taps, s0, d, x, width);
+}
+
+bool haveAvx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+#endif
+
+template <bool kOdd>
+void filterRowsFast(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int n,
+                    bool allowAvx) {
+#if defined(VPP_HAVE_AVX_PATH)
+  const bool avx = allowAvx && haveAvx();
+#else
+  (void)allowAvx;
+#endif
   for (int y = 0; y < roi.height; ++y) {
     const RowTaps taps(src, srcStep, y, kernel, n);
+#if defined(VPP_HAVE_AVX_PATH)
+    if (avx) {
+      rowAvx<kOdd>(taps, row(src, srcStep, y), row(dst, dstStep, y), roi.width);
+      continue;
+    }
+#endif
     rowVector<kOdd>(taps, row(src, srcStep, y), row(dst, dstStep, y), roi.width);
   }
 }
 
 }  // namespace
 
-int filterPointSymmetric_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
-                             int n, KernelParity parity) {
+namespace {
+
+int filterFast(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int n,
+               KernelParity parity, bool allowAvx) {
   if (int st = checkSymmetric(src, dst, roi, kernel, n); st != kOk) return st;
   if (parity == KernelParity::Odd)
-    filterRowsFast<true>(src, srcStep, dst, dstStep, roi, kernel, n);
+    filterRowsFast<true>(src, srcStep, dst, dstStep, roi, kernel, n, allowAvx);
   else
-    filterRowsFast<false>(src, srcStep, dst, dstStep, roi, kernel, n);
+    filterRowsFast<false>(src, srcStep, dst, dstStep, roi, kernel, n, allowAvx);
   return kOk;
+}
+
+}  // namespace
+
+int filterPointSymmetric_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
+                             int n, KernelParity parity) {
+  return filterFast(src, srcStep, dst, dstStep, roi, kernel, n, parity, true);
+}
+
+int filterPointSymmetricSse2_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi,
+                                 const float* kernel, int n, KernelParity parity) {
+  return filterFast(src, srcStep, dst, dstStep, roi, kernel, n, parity, false);
 }
 
 int filterPointSymmetricRef_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi,

@@ -28,29 +28,52 @@ BandGain<N> bandGain(const float* thr, const float* gain, float gLo, float gHi) 
   return g;
 }
 
+namespace {
+
+// One row, written so that the compiler vectorises it: the planes' rows as
+// separate restrict pointers, the clamps as selects.
+__attribute__((always_inline)) inline float clampGain(float sum, float lo, float hi) {
+  sum = sum < lo ? lo : sum;
+  return sum > hi ? hi : sum;
+}
+
+void gainRow1(const BandGain<1>& g, const float* __restrict u, const float* __restrict v, float* __restrict p, int w) {
+  const float t = g.thr[0], f = g.f[0], lo = g.gLo, hi = g.gHi;
+  for (int x = 0; x < w; ++x) {
+    const float sum = clampGain(((std::fabs(u[x]) + std::fabs(v[x])) - t) * f, lo, hi);
+    p[x] = p[x] + sum * u[x];
+  }
+}
+
+void gainRow3(const BandGain<3>& g, const float* __restrict u0, const float* __restrict u1,
+              const float* __restrict u2, const float* __restrict v0, const float* __restrict v1,
+              const float* __restrict v2, float* __restrict p0, float* __restrict p1, float* __restrict p2, int w) {
+  const float t0 = g.thr[0], t1 = g.thr[1], t2 = g.thr[2], f0 = g.f[0], f1 = g.f[1], f2 = g.f[2];
+  const float lo = g.gLo, hi = g.gHi;
+  for (int x = 0; x < w; ++x) {
+    float sum = 0.0f;
+    sum = sum + ((std::fabs(u0[x]) + std::fabs(v0[x])) - t0) * f0;
+    sum = sum + ((std::fabs(u1[x]) + std::fabs(v1[x])) - t1) * f1;
+    sum = sum + ((std::fabs(u2[x]) + std::fabs(v2[x])) - t2) * f2;
+    sum = clampGain(sum, lo, hi);
+    p0[x] = p0[x] + sum * u0[x];
+    p1[x] = p1[x] + sum * u1[x];
+    p2[x] = p2[x] + sum * u2[x];
+  }
+}
+
+}  // namespace
+
 template <int N>
 void addGainedBand(const BandGain<N>& g, const BandPlanes<N>& b, int w, int y0, int y1) {
   for (int y = y0; y < y1; ++y) {
-    const float* u[N];
-    const float* v[N];
-    float* p[N];
-    for (int c = 0; c < N; ++c) {
-      u[c] = vpp::row(b.u[c], b.uStep, y);
-      v[c] = vpp::row(b.v[c], b.vStep, y);
-      p[c] = vpp::row(b.p[c], b.pStep, y);
-    }
-    for (int x = 0; x < w; ++x) {
-      float sum;
-      if constexpr (N == 1) {
-        sum = ((std::fabs(u[0][x]) + std::fabs(v[0][x])) - g.thr[0]) * g.f[0];
-      } else {
-        sum = 0.0f;
-        for (int c = 0; c < N; ++c) sum = sum + ((std::fabs(u[c][x]) + std::fabs(v[c][x])) - g.thr[c]) * g.f[c];
-      }
-      sum = sum < g.gLo ? g.gLo : sum;
-      sum = sum > g.gHi ? g.gHi : sum;
-      for (int c = 0; c < N; ++c) p[c][x] = p[c][x] + sum * u[c][x];
-    }
+    const auto u = [&](int c) { return vpp::row(b.u[c], b.uStep, y); };
+    const auto v = [&](int c) { return vpp::row(b.v[c], b.vStep, y); };
+    const auto p = [&](int c) { return vpp::row(b.p[c], b.pStep, y); };
+    if constexpr (N == 1)
+      gainRow1(g, u(0), v(0), p(0), w);
+    else
+      gainRow3(g, u(0), u(1), u(2), v(0), v(1), v(2), p(0), p(1), p(2), w);
   }
 }
 

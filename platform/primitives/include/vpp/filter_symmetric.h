@@ -32,11 +32,16 @@ namespace vpp {
 
 enum class KernelParity { Even, Odd };
 
-// The fast path (vectors of four pixels where the build has SSE2).
+// The fast path: vectors of eight pixels on processors with AVX, else of
+// four where the build has SSE2.
 int filterPointSymmetric_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
                              int n, KernelParity parity);
 
-// The scalar definition the fast path must agree with bit for bit.
+// The fast path without AVX, whatever the processor (for the tests).
+int filterPointSymmetricSse2_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi,
+                                 const float* kernel, int n, KernelParity parity);
+
+// The scalar definition the fast paths must agree with bit for bit.
 int filterPointSymmetricRef_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi,
                                 const float* kernel, int n, KernelParity parity);
 
