@@ -61,6 +61,9 @@ inline void sumTaps(const float* const* taps, const float* w, int g, int m, floa
 
 // ---- float samples -------------------------------------------------------------------
 
+// sumTaps(taps, w, g, m, in, out): out[i] = in[i] (0 where in is NULL) plus
+// the taps' products in tap order, for i < m. The first group starts from 0
+// and the last one writes the row itself.
 template <Dir dir, class SumTaps>
 __attribute__((always_inline)) inline void filterFloatRows(const float* src, int srcStep, float* dst, int dstStep,
                                                            Roi roi, const float* kernel, int len, int anchor,
@@ -70,7 +73,7 @@ __attribute__((always_inline)) inline void filterFloatRows(const float* src, int
     float* d = row(dst, dstStep, y);
     for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
       const int m = std::min(kChunk, roi.width - x0);
-      alignas(32) float acc[kChunk] = {};
+      alignas(32) float acc[kChunk];
       // Long kernels go in groups; the groups follow each other in one
       // accumulator, so the order of the sum is kept.
       for (int j0 = 0; j0 < len; j0 += kGroup) {
@@ -79,9 +82,8 @@ __attribute__((always_inline)) inline void filterFloatRows(const float* src, int
           const int off = anchor - (j0 + t);
           taps[t] = (dir == Dir::Column ? row(src, srcStep, y + off) : row(src, srcStep, y) + off) + x0;
         }
-        sumTaps(taps, kernel + j0, g, m, acc);
+        sumTaps(taps, kernel + j0, g, m, j0 == 0 ? nullptr : acc, j0 + kGroup >= len ? d + x0 : acc);
       }
-      std::copy(acc, acc + m, d + x0);
     }
   }
 }
@@ -90,8 +92,12 @@ template <Dir dir>
 void filterFloatPlain(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
                       int anchor) {
   filterFloatRows<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor,
-                       [](const float* const* taps, const float* w, int g, int m, float* acc) {
-                         sumTaps(taps, w, g, m, acc);
+                       [](const float* const* taps, const float* w, int g, int m, const float* in, float* out) {
+                         if (in == nullptr)
+                           std::fill(out, out + m, 0.0f);
+                         else if (in != out)
+                           std::copy(in, in + m, out);
+                         sumTaps(taps, w, g, m, out);
                        });
 }
 
@@ -101,27 +107,29 @@ void filterFloatPlain(const float* src, int srcStep, float* dst, int dstStep, Ro
 // same products added in the same order, sixteen lanes a block in two
 // registers, then eight, then one at a time.
 __attribute__((target("avx"))) void sumTapsAvx(const float* const* taps, const float* w, int g, int m,
-                                               float* __restrict acc) {
+                                               const float* in, float* out) {
+  const __m256 zero = _mm256_setzero_ps();
   int i = 0;
   for (; i + 16 <= m; i += 16) {
-    __m256 a0 = _mm256_loadu_ps(acc + i), a1 = _mm256_loadu_ps(acc + i + 8);
+    __m256 a0 = in != nullptr ? _mm256_loadu_ps(in + i) : zero;
+    __m256 a1 = in != nullptr ? _mm256_loadu_ps(in + i + 8) : zero;
     for (int t = 0; t < g; ++t) {
       const __m256 wt = _mm256_set1_ps(w[t]);
       a0 = _mm256_add_ps(a0, _mm256_mul_ps(wt, _mm256_loadu_ps(taps[t] + i)));
       a1 = _mm256_add_ps(a1, _mm256_mul_ps(wt, _mm256_loadu_ps(taps[t] + i + 8)));
     }
-    _mm256_storeu_ps(acc + i, a0);
-    _mm256_storeu_ps(acc + i + 8, a1);
+    _mm256_storeu_ps(out + i, a0);
+    _mm256_storeu_ps(out + i + 8, a1);
   }
   for (; i + 8 <= m; i += 8) {
-    __m256 a0 = _mm256_loadu_ps(acc + i);
+    __m256 a0 = in != nullptr ? _mm256_loadu_ps(in + i) : zero;
     for (int t = 0; t < g; ++t) a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(w[t]), _mm256_loadu_ps(taps[t] + i)));
-    _mm256_storeu_ps(acc + i, a0);
+    _mm256_storeu_ps(out + i, a0);
   }
   for (; i < m; ++i) {
-    float a = acc[i];
+    float a = in != nullptr ? in[i] : 0.0f;
     for (int t = 0; t < g; ++t) a += w[t] * taps[t][i];
-    acc[i] = a;
+    out[i] = a;
   }
 }
 

@@ -166,8 +166,9 @@ TEST(JointDenoiser, AnOutputDependsOnlyOnInputWithinTheMargin) {
     for (int c = 0; c < 3; ++c)
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-          if (std::abs(x - px) > m || std::abs(y - py) > m)
+          if (std::abs(x - px) > m || std::abs(y - py) > m) {
             ASSERT_EQ(planeOf(a, c).rowPtr(y)[x], planeOf(b, c).rowPtr(y)[x]) << c << " " << x << "," << y;
+          }
     EXPECT_FALSE(same(a, b));
   }
 }

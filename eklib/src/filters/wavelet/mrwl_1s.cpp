@@ -59,32 +59,37 @@ float* planeAt(Rec& r, int c, int x, int y) {
 
 // The joint denoiser: splits plane by plane through scratch planes of its own
 // (one a band plane, so that both bands split at once), loops spread over the
-// parallel loop.
+// parallel loop with a team of at most three: one call is one tile of a
+// frame, and the callers that want more threads run tiles in parallel.
 struct ParallelPolicy {
+  static constexpr int kTeam = 3;
   PlanarImage<float> scratch[2];
   ParallelPolicy(int w, int h) {
     for (PlanarImage<float>& s : scratch) s.allocate(w, h);
   }
   template <class Fn>
   void each(int n, Fn&& fn) {
-    parallelFor(n, fn);
+    parallelFor(n, fn, kTeam);
   }
   template <class Fn>
   void rows(int begin, int end, Fn&& fn) {
-    parallelRows(begin, end, 16, fn);
+    parallelRows(begin, end, 16, fn, kTeam);
   }
   void split(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma) {
-    parallelFor(3, [&](int c) { splitOne(src, dst, sigma, c, 0); });
+    parallelFor(3, [&](int c) { splitOne(src, dst, sigma, c, 0); }, kTeam);
   }
   void splitBands(PlanarImage<float>& r1, PlanarImage<float>& q1, PlanarImage<float>& r2, PlanarImage<float>& q2,
                   float sigma) {
-    parallelFor(6, [&](int i) {
-      const int c = i % 3;
-      if (i < 3)
-        splitOne(r1, q1, sigma, c, 0);
-      else
-        splitOne(r2, q2, sigma, c, 1);
-    });
+    parallelFor(
+        6,
+        [&](int i) {
+          const int c = i % 3;
+          if (i < 3)
+            splitOne(r1, q1, sigma, c, 0);
+          else
+            splitOne(r2, q2, sigma, c, 1);
+        },
+        kTeam);
   }
 
  private:

@@ -35,8 +35,9 @@
 // 18, 22 with K = 8.
 //
 // Threads: the planes, the two kernels and the rows of the gain step are
-// spread over the parallel loop; the result is the same with any number of
-// threads, and concurrent calls on different images do not interfere.
+// spread over a team of at most three; the result is the same with any
+// number of threads, and concurrent calls on different images do not
+// interfere.
 //
 // ---- variants ------------------------------------------------------------------
 //
