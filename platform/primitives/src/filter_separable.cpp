@@ -142,11 +142,11 @@ __attribute__((target("avx"))) void filterFloatAvx(const float* src, int srcStep
 
 template <Dir dir>
 int filterFloat(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
-                int anchor) {
+                int anchor, bool allowAvx = true) {
   if (int st = checkKernel(roi, src, dst, kernel, len, anchor, 1); st != kOk) return st;
 #if defined(VPP_HAVE_AVX_PATH)
   static const bool avx = __builtin_cpu_supports("avx");
-  if (avx) {
+  if (avx && allowAvx) {
     filterFloatAvx<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor);
     return kOk;
   }
@@ -299,6 +299,15 @@ template <class T>
 int filterRowDiv(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* kernel, int len,
                  int anchor, int divisor) {
   return filterDiv<Dir::Row>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, divisor);
+}
+
+int filterColumnNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
+                          int len, int anchor) {
+  return filterFloat<Dir::Column>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, false);
+}
+int filterRowNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                       int anchor) {
+  return filterFloat<Dir::Row>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, false);
 }
 
 template int filterColumn<float>(const float*, int, float*, int, Roi, const float*, int, int);
