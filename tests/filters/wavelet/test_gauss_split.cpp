@@ -36,33 +36,40 @@ TEST(GaussSplit, ConstantSourceGoesToTheLowPassWhereItIsWritten) {
       }
 }
 
-// The three-plane members and the plane split give the same bits; the
-// source plus the low-pass is the input up to rounding.
+// The three-plane members and the plane split (in strips of rows) give the
+// same bits; the source plus the low-pass is the input up to rounding. Sizes
+// cover one strip, several, a last short strip, and planes smaller than the
+// kernel in either direction.
 TEST(GaussSplit, MembersAgreeAndTheSplitAddsUpToTheInput) {
-  for (float sigma : {0.75f, 1.0f, 2.2f, 5.0f}) {
-    SCOPED_TRACE(sigma);
-    PlanarImage<float> in(53, 41), a, b, c, lowA(53, 41), lowB(53, 41), lowC(53, 41);
-    fillTexture(in, 3);
-    copyInto(in, a);
-    copyInto(in, b);
-    copyInto(in, c);
-    for (PlanarImage<float>* l : {&lowA, &lowB, &lowC}) setPlanar_32f(0.0f, l);
-    Image<float> tmp;
-    ASSERT_EQ(guassLPFHPF(a, lowA, sigma), 1);
-    ASSERT_EQ(guassLPFHPF_tmp(b, lowB, sigma, tmp), 1);
-    PlanarImage<float> scratch(53, 41);
-    for (int p = 0; p < 3; ++p)
-      splitPlane_32f(c.plane(p), c.step, lowC.plane(p), lowC.step, 53, 41, sigma, scratch.plane(p), scratch.step);
-    EXPECT_TRUE(same(a, b));
-    EXPECT_TRUE(same(lowA, lowB));
-    EXPECT_TRUE(same(a, c));
-    EXPECT_TRUE(same(lowA, lowC));
-    for (int p = 0; p < 3; ++p)
-      for (int y = 0; y < 41; ++y)
-        for (int x = 0; x < 53; ++x) {
-          const float sum = planeOf(a, p).rowPtr(y)[x] + planeOf(lowA, p).rowPtr(y)[x];
-          ASSERT_NEAR(sum, planeOf(in, p).rowPtr(y)[x], 1e-4f);
-        }
+  struct Size2 {
+    int w, h;
+  };
+  for (const Size2 sz : {Size2{53, 41}, Size2{40, 100}, Size2{37, 32}, Size2{30, 7}, Size2{5, 70}}) {
+    for (float sigma : {0.75f, 1.0f, 2.2f, 5.0f}) {
+      SCOPED_TRACE(::testing::Message() << sz.w << "x" << sz.h << " sigma " << sigma);
+      const int w = sz.w, h = sz.h;
+      PlanarImage<float> in(w, h), a, b, c, lowA(w, h), lowB(w, h), lowC(w, h);
+      fillTexture(in, 3);
+      copyInto(in, a);
+      copyInto(in, b);
+      copyInto(in, c);
+      for (PlanarImage<float>* l : {&lowA, &lowB, &lowC}) setPlanar_32f(0.0f, l);
+      Image<float> tmp, strip(w, kSplitStrip);
+      ASSERT_EQ(guassLPFHPF(a, lowA, sigma), 1);
+      ASSERT_EQ(guassLPFHPF_tmp(b, lowB, sigma, tmp), 1);
+      for (int p = 0; p < 3; ++p)
+        splitPlane_32f(c.plane(p), c.step, lowC.plane(p), lowC.step, w, h, sigma, strip.data, strip.step);
+      EXPECT_TRUE(same(a, b));
+      EXPECT_TRUE(same(lowA, lowB));
+      EXPECT_TRUE(same(a, c));
+      EXPECT_TRUE(same(lowA, lowC));
+      for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const float sum = planeOf(a, p).rowPtr(y)[x] + planeOf(lowA, p).rowPtr(y)[x];
+            ASSERT_NEAR(sum, planeOf(in, p).rowPtr(y)[x], 1e-4f);
+          }
+    }
   }
 }
 

@@ -26,8 +26,10 @@ int guassLPFHPF(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma);
 int guassLPFHPF_tmp(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma, Image<float>& tmp);
 int guassLPFHPF_32f(Image<float>& src, Image<float>& dst, float sigma);
 
-// One plane of guassLPFHPF, through the caller's scratch plane tmp (w x h):
-// dst = the Gaussian of src where the kernel reaches, then src = src - dst
-// over w x h. Nothing is allocated.
+// One plane of guassLPFHPF, in strips of kSplitStrip rows through the
+// caller's scratch tmp (w x kSplitStrip): dst = the Gaussian of src where the
+// kernel reaches, src = src - dst over w x h; the same bits as guassLPFHPF.
+// src and dst must be different planes. Nothing is allocated.
+inline constexpr int kSplitStrip = 32;
 void splitPlane_32f(float* src, int srcStep, float* dst, int dstStep, int w, int h, float sigma, float* tmp,
                     int tmpStep);

@@ -57,15 +57,15 @@ float* planeAt(Rec& r, int c, int x, int y) {
 
 // ---- policies ----------------------------------------------------------------------
 
-// The joint denoiser: splits plane by plane through scratch planes of its own
-// (one a band plane, so that both bands split at once), loops spread over the
+// The joint denoiser: splits plane by plane through strip scratch of its own
+// (one a plane of each band, so that both bands split at once), loops spread over the
 // parallel loop with a team of at most three: one call is one tile of a
 // frame, and the callers that want more threads run tiles in parallel.
 struct ParallelPolicy {
   static constexpr int kTeam = 3;
-  PlanarImage<float> scratch[2];
-  ParallelPolicy(int w, int h) {
-    for (PlanarImage<float>& s : scratch) s.allocate(w, h);
+  Image<float> scratch[6];  // one strip a plane of each band
+  explicit ParallelPolicy(int w) {
+    for (Image<float>& s : scratch) s.allocate(w, kSplitStrip);
   }
   template <class Fn>
   void each(int n, Fn&& fn) {
@@ -94,8 +94,8 @@ struct ParallelPolicy {
 
  private:
   void splitOne(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma, int c, int band) {
-    PlanarImage<float>& t = scratch[band];
-    splitPlane_32f(src.plane(c), src.step, dst.plane(c), dst.step, src.width, src.height, sigma, t.plane(c), t.step);
+    Image<float>& t = scratch[3 * band + c];
+    splitPlane_32f(src.plane(c), src.step, dst.plane(c), dst.step, src.width, src.height, sigma, t.data, t.step);
   }
 };
 
@@ -195,7 +195,7 @@ int mrwldn4scale_32fRGB_P3IR(PlanarImage<float>& image, const float* thr, const 
                              float gLo, int K, int L) {
   if (!accepted(image.width, image.height, K)) return 0;
   DenoiseWork<PlanarImage<float>> work(image.width, image.height);
-  ParallelPolicy policy(image.width, image.height);
+  ParallelPolicy policy(image.width);
   denoise(image, work, settings(thr, gain, gHi, gLo, K, L), policy);
   copyPlanar_32f(&work.P, &image);
   return 1;
