@@ -1,8 +1,8 @@
 // How the 9 x 9 directional bank was made from its orientation 0, for the
 // test that the library's table is exactly this construction.
 //
-// - Orientation 0 (vertical ridge): the line kernel and the edge kernel as
-//   printed, rows 5..8 completed by point symmetry (line) and point
+// - Orientation 0 (vertical ridge): rows 0..4 of the line and the edge kernel
+//   below, rows 5..8 completed by point symmetry (line) and point
 //   antisymmetry (edge).
 // - Orientations 1 and 2 (22.5 and 45 degrees from vertical towards the
 //   top-left-to-bottom-right diagonal): orientation 0 rotated, every tap
@@ -30,7 +30,7 @@ namespace bank9 {
 using Kernel = std::vector<double>;  // 81 values, row by row
 constexpr int kN = 9;
 
-inline Kernel printed(const double rows[5][9], double sign) {
+inline Kernel fromRows(const double rows[5][9], double sign) {
   Kernel k(81);
   for (int j = 0; j < kN; ++j)
     for (int i = 0; i < kN; ++i) k[j * kN + i] = j < 5 ? rows[j][i] : sign * rows[8 - j][8 - i];
@@ -49,7 +49,7 @@ inline Kernel lineKernel0() {
        -0.00528638},
       {-0.00698867, 0.00341986, -0.00910006, -0.03247526, 0.09429121, -0.03247526, -0.00910006, 0.00341986,
        -0.00698867}};
-  return printed(rows, 1.0);
+  return fromRows(rows, 1.0);
 }
 
 inline Kernel edgeKernel0() {
@@ -59,7 +59,7 @@ inline Kernel edgeKernel0() {
       {0.00536007, -0.00693884, 0.00902045, -0.04103236, 0.0, 0.04103236, -0.00902045, 0.00693884, -0.00536007},
       {0.0097537, -0.01427032, 0.02322214, -0.05735553, 0.0, 0.05735553, -0.02322214, 0.01427032, -0.0097537},
       {0.01174355, -0.01798907, 0.03014566, -0.0647897, 0.0, 0.0647897, -0.03014566, 0.01798907, -0.01174355}};
-  return printed(rows, -1.0);
+  return fromRows(rows, -1.0);
 }
 
 inline double keys(double t) {

@@ -1,4 +1,4 @@
-// The directional banks: the printed values, the exact symmetries, sums and
+// The directional banks: their table values, the exact symmetries, sums and
 // centres, the relations between 9 x 9 orientations, the construction of the
 // 9 x 9 bank, and that each kernel pair answers best to its own orientation.
 #include <gtest/gtest.h>
@@ -20,8 +20,8 @@ struct BankCase {
 
 const BankCase kBanks[] = {
     {4, {0.2399, 0.2756, 0.2386, 0.2753}, {0.19082737, 0.19205926, 0.19108726, 0.19214109}, 5e-5},
-    // Orientation 4 is the exact transpose of 0 (sum 0.0732 where the table
-    // of sums says 0.0738); the others are within the table's rounding.
+    // Nominal sums. Orientation 4 is the exact transpose of 0 and keeps its
+    // sum, 0.0732 against a nominal 0.0738; the others are within 1e-4.
     {8, {0.0732, 0.1151, 0.1748, 0.1152, 0.0738, 0.1152, 0.1748, 0.1152}, {}, 6.5e-4},
 };
 
@@ -57,8 +57,8 @@ TEST(DirectionalBanks, PointSymmetryExactSumsAndCentres) {
   EXPECT_EQ(directionalBank(6).data, nullptr);
 }
 
-// A few values of the printed 7 x 7 table, one a kernel, and their mirrors.
-TEST(DirectionalBanks, Bank7HoldsThePrintedValues) {
+// A few values of the 7 x 7 table, one a kernel, and their mirrors.
+TEST(DirectionalBanks, Bank7HoldsItsTableValues) {
   struct Value {
     int o, kernel, row, col;
     float v;
@@ -74,11 +74,11 @@ TEST(DirectionalBanks, Bank7HoldsThePrintedValues) {
   }
 }
 
-TEST(DirectionalBanks, Bank9IsItsConstructionFromThePrintedOrientation0) {
+TEST(DirectionalBanks, Bank9IsItsConstructionFromOrientation0) {
   const std::vector<float> built = bank9::construct();
   ASSERT_EQ(built.size(), size_t(8 * 2 * 81));
   for (size_t i = 0; i < built.size(); ++i) ASSERT_EQ(directionalBank9[i], built[i]) << i;
-  // Orientation 0 as printed.
+  // Orientation 0 as given by its five rows.
   const bank9::Kernel line0 = bank9::lineKernel0(), edge0 = bank9::edgeKernel0();
   const DirectionalBank b = directionalBank(8);
   for (int t = 0; t < 81; ++t) {
