@@ -30,24 +30,46 @@ bool accepted(int width, int height, int K) {
   return width > 3 * kInset && height > 3 * kInset && directionalBank(K).data != nullptr;
 }
 
-// A work record of the image's size, zeroed: pixels that no step writes stay
-// defined.
-void zeroed(PlanarImage<float>& r, int w, int h) {
-  r.allocate(w, h);
-  setPlanar_32f(0.0f, &r);
-}
-void zeroed(Image<float>& r, int w, int h) {
-  r.allocate(w, h);
-  setImage_32f(0.0f, &r);
-}
+// A record that lends rows of another's block: it never frees them and is
+// never reallocated (the denoisers only use records of the image's size).
+template <class Rec>
+struct Borrowed : Rec {
+  ~Borrowed() { lend(nullptr, 0, 0, 0); }
+  void lend(float* rows, int step, int w, int h) {
+    if constexpr (kPlanes<Rec> == 3) {
+      this->p0 = rows;
+      this->p1 = rows != nullptr ? vpp::row(rows, step, h) : nullptr;
+      this->p2 = rows != nullptr ? vpp::row(rows, step, 2 * h) : nullptr;
+    } else {
+      this->data = rows;
+    }
+    this->step = step;
+    this->width = w;
+    this->height = h;
+  }
+};
 
-// The low-pass, the two responses and the two low bands of the splits.
+// The low-pass, the two responses and the two low bands of the splits, in
+// one zeroed block: pixels that no step writes stay defined, and one large
+// block is first touched in huge pages where the system has them.
 template <class Rec>
 struct DenoiseWork {
-  Rec P, R1, R2, Q1, Q2;
+  static constexpr int kRecords = 5;
+  Rec block;
+  Borrowed<Rec> P, R1, R2, Q1, Q2;
   DenoiseWork(int w, int h) {
-    for (Rec* r : {&P, &R1, &R2, &Q1, &Q2}) zeroed(*r, w, h);
+    constexpr int n = kPlanes<Rec>;
+    block.allocate(w, kRecords * h);
+    float* base = planeOf(block, 0).data;
+    const int step = planeOf(block, 0).step;
+    int i = 0;
+    for (Borrowed<Rec>* r : {&P, &R1, &R2, &Q1, &Q2}) r->lend(vpp::row(base, step, n * h * i++), step, w, h);
+    zero(block);
   }
+
+ private:
+  static void zero(PlanarImage<float>& r) { setPlanar_32f(0.0f, &r); }
+  static void zero(Image<float>& r) { setImage_32f(0.0f, &r); }
 };
 
 template <class Rec>
@@ -62,21 +84,21 @@ float* planeAt(Rec& r, int c, int x, int y) {
 // parallel loop with a team of at most three: one call is one tile of a
 // frame, and the callers that want more threads run tiles in parallel.
 struct ParallelPolicy {
-  static constexpr int kTeam = 3;
+  ParallelOptions team = atMostThreads(3);
   Image<float> scratch[6];  // one strip a plane of each band
   explicit ParallelPolicy(int w) {
     for (Image<float>& s : scratch) s.allocate(w, kSplitStrip);
   }
   template <class Fn>
   void each(int n, Fn&& fn) {
-    parallelFor(n, fn, kTeam);
+    parallelFor(n, fn, team);
   }
   template <class Fn>
   void rows(int begin, int end, Fn&& fn) {
-    parallelRows(begin, end, 16, fn, kTeam);
+    parallelRows(begin, end, 16, fn, team);
   }
   void split(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma) {
-    parallelFor(3, [&](int c) { splitOne(src, dst, sigma, c, 0); }, kTeam);
+    parallelFor(3, [&](int c) { splitOne(src, dst, sigma, c, 0); }, team);
   }
   void splitBands(PlanarImage<float>& r1, PlanarImage<float>& q1, PlanarImage<float>& r2, PlanarImage<float>& q2,
                   float sigma) {
@@ -89,7 +111,7 @@ struct ParallelPolicy {
           else
             splitOne(r2, q2, sigma, c, 1);
         },
-        kTeam);
+        team);
   }
 
  private:
