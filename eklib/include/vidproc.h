@@ -148,11 +148,16 @@ int mrwldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY
                  int reserved2, int ycMode, float* cRadius, float cSharpness,
                  float cThreshold, float reserved3, float reserved4, float reserved5,
                  int interlaced, int reserved6, float* bandWeights);
-int mrwldn4scale_ARGBJointly(int is16, void* src, int srcRowBytes, int srcWidth,
-                             int srcHeight, int x, int y, int tileWidth, int tileHeight,
-                             void* dst, int dstRowBytes, float* thresholds, float* hardness,
-                             float* sharpGains, float suppression, int orientations,
-                             int scales);
+/* One tile of an ARGB frame (depth 0: 8-bit, 1: 16-bit samples) read with a
+ * 20-pixel margin from src, denoised jointly over R, G and B, and written into
+ * the same rectangle of dst (a frame of the same size; alpha untouched).
+ * thr and gain: L rows of 3 floats (R, G, B); gHi: L floats; gLo: the floor
+ * of the band gain; K: 4 or 8 orientations; L: scales. 1 when handled, 0 when
+ * refused (dst untouched). */
+int mrwldn4scale_ARGBJointly(int depth, void* src, int srcRowBytes, int frameW,
+                             int frameH, int x, int y, int tileW, int tileH,
+                             void* dst, int dstRowBytes, float* thr, float* gain,
+                             float* gHi, float gLo, int K, int L);
 int kxsndn_8uRGBFn(void** tiles, int frameCount, int current, int width, int height,
                    int roiX, int roiY, int roiWidth, int roiHeight, float* thresholds,
                    float* radii, int iteration, int mode);

@@ -86,6 +86,24 @@ TEST(FilterSeparable, FastPathEqualsReferenceBitForBit8u) { expectFastEqualsRefe
 TEST(FilterSeparable, FastPathEqualsReferenceBitForBit16s) { expectFastEqualsReference<int16_t>(); }
 TEST(FilterSeparable, FastPathEqualsReferenceBitForBit32f) { expectFastEqualsReference<float>(); }
 
+// The float path taken on processors without AVX, on any processor.
+TEST(FilterSeparable, PathWithoutAvxEqualsReferenceBitForBit32f) {
+  for (const Dir dir : {Dir::Column, Dir::Row})
+    for (const KernelCase& kc : kernelCases())
+      for (const int w : {1, 7, 511, 513}) {
+        const int len = int(kc.kernel.size());
+        Field<float> src(w, 4, len);
+        src.fillRandom(uint32_t(w * 17 + len), -1000.0, 1000.0);
+        Field<float> plain(w, 4, 2, 99.0f), fast(w, 4, 2, 99.0f), ref(w, 4, 2, 99.0f);
+        runBoth(dir, src, fast, ref, kc.kernel, kc.anchor, kc.divisor);
+        std::vector<float> k(kc.kernel.begin(), kc.kernel.end());
+        for (float& v : k) v /= float(kc.divisor);
+        const auto run = dir == Dir::Column ? vpp::filterColumnNoAvx_32f : vpp::filterRowNoAvx_32f;
+        ASSERT_EQ(run(src.origin(), src.step, plain.origin(), plain.step, {w, 4}, k.data(), len, kc.anchor), vpp::kOk);
+        EXPECT_EQ(plain.bytes, ref.bytes) << "len " << len << " width " << w << " dir " << int(dir);
+      }
+}
+
 TEST(FilterSeparable, TapOrderIsAConvolution) {
   // dst(x) = sum_j k[j] * src(x + anchor - j): an off-centre kernel shows the direction.
   Field<float> src(5, 1, 3), dst(5, 1, 3);

@@ -2,7 +2,8 @@
 // the reference's: the same products summed in the same order, the same final
 // rounding. What changes is the loop order, so that the compiler vectorises:
 //   float samples:  row segments, the taps added one after the other into
-//                   accumulators held in registers over blocks of 16 lanes;
+//                   accumulators held in registers over blocks of 16 lanes
+//                   (256-bit vectors on processors with AVX);
 //   16-bit samples: the same on float copies of the source, each sample
 //                   converted once (a ring of converted rows for the column
 //                   filter, one converted segment for the row filter);
@@ -12,6 +13,10 @@
 #include <cstdint>
 
 #include "vpp/filter_separable.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace vpp {
 namespace {
@@ -56,16 +61,19 @@ inline void sumTaps(const float* const* taps, const float* w, int g, int m, floa
 
 // ---- float samples -------------------------------------------------------------------
 
-template <Dir dir>
-int filterFloat(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
-                int anchor) {
-  if (int st = checkKernel(roi, src, dst, kernel, len, anchor, 1); st != kOk) return st;
+// sumTaps(taps, w, g, m, in, out): out[i] = in[i] (0 where in is NULL) plus
+// the taps' products in tap order, for i < m. The first group starts from 0
+// and the last one writes the row itself.
+template <Dir dir, class SumTaps>
+__attribute__((always_inline)) inline void filterFloatRows(const float* src, int srcStep, float* dst, int dstStep,
+                                                           Roi roi, const float* kernel, int len, int anchor,
+                                                           SumTaps sumTaps) {
   const float* taps[kGroup];
   for (int y = 0; y < roi.height; ++y) {
     float* d = row(dst, dstStep, y);
     for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
       const int m = std::min(kChunk, roi.width - x0);
-      alignas(32) float acc[kChunk] = {};
+      alignas(32) float acc[kChunk];
       // Long kernels go in groups; the groups follow each other in one
       // accumulator, so the order of the sum is kept.
       for (int j0 = 0; j0 < len; j0 += kGroup) {
@@ -74,11 +82,76 @@ int filterFloat(const float* src, int srcStep, float* dst, int dstStep, Roi roi,
           const int off = anchor - (j0 + t);
           taps[t] = (dir == Dir::Column ? row(src, srcStep, y + off) : row(src, srcStep, y) + off) + x0;
         }
-        sumTaps(taps, kernel + j0, g, m, acc);
+        sumTaps(taps, kernel + j0, g, m, j0 == 0 ? nullptr : acc, j0 + kGroup >= len ? d + x0 : acc);
       }
-      std::copy(acc, acc + m, d + x0);
     }
   }
+}
+
+template <Dir dir>
+void filterFloatPlain(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                      int anchor) {
+  filterFloatRows<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor,
+                       [](const float* const* taps, const float* w, int g, int m, const float* in, float* out) {
+                         if (in == nullptr)
+                           std::fill(out, out + m, 0.0f);
+                         else if (in != out)
+                           std::copy(in, in + m, out);
+                         sumTaps(taps, w, g, m, out);
+                       });
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VPP_HAVE_AVX_PATH 1
+// sumTaps with 256-bit vectors (AVX without fused multiply-add): per lane the
+// same products added in the same order, sixteen lanes a block in two
+// registers, then eight, then one at a time.
+__attribute__((target("avx"))) void sumTapsAvx(const float* const* taps, const float* w, int g, int m,
+                                               const float* in, float* out) {
+  const __m256 zero = _mm256_setzero_ps();
+  int i = 0;
+  for (; i + 16 <= m; i += 16) {
+    __m256 a0 = in != nullptr ? _mm256_loadu_ps(in + i) : zero;
+    __m256 a1 = in != nullptr ? _mm256_loadu_ps(in + i + 8) : zero;
+    for (int t = 0; t < g; ++t) {
+      const __m256 wt = _mm256_set1_ps(w[t]);
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(wt, _mm256_loadu_ps(taps[t] + i)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(wt, _mm256_loadu_ps(taps[t] + i + 8)));
+    }
+    _mm256_storeu_ps(out + i, a0);
+    _mm256_storeu_ps(out + i + 8, a1);
+  }
+  for (; i + 8 <= m; i += 8) {
+    __m256 a0 = in != nullptr ? _mm256_loadu_ps(in + i) : zero;
+    for (int t = 0; t < g; ++t) a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_set1_ps(w[t]), _mm256_loadu_ps(taps[t] + i)));
+    _mm256_storeu_ps(out + i, a0);
+  }
+  for (; i < m; ++i) {
+    float a = in != nullptr ? in[i] : 0.0f;
+    for (int t = 0; t < g; ++t) a += w[t] * taps[t][i];
+    out[i] = a;
+  }
+}
+
+template <Dir dir>
+__attribute__((target("avx"))) void filterFloatAvx(const float* src, int srcStep, float* dst, int dstStep, Roi roi,
+                                                   const float* kernel, int len, int anchor) {
+  filterFloatRows<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, sumTapsAvx);
+}
+#endif
+
+template <Dir dir>
+int filterFloat(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                int anchor, bool allowAvx = true) {
+  if (int st = checkKernel(roi, src, dst, kernel, len, anchor, 1); st != kOk) return st;
+#if defined(VPP_HAVE_AVX_PATH)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx && allowAvx) {
+    filterFloatAvx<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor);
+    return kOk;
+  }
+#endif
+  filterFloatPlain<dir>(src, srcStep, dst, dstStep, roi, kernel, len, anchor);
   return kOk;
 }
 
@@ -226,6 +299,15 @@ template <class T>
 int filterRowDiv(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* kernel, int len,
                  int anchor, int divisor) {
   return filterDiv<Dir::Row>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, divisor);
+}
+
+int filterColumnNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
+                          int len, int anchor) {
+  return filterFloat<Dir::Column>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, false);
+}
+int filterRowNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                       int anchor) {
+  return filterFloat<Dir::Row>(src, srcStep, dst, dstStep, roi, kernel, len, anchor, false);
 }
 
 template int filterColumn<float>(const float*, int, float*, int, Roi, const float*, int, int);

@@ -29,6 +29,9 @@ struct ParallelOptions {
   ParallelOptions(int threadCount, int minimum) : threads(threadCount), minPerThread(minimum) {}
 };
 
+// A team of at most `threads`, and never more than the OpenMP default.
+inline ParallelOptions atMostThreads(int threads) { return ParallelOptions(std::min(threads, omp_get_max_threads())); }
+
 namespace parallel_detail {
 
 inline int teamSize(int n, const ParallelOptions& opt) {

@@ -83,6 +83,13 @@ int gaussN_32fP3(const PlanarImage<float>& src, PlanarImage<float>& dst, float s
 // As gaussN_32fP3 with a scratch of its own and the planes in parallel.
 int guassFilter(const PlanarImage<float>& src, PlanarImage<float>& dst, float sigma);
 
+// One plane of gaussN_32fP3: the w x h plane src through the scratch plane
+// tmp (w x h, not src) into dst, written as there. src and dst may be the
+// same plane. Returns 0 without touching anything when sigma is at or below
+// 0.4 or a pointer is NULL, else 1.
+int gaussPlane_32f(const float* src, int srcStep, float* dst, int dstStep, int w, int h, float sigma, float* tmp,
+                   int tmpStep);
+
 // ---- Gaussian filters with integer kernels -------------------------------------------
 //
 // The 9-tap members filter in place (gauss9Luma_8u_tmp: plane 0 of src into

@@ -284,6 +284,14 @@ int gaussN_32fP3(const PlanarImage<float>& src, PlanarImage<float>& dst, float s
   return 1;
 }
 
+int gaussPlane_32f(const float* src, int srcStep, float* dst, int dstStep, int w, int h, float sigma, float* tmp,
+                   int tmpStep) {
+  if (!gaussSigmaFilters(sigma) || src == nullptr || dst == nullptr || tmp == nullptr) return 0;
+  const SampledKernel k(sigma);
+  separable(src, srcStep, tmp, tmpStep, dst, dstStep, w, h, k.pass, k.pass);
+  return 1;
+}
+
 int guassFilter(const PlanarImage<float>& src, PlanarImage<float>& dst, float sigma) {
   if (!gaussSigmaFilters(sigma)) return 0;
   if (dst.width < src.width || dst.height < src.height) return 0;

@@ -59,6 +59,13 @@ extern template int filterRowDiv<int16_t>(const int16_t*, int, int16_t*, int, Ro
 struct Divisor;
 void filterTapsRow_8u(const uint8_t* const* taps, const int16_t* w, int g, int n, const Divisor& div, uint8_t* out);
 
+// The float filters without the AVX path, whatever the processor (for the
+// tests; filterColumn and filterRow take the AVX path where it exists).
+int filterColumnNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel,
+                          int len, int anchor);
+int filterRowNoAvx_32f(const float* src, int srcStep, float* dst, int dstStep, Roi roi, const float* kernel, int len,
+                       int anchor);
+
 inline constexpr auto filterColumn_32f_C1 = &filterColumn<float>;
 inline constexpr auto filterRow_32f_C1 = &filterRow<float>;
 inline constexpr auto filterColumnDiv_8u_C1 = &filterColumnDiv<uint8_t>;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vpp/arith.h"
+#include "vpp/arith_32f.h"
 #include "vpp/box.h"
 #include "vpp/channels.h"
 #include "vpp/colour.h"
@@ -11,6 +12,7 @@
 #include "vpp/core.h"
 #include "vpp/filter_fixed.h"
 #include "vpp/filter_separable.h"
+#include "vpp/filter_symmetric.h"
 #include "vpp/lut.h"
 #include "vpp/median.h"
 #include "vpp/memory.h"
