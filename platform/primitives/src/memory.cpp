@@ -3,6 +3,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <limits>
 
@@ -61,13 +63,24 @@ void dropKept(int i) {
   --tKeptCount;
 }
 
-struct KeptRelease {
-  ~KeptRelease() {
-    while (tKeptCount > 0) dropKept(tKeptCount - 1);
-    tClosed = true;
-  }
-};
-thread_local KeptRelease tKeptRelease;
+// The kept blocks go back at thread exit through a thread-specific key: its
+// destructor is registered once for the process, so a thread's first kept
+// block needs no allocation (a thread_local object with a destructor would
+// register one per thread, and glibc aborts when that registration finds no
+// memory). The main thread's blocks end with the process.
+pthread_key_t gReleaseKey;
+
+void releaseKept(void*) {
+  while (tKeptCount > 0) dropKept(tKeptCount - 1);
+  tClosed = true;
+}
+
+bool armRelease() {
+  static const bool made = ::pthread_key_create(&gReleaseKey, releaseKept) == 0;
+  thread_local bool armed = false;
+  if (!armed && made) armed = ::pthread_setspecific(gReleaseKey, &gReleaseKey) == 0;
+  return armed;
+}
 
 // The smallest kept block holding `bytes` with at most a quarter to spare.
 void* takeKept(size_t bytes) {
@@ -92,7 +105,7 @@ bool keep(void* block) {
   if (!kKeepFreedBlocks || tClosed) return false;
   const size_t bytes = ::malloc_usable_size(block);
   if (bytes >= static_cast<size_t>(kHugeBlock) || bytes > kKeptBytes) return false;
-  (void)&tKeptRelease;  // constructed on first use, so that it runs at thread exit
+  if (!armRelease()) return false;
   while (tKeptCount > 0 && (tKeptCount == kKeptBlocks || tKeptBytes + bytes > kKeptBytes)) dropKept(0);
   tKept[tKeptCount++] = {block, bytes};
   tKeptBytes += bytes;

@@ -172,9 +172,10 @@ int fieldCostSpatialB_8uP3(const Planar& src, const Plane& field, const Plane& r
 }
 
 template <class T>
-int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
-                      T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& keptG,
-                      const Image<T>& fieldG, int gx, int gy, const Image<T>& keptH, const Image<T>& fieldH, int hx,
+int fieldCostTemporal(const Image<T>& /*keptField*/, const Image<T>& refB, const Image<T>& refA, int x, int y,
+                      Size size, T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy,
+                      const Image<T>& /*keptG*/, const Image<T>& fieldG, int gx, int gy, const Image<T>& /*keptH*/,
+                      const Image<T>& fieldH, int hx,
                       int hy, Image<T>& costA, Image<T>& costB, Image<T>& candidate, Image<T>& scratch) {
   return fieldTemporal(refB, refA, x, y, size, weight, value, fieldF, fx, fy, fieldG, gx, gy, fieldH, hx, hy, costA,
                        costB, candidate, scratch);
