@@ -1,5 +1,5 @@
-// Freed image blocks are kept by their thread and reused for requests they
-// fit, so that tile after tile works in memory already mapped.
+// Freed image blocks are kept and reused for requests they fit, so that tile
+// after tile works in memory already mapped.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,14 +25,14 @@ TEST(MemoryReuse, AFreedBlockServesTheNextRequestItFits) {
   EXPECT_NE(small, a);
   void* large = vpp::malloc2d(2000, 40, &step);
   EXPECT_NE(large, a);
-  // Another thread does not see this thread's blocks.
+  // Another thread's work in between (on this thread's shelf or another)
+  // leaves the block kept.
   void* other = nullptr;
   std::thread([&] {
     int s = 0;
     other = vpp::malloc2d(1000, 40, &s);
     vpp::free2d(other);
   }).join();
-  EXPECT_NE(other, a);
   vpp::free2d(small);
   vpp::free2d(large);
   void* again = vpp::malloc2d(1000, 40, &step);

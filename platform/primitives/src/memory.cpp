@@ -6,7 +6,9 @@
 #include <pthread.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <mutex>
 
 #if __has_include(<valgrind/memcheck.h>)
 #include <valgrind/memcheck.h>
@@ -24,11 +26,17 @@ constexpr int64_t kHugeBlock = int64_t(4) << 20;
 // tile. Returned to the C heap, the memory goes back to the system whenever
 // the heap's top grows free past its trim threshold, and the next tile
 // touches fresh pages again: page faults, and on every release a TLB
-// shoot-down on all the process's processors. Each thread therefore keeps
-// the blocks it freed last (below the huge-block size, up to a byte budget)
-// and hands one out again for a request it fits without much waste. The
-// content of a reused block is undefined, as of any fresh one. Sanitizer
-// builds keep nothing, so that every use after free is still seen.
+// shoot-down on all the process's processors. Freed blocks (below the
+// huge-block size, up to a byte budget) are therefore kept in a few shelves,
+// each thread using the shelf its thread id falls on, and handed out again
+// for a request they fit without much waste. The content of a reused block is
+// undefined, as of any fresh one. Sanitizer builds keep nothing, so that
+// every block stays a checked allocation of its own.
+//
+// The shelves are plain globals behind a lock each, not thread-locals: this
+// code runs in a library loaded at run time, where a thread's first use of a
+// thread-local allocates, and glibc aborts the process when that allocation
+// finds no memory.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepFreedBlocks = false;
 #elif defined(__has_feature)
@@ -41,60 +49,51 @@ constexpr bool kKeepFreedBlocks = true;
 constexpr bool kKeepFreedBlocks = true;
 #endif
 
+constexpr int kShelves = 8;
 constexpr int kKeptBlocks = 48;
-constexpr size_t kKeptBytes = size_t(8) << 20;
+constexpr size_t kKeptBytes = size_t(8) << 20;  // per shelf
 
 struct Kept {
   void* block;
   size_t bytes;  // usable size
 };
 
-// Trivially destructible, so still addressable while the thread's other
-// thread-locals are destroyed; `closed` turns the keeping off from then on.
-thread_local Kept tKept[kKeptBlocks];
-thread_local int tKeptCount = 0;
-thread_local size_t tKeptBytes = 0;
-thread_local bool tClosed = false;
+struct Shelf {
+  std::mutex lock;
+  Kept kept[kKeptBlocks];
+  int count = 0;
+  size_t bytes = 0;
 
-void dropKept(int i) {
-  std::free(tKept[i].block);
-  tKeptBytes -= tKept[i].bytes;
-  for (int k = i + 1; k < tKeptCount; ++k) tKept[k - 1] = tKept[k];
-  --tKeptCount;
-}
+  void drop(int i) {
+    std::free(kept[i].block);
+    bytes -= kept[i].bytes;
+    for (int k = i + 1; k < count; ++k) kept[k - 1] = kept[k];
+    --count;
+  }
+};
 
-// The kept blocks go back at thread exit through a thread-specific key: its
-// destructor is registered once for the process, so a thread's first kept
-// block needs no allocation (a thread_local object with a destructor would
-// register one per thread, and glibc aborts when that registration finds no
-// memory). The main thread's blocks end with the process.
-pthread_key_t gReleaseKey;
+Shelf gShelves[kShelves];
 
-void releaseKept(void*) {
-  while (tKeptCount > 0) dropKept(tKeptCount - 1);
-  tClosed = true;
-}
-
-bool armRelease() {
-  static const bool made = ::pthread_key_create(&gReleaseKey, releaseKept) == 0;
-  thread_local bool armed = false;
-  if (!armed && made) armed = ::pthread_setspecific(gReleaseKey, &gReleaseKey) == 0;
-  return armed;
+Shelf& myShelf() {
+  const size_t id = std::hash<pthread_t>{}(::pthread_self());
+  return gShelves[(id >> 6) % kShelves];  // thread ids are at least page-aligned addresses
 }
 
 // The smallest kept block holding `bytes` with at most a quarter to spare.
 void* takeKept(size_t bytes) {
-  if (!kKeepFreedBlocks || tClosed) return nullptr;
+  if (!kKeepFreedBlocks) return nullptr;
+  Shelf& shelf = myShelf();
+  std::lock_guard<std::mutex> hold(shelf.lock);
   int best = -1;
-  for (int i = 0; i < tKeptCount; ++i)
-    if (tKept[i].bytes >= bytes && tKept[i].bytes - bytes <= bytes / 4 &&
-        (best < 0 || tKept[i].bytes < tKept[best].bytes))
+  for (int i = 0; i < shelf.count; ++i)
+    if (shelf.kept[i].bytes >= bytes && shelf.kept[i].bytes - bytes <= bytes / 4 &&
+        (best < 0 || shelf.kept[i].bytes < shelf.kept[best].bytes))
       best = i;
   if (best < 0) return nullptr;
-  void* p = tKept[best].block;
-  tKeptBytes -= tKept[best].bytes;
-  for (int k = best + 1; k < tKeptCount; ++k) tKept[k - 1] = tKept[k];
-  --tKeptCount;
+  void* p = shelf.kept[best].block;
+  shelf.bytes -= shelf.kept[best].bytes;
+  for (int k = best + 1; k < shelf.count; ++k) shelf.kept[k - 1] = shelf.kept[k];
+  --shelf.count;
   VALGRIND_MAKE_MEM_UNDEFINED(p, bytes);
   return p;
 }
@@ -102,13 +101,14 @@ void* takeKept(size_t bytes) {
 // Keeps a freed block, dropping the oldest ones beyond the budget; false
 // when it is not kept.
 bool keep(void* block) {
-  if (!kKeepFreedBlocks || tClosed) return false;
+  if (!kKeepFreedBlocks) return false;
   const size_t bytes = ::malloc_usable_size(block);
   if (bytes >= static_cast<size_t>(kHugeBlock) || bytes > kKeptBytes) return false;
-  if (!armRelease()) return false;
-  while (tKeptCount > 0 && (tKeptCount == kKeptBlocks || tKeptBytes + bytes > kKeptBytes)) dropKept(0);
-  tKept[tKeptCount++] = {block, bytes};
-  tKeptBytes += bytes;
+  Shelf& shelf = myShelf();
+  std::lock_guard<std::mutex> hold(shelf.lock);
+  while (shelf.count > 0 && (shelf.count == kKeptBlocks || shelf.bytes + bytes > kKeptBytes)) shelf.drop(0);
+  shelf.kept[shelf.count++] = {block, bytes};
+  shelf.bytes += bytes;
   return true;
 }
 }  // namespace
