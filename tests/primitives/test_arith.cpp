@@ -206,7 +206,7 @@ TEST(Arith, AccumulationIsExactAndSaturates) {
       const bool inside = x >= 1 && x < 36 && y >= 1 && y < 4;
       const int64_t sum = int64_t(acc0[i]) + (inside ? src.at(x, y) : 0);
       EXPECT_EQ(acc.at(x, y), uint16_t(std::min<int64_t>(sum, 65535))) << x << "," << y;
-      EXPECT_EQ(acc.at(x, y), inside ? vpp::accumulateRef<uint8_t, uint16_t>(src.at(x, y), acc0[i]) : acc0[i]);
+      EXPECT_EQ(acc.at(x, y), (inside ? vpp::accumulateRef<uint8_t, uint16_t>(src.at(x, y), acc0[i]) : acc0[i]));
       EXPECT_EQ(wide.at(x, y), uint16_t(std::min<int64_t>(int64_t(wide0[i]) + acc.at(x, y), 65535)));
     }
 

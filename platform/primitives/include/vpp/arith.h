@@ -262,10 +262,12 @@ inline int accumulate(const S* src, int srcStep, A* acc, int accStep, Roi roi) {
   return forRows(roi, [&](int y) {
     const S* s = row(src, srcStep, y);
     A* a = row(acc, accStep, y);
-    // The sum is taken in 32 bits and capped, a form that vectorises.
+    // The sum wraps in A's own lanes and a wrapped sum (smaller than the
+    // accumulator was) is capped: a form the compiler turns into saturating
+    // vector adds.
     for (int x = 0; x < roi.width; ++x) {
-      const uint32_t v = uint32_t(a[x]) + uint32_t(s[x]);
-      a[x] = A(v > std::numeric_limits<A>::max() ? std::numeric_limits<A>::max() : v);
+      const A v = A(a[x] + A(s[x]));
+      a[x] = v < a[x] ? std::numeric_limits<A>::max() : v;
     }
   }, src, acc);
 }
