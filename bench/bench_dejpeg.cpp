@@ -49,7 +49,7 @@ void BM_deJpeg_1024x768(benchmark::State& st) {
   st.counters["threads"] = threads;
   st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_deJpeg_1024x768)->Args({2, 1})->Args({2, 0})->Args({1, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_deJpeg_1024x768)->Args({2, 1})->Args({2, 0})->Args({1, 1})->Args({1, 0})->Args({2, 2})->Args({2, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One coder round trip of the padded canvas, the unit of work of a pass.
 void BM_jpegRoundTrip_1032x776(benchmark::State& st) {
