@@ -1,10 +1,11 @@
 // Artefact removal by shifted JPEG re-encodings: argument checks, the 8-bit
-// source copy, the passes on per-worker canvases and sums, the write-back.
+// source copy, the passes on per-worker canvases into one banded sum, the
+// write-back.
 #include "filters/dejpeg/dejpeg.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <mutex>
 
 #include "filters/dejpeg/jpeg_memory.h"
@@ -21,9 +22,6 @@ namespace {
 constexpr int kPad = 8;
 constexpr int kHalfPad = kPad / 2;
 
-// Rows per strip of the parallel copies in and out.
-constexpr int kStripRows = 16;
-
 // Everything the call reads and writes lies inside the caller's buffer.
 bool callUsable(int is16, const void* data, int pixelStride, int rowStep, int width, int height) {
   if (data == nullptr || width < 0 || height < 0 || pixelStride < 3) return false;
@@ -39,59 +37,98 @@ T* pixelRow(T* data, int rowStep, int y) {
 inline uint8_t toByte(uint8_t v) { return v; }
 inline uint8_t toByte(uint16_t v) { return static_cast<uint8_t>(std::min(v >> 7, 255)); }
 
-// The caller's colour samples as packed 8-bit RGB.
+// The caller's colour samples as packed 8-bit RGB. Packed pixels (stride 3)
+// take a contiguous loop that vectorises.
 template <class T>
 void readSource(const T* data, int pixelStride, int rowStep, Image<uint8_t, 3>& src) {
-  parallelRows(0, src.height, kStripRows, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      const T* p = pixelRow(data, rowStep, y);
-      uint8_t* d = src.rowPtr(y);
-      for (int x = 0; x < src.width; ++x, p += pixelStride, d += 3) {
-        d[0] = toByte(p[0]);
-        d[1] = toByte(p[1]);
-        d[2] = toByte(p[2]);
-      }
+  const int w = src.width;
+  for (int y = 0; y < src.height; ++y) {
+    const T* p = pixelRow(data, rowStep, y);
+    uint8_t* d = src.rowPtr(y);
+    if (pixelStride == 3) {
+      for (int i = 0; i < 3 * w; ++i) d[i] = toByte(p[i]);
+      continue;
     }
-  });
+    for (int x = 0; x < w; ++x, p += pixelStride, d += 3) {
+      d[0] = toByte(p[0]);
+      d[1] = toByte(p[1]);
+      d[2] = toByte(p[2]);
+    }
+  }
 }
 
-// sum * scale, truncated toward zero and capped, into samples 0..2 of the
-// caller's pixels. The per-worker sums are added into the first one row by
-// row on the way.
-template <class T>
-void writeBack(std::deque<Image<uint16_t, 3>>& sums, float scale, T* data, int pixelStride, int rowStep) {
-  constexpr float kCap = sizeof(T) == 1 ? 255.0f : 32767.0f;
-  Image<uint16_t, 3>& total = sums.front();
-  const int width = total.width;
-  parallelRows(0, total.height, kStripRows, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      uint16_t* s = total.rowPtr(y);
-      for (size_t k = 1; k < sums.size(); ++k)
-        static_cast<void>(vpp::accumulate<uint16_t, uint16_t>(sums[k].rowPtr(y), 0, s, 0, {3 * width, 1}));
-      T* p = pixelRow(data, rowStep, y);
-      for (int x = 0; x < width; ++x, p += pixelStride, s += 3)
-        for (int c = 0; c < 3; ++c) {
-          // Sums are never negative, so only the upper cap can apply.
-          const float v = static_cast<float>(s[c]) * scale;
-          p[c] = static_cast<T>(v > kCap ? kCap : v);
-        }
+// The sum of all passes: one 16-bit image for the whole call, added to in
+// bands of rows, each band under its own lock, so that passes finishing
+// together add different bands at once. Integer sums do not depend on the
+// order of the additions.
+class BandedSum {
+ public:
+  static constexpr int kBandRows = 32;
+
+  BandedSum(int width, int height)
+      : sum_(width, height), bands_((height + kBandRows - 1) / kBandRows), locks_(new std::mutex[bands_]) {
+    static_cast<void>(vpp::set<uint16_t>(0, sum_.data, sum_.step, {3 * width, height}));
+  }
+
+  // Adds the width x height window of `canvas` at (left, top), band by band
+  // from band `first` on, wrapping around.
+  void add(const Image<uint8_t, 3>& canvas, int left, int top, int first) {
+    const int w = sum_.width, h = sum_.height;
+    for (int k = 0; k < bands_; ++k) {
+      const int b = (first + k) % bands_;
+      const int y0 = b * kBandRows, rows = std::min(kBandRows, h - y0);
+      std::lock_guard<std::mutex> lock(locks_[b]);
+      static_cast<void>(vpp::accumulate<uint8_t, uint16_t>(&canvas.at(left, top + y0), canvas.step, sum_.rowPtr(y0),
+                                                           sum_.step, {3 * w, rows}));
     }
-  });
+  }
+
+  int bands() const { return bands_; }
+  const Image<uint16_t, 3>& image() const { return sum_; }
+
+ private:
+  Image<uint16_t, 3> sum_;
+  int bands_;
+  std::unique_ptr<std::mutex[]> locks_;
+};
+
+// sum * scale, truncated toward zero and capped (sums are never negative, so
+// only the upper cap can apply), into samples 0..2 of the caller's pixels.
+template <class T>
+inline T scaled(uint16_t s, float scale) {
+  constexpr float kCap = sizeof(T) == 1 ? 255.0f : 32767.0f;
+  const float v = static_cast<float>(s) * scale;
+  return static_cast<T>(v > kCap ? kCap : v);
+}
+
+template <class T>
+void writeBack(const Image<uint16_t, 3>& sum, float scale, T* data, int pixelStride, int rowStep) {
+  const int w = sum.width;
+  for (int y = 0; y < sum.height; ++y) {
+    const uint16_t* s = sum.rowPtr(y);
+    T* p = pixelRow(data, rowStep, y);
+    if (pixelStride == 3) {
+      for (int i = 0; i < 3 * w; ++i) p[i] = scaled<T>(s[i], scale);
+      continue;
+    }
+    for (int x = 0; x < w; ++x, p += pixelStride, s += 3)
+      for (int c = 0; c < 3; ++c) p[c] = scaled<T>(s[c], scale);
+  }
 }
 
 // What one worker keeps for all its passes: the canvas (fully rewritten by
-// every pass), the coder's output buffer, and its share of the sums.
+// every pass) and the coder's output buffer.
 struct PassWork {
   Image<uint8_t, 3> canvas;
   OwnedJpegBuffer jpeg;
-  Image<uint16_t, 3>* sum = nullptr;
 };
 
-// One pass: the source placed at (dx + 4, dy + 4) of the canvas with its edges
+// Pass i: the source placed at (dx + 4, dy + 4) of the canvas with its edges
 // repeated outward, one JPEG round trip, the image's window added to the sum.
-void runPass(PassWork& w, const Image<uint8_t, 3>& src, int dy, int dx, const JpegCoding& coding) {
+void runPass(PassWork& w, const Image<uint8_t, 3>& src, const GridShifts& shifts, int i, const JpegCoding& coding,
+             BandedSum& sum) {
   Image<uint8_t, 3>& canvas = w.canvas;
-  const int top = dy + kHalfPad, left = dx + kHalfPad;
+  const int top = shifts.dy[i] + kHalfPad, left = shifts.dx[i] + kHalfPad;
   const vpp::Roi image{src.width, src.height};
   static_cast<void>(vpp::copy<uint8_t, 3>(src.data, src.step, &canvas.at(left, top), canvas.step, image));
   replicateBorderPlane<uint8_t, 3>(canvas.data, canvas.step, canvas.width, canvas.height, top, kPad - top, left,
@@ -106,8 +143,8 @@ void runPass(PassWork& w, const Image<uint8_t, 3>& src, int dy, int dx, const Jp
                                     canvas.height));
   }
 
-  static_cast<void>(vpp::accumulate<uint8_t, uint16_t>(&canvas.at(left, top), canvas.step, w.sum->data, w.sum->step,
-                                                       {3 * src.width, src.height}));
+  // Passes start their additions at bands spread over the image.
+  sum.add(canvas, left, top, static_cast<int>(static_cast<int64_t>(i) * sum.bands() / shifts.count));
 }
 
 JpegCoding codingOf(uint8_t quality, int subsampling) {
@@ -121,27 +158,18 @@ int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const J
   Image<uint8_t, 3> src(width, height);
   readSource<T>(data, pixelStride, rowStep, src);
 
-  // Each worker's sum, made by the worker itself and kept here until the
-  // write-back. n passes of at most 255 stay exact in 16 bits.
+  // n passes of at most 255 stay exact in 16 bits.
   static_assert(GridShifts::kMax * 255 <= UINT16_MAX);
-  std::deque<Image<uint16_t, 3>> sums;
-  std::mutex sumsGuard;
+  BandedSum sum(width, height);
   auto makeWork = [&] {
     PassWork w;
     w.canvas.allocate(width + kPad, height + kPad);
-    {
-      std::lock_guard<std::mutex> lock(sumsGuard);
-      w.sum = &sums.emplace_back(width, height);
-    }
-    static_cast<void>(vpp::set<uint16_t>(0, w.sum->data, w.sum->step, {3 * width, height}));
     return w;
   };
-  parallelForScratch(shifts.count, makeWork, [&](PassWork& w, int i) {
-    runPass(w, src, shifts.dy[i], shifts.dx[i], coding);
-  });
+  parallelForScratch(shifts.count, makeWork, [&](PassWork& w, int i) { runPass(w, src, shifts, i, coding, sum); });
 
   const float scale = (sizeof(T) == 1 ? 1.0f : 128.0f) / static_cast<float>(shifts.count);
-  writeBack<T>(sums, scale, data, pixelStride, rowStep);
+  writeBack<T>(sum.image(), scale, data, pixelStride, rowStep);
   return shifts.count;
 }
 

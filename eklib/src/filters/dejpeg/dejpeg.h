@@ -28,8 +28,8 @@
 // toward zero and capped at 255 or 32767; so 16-bit output is 128 times the
 // mean of 8-bit decodes, at most 32640. The sums are exact integers, so the
 // result does not depend on the order of the passes or the number of threads.
-// The passes run in parallel, each worker with its own canvas, coder buffer
-// and sum.
+// The passes run in parallel, each worker with its own canvas and coder
+// buffer, all adding into one sum kept in bands of rows with a lock each.
 //
 // Returns n, the number of passes (64, 16, 9, 4 and 1 for shiftStep 1, 2, 3,
 // 4 and 8 or more). A zero width or height returns n without a pass. Returns
