@@ -1,6 +1,7 @@
 // Integer arithmetic with scale factors, absolute values and differences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -197,6 +198,33 @@ TEST(Arith, WritesOnlyTheRegion) {
       const bool inside = x >= 2 && x < 9 && y >= 1 && y < 4;
       EXPECT_EQ(d.at(x, y), inside ? vpp::addRef<int16_t>(a.at(x, y), b.at(x, y), 1) : -7) << x << "," << y;
     }
+}
+
+// Integer accumulation: the row loop equals the exact sum capped at the
+// accumulator's maximum, writes only the region, and rejects like the rest.
+TEST(Arith, AccumulationIsExactAndSaturates) {
+  Image<uint8_t> src(37, 5);
+  Image<uint16_t> acc(37, 5), wide(37, 5);
+  vptest::fillRandom(src, 11, 0, 255);
+  vptest::fillRandom(acc, 12, 0, 65535);
+  for (int y = 0; y < 5; ++y) acc.at(y, y) = 65535 - y;  // sums that cap
+  vptest::fillRandom(wide, 13, 0, 65535);
+  const std::vector<uint16_t> acc0 = vptest::samples(acc), wide0 = vptest::samples(wide);
+
+  ASSERT_EQ(vpp::accumulate_8u16u_C1(&src.at(1, 1), src.step, &acc.at(1, 1), acc.step, {35, 3}), vpp::kOk);
+  ASSERT_EQ(vpp::accumulate_16u16u_C1(acc.data, acc.step, wide.data, wide.step, {37, 5}), vpp::kOk);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 37; ++x) {
+      const size_t i = size_t(y) * 37 + x;
+      const bool inside = x >= 1 && x < 36 && y >= 1 && y < 4;
+      const int64_t sum = int64_t(acc0[i]) + (inside ? src.at(x, y) : 0);
+      EXPECT_EQ(acc.at(x, y), uint16_t(std::min<int64_t>(sum, 65535))) << x << "," << y;
+      EXPECT_EQ(acc.at(x, y), (inside ? vpp::accumulateRef<uint8_t, uint16_t>(src.at(x, y), acc0[i]) : acc0[i]));
+      EXPECT_EQ(wide.at(x, y), uint16_t(std::min<int64_t>(int64_t(wide0[i]) + acc.at(x, y), 65535)));
+    }
+
+  EXPECT_EQ(vpp::accumulate_8u16u_C1(nullptr, 37, acc.data, acc.step, {3, 3}), vpp::kNullPtrErr);
+  EXPECT_EQ(vpp::accumulate_8u16u_C1(src.data, src.step, acc.data, acc.step, {0, 3}), vpp::kSizeErr);
 }
 
 }  // namespace

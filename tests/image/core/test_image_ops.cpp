@@ -235,6 +235,17 @@ TEST(Borders, ReplicateRepeatsTheNearestInteriorPixel) {
       for (int x = 0; x < 6; ++x) vpp::row(p.plane(k), p.step, y)[x] = float(10 * y + x + 100 * k);
   replicateBorder_32fP3(&p, 1, 1, 2, 1);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(vpp::row(p.plane(k), p.step, 4)[5], float(34 + 100 * k));
+
+  // Interleaved pixels move whole: all three samples of the nearest pixel.
+  Image<uint8_t, 3> rgb(6, 5);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x)
+      for (int c = 0; c < 3; ++c) rgb.rowPtr(y)[3 * x + c] = uint8_t(10 * y + x + 100 * c);
+  replicateBorderPlane<uint8_t, 3>(rgb.data, rgb.step, 6, 5, 1, 1, 2, 1);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x)
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(rgb.rowPtr(y)[3 * x + c], img.at(x, y) + 100 * c) << x << "," << y << "," << c;
 }
 
 TEST(Crop, CopiesTheRectangleToTheOrigin) {

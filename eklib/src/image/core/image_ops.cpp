@@ -1,5 +1,8 @@
 #include "image/core/image_ops.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "vpp/vpp.h"
 
 namespace {
@@ -117,10 +120,10 @@ void replicatePlanar(PlanarImage<T>* img, int top, int bottom, int left, int rig
 
 }  // namespace
 
-template <class T>
+template <class T, int C>
 void replicateBorderPlane(T* data, int step, int W, int H, int top, int bottom, int left, int right) {
   if (data == nullptr || W < 1 || H < 1) return;
-  const size_t rowBytes = static_cast<size_t>(W) * sizeof(T);
+  const size_t rowBytes = static_cast<size_t>(W) * C * sizeof(T);
   if (top > 0)
     for (int y = 0; y < top; ++y) std::memcpy(vpp::row(data, step, y), vpp::row(data, step, top), rowBytes);
   if (bottom > 0)
@@ -130,17 +133,20 @@ void replicateBorderPlane(T* data, int step, int W, int H, int top, int bottom, 
   for (int y = 0; y < H; ++y) {
     T* r = vpp::row(data, step, y);
     if (left > 0) {
-      const T v = r[left];
-      for (int x = 0; x < left; ++x) r[x] = v;
+      T v[C];
+      std::copy_n(r + C * left, C, v);
+      for (int x = 0; x < left; ++x) std::copy_n(v, C, r + C * x);
     }
     if (right > 0) {
-      const T v = r[W - right - 1];
-      for (int x = W - right; x < W; ++x) r[x] = v;
+      T v[C];
+      std::copy_n(r + C * (W - right - 1), C, v);
+      for (int x = W - right; x < W; ++x) std::copy_n(v, C, r + C * x);
     }
   }
 }
 
 template void replicateBorderPlane<uint8_t>(uint8_t*, int, int, int, int, int, int, int);
+template void replicateBorderPlane<uint8_t, 3>(uint8_t*, int, int, int, int, int, int, int);
 template void replicateBorderPlane<int16_t>(int16_t*, int, int, int, int, int, int, int);
 template void replicateBorderPlane<uint16_t>(uint16_t*, int, int, int, int, int, int, int);
 template void replicateBorderPlane<float>(float*, int, int, int, int, int, int, int);

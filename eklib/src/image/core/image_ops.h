@@ -90,7 +90,8 @@ void replicateBorder_8uP3(PlanarImage<uint8_t>* img, int top, int bottom, int le
 void replicateBorder_16sP3(PlanarImage<int16_t>* img, int top, int bottom, int left, int right);
 void replicateBorder_32fP3(PlanarImage<float>* img, int top, int bottom, int left, int right);
 
-// The replication itself, on one plane of W x H samples: rows first, then the
-// columns over every row, so each corner block repeats the interior's corner.
-template <class T>
+// The replication itself, on W x H pixels of C interleaved samples: rows
+// first, then the columns over every row, so each corner block repeats the
+// interior's corner.
+template <class T, int C = 1>
 void replicateBorderPlane(T* data, int step, int W, int H, int top, int bottom, int left, int right);

@@ -252,6 +252,36 @@ inline int mulC_32f(const float* src, int srcStep, float value, float* dst, int 
   }, src, dst);
 }
 
+// ---- integer accumulation ------------------------------------------------------
+
+// acc(p) + src(p), saturated to the accumulator type: the per-sample
+// definition of accumulate.
+template <class S, class A>
+inline A accumulateRef(S src, A acc) {
+  return saturate<A>(int64_t(acc) + int64_t(src));
+}
+
+// acc(p) = acc(p) + src(p), saturated to A, which is at least as wide as S.
+// Sums of many 8-bit images stay exact in 16 bits up to 257 of them.
+template <class S, class A>
+inline int accumulate(const S* src, int srcStep, A* acc, int accStep, Roi roi) {
+  static_assert(std::is_unsigned_v<S> && std::is_unsigned_v<A> && sizeof(A) >= sizeof(S) && sizeof(A) <= 2,
+                "unsigned samples into an unsigned accumulator of at most 16 bits");
+  return forRows(roi, [&](int y) {
+    const S* s = row(src, srcStep, y);
+    A* a = row(acc, accStep, y);
+    // The sum wraps in A's own lanes and a wrapped sum (smaller than the
+    // accumulator was) is capped: a form the compiler turns into saturating
+    // vector adds.
+    for (int x = 0; x < roi.width; ++x) {
+      const A v = A(a[x] + A(s[x]));
+      a[x] = v < a[x] ? std::numeric_limits<A>::max() : v;
+    }
+  }, src, acc);
+}
+
 inline constexpr auto addProduct_8u32f_C1 = &addProduct<uint8_t>;
+inline constexpr auto accumulate_8u16u_C1 = &accumulate<uint8_t, uint16_t>;
+inline constexpr auto accumulate_16u16u_C1 = &accumulate<uint16_t, uint16_t>;
 
 }  // namespace vpp
