@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image/colour/packed_colour.h"
+#include "vpp/colour.h"
 
 namespace {
 
@@ -67,6 +68,41 @@ TEST(ScaleChroma, RefusesWhatItCannotAddress) {
   EXPECT_EQ(scaleChroma_8u_C3(img.bytes.data(), 3 * img.width - 1, img.width, 2, 2.0f, 2.0f), 0);
   EXPECT_TRUE(img.bytes == before.bytes);
   EXPECT_EQ(scaleChroma_8u_C3(img.bytes.data(), img.step, 0, 0, 2.0f, 2.0f), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// In place over the packed image, pixel for pixel the primitives' analog YUV,
+// padding never touched.
+TEST(PackedYuv, ConvertsInPlaceAsThePixelFormulas) {
+  Packed img, before;
+  ASSERT_EQ(rgb2Yuv_8u_C3(img.bytes.data(), img.step, img.width, img.height), 1);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* s = before.px(x, y);
+      uint8_t Y, U, V;
+      vpp::rgbToYuvPixel_8u(s[0], s[1], s[2], Y, U, V);
+      ASSERT_EQ(img.px(x, y)[0], Y);
+      ASSERT_EQ(img.px(x, y)[1], U);
+      ASSERT_EQ(img.px(x, y)[2], V);
+    }
+  Packed yuv = img;
+  ASSERT_EQ(yuv2Rgb_8u_C3(img.bytes.data(), img.step, img.width, img.height), 1);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* s = yuv.px(x, y);
+      uint8_t r, g, b;
+      vpp::yuvToRgbPixel_8u(s[0], s[1], s[2], r, g, b);
+      ASSERT_EQ(img.px(x, y)[0], r);
+      ASSERT_EQ(img.px(x, y)[1], g);
+      ASSERT_EQ(img.px(x, y)[2], b);
+    }
+    for (int i = 3 * img.width; i < img.step; ++i) ASSERT_EQ(img.bytes[size_t(y) * img.step + i], 0xEE);
+  }
+  EXPECT_EQ(rgb2Yuv_8u_C3(nullptr, img.step, 1, 1), 0);
+  EXPECT_EQ(yuv2Rgb_8u_C3(img.bytes.data(), 2, 1, 1), 0);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@
 // `current` is touched.
 #pragma once
 
-// 8-bit tiles through 8-bit planes, with integer Y, U, V (yuv_8u.h).
+// 8-bit tiles through 8-bit planes, with the integer analog Y, U, V of the
+// primitives (vpp/colour.h).
 int sndn_8uRGBFn(void* tiles[], int nFrames, int current, int width, int height, int roiX, int roiY, int roiW,
                  int roiH, const float thresholds[3], const float radii[3], int iterations, int mode);
 

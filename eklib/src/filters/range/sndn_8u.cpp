@@ -3,8 +3,8 @@
 
 #include "filters/range/sndn.h"
 #include "filters/range/sndn_passes.h"
-#include "filters/range/yuv_8u.h"
 #include "image/core/planes.h"
+#include "vpp/colour.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void loadTile(const void* tile, PlanarImage<uint8_t>& planes, bool yuv) {
     uint8_t* p2 = planeOf(planes, 2).rowPtr(y);
     for (int x = 0; x < w; ++x) {
       if (yuv)
-        yuv_8u::fromRgb(s[3 * x], s[3 * x + 1], s[3 * x + 2], p0[x], p1[x], p2[x]);
+        vpp::rgbToYuvPixel_8u(s[3 * x], s[3 * x + 1], s[3 * x + 2], p0[x], p1[x], p2[x]);
       else
         p0[x] = s[3 * x], p1[x] = s[3 * x + 1], p2[x] = s[3 * x + 2];
     }
@@ -38,7 +38,7 @@ void storeTile(const PlanarImage<uint8_t>& planes, void* tile, bool rgbFromYuv) 
     const uint8_t* p2 = planeOf(planes, 2).rowPtr(y);
     for (int x = 0; x < w; ++x) {
       if (rgbFromYuv)
-        yuv_8u::toRgb(p0[x], p1[x], p2[x], d[3 * x], d[3 * x + 1], d[3 * x + 2]);
+        vpp::yuvToRgbPixel_8u(p0[x], p1[x], p2[x], d[3 * x], d[3 * x + 1], d[3 * x + 2]);
       else
         d[3 * x] = p0[x], d[3 * x + 1] = p1[x], d[3 * x + 2] = p2[x];
     }

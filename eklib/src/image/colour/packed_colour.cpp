@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vpp/colour.h"
 #include "vpp/core.h"
 
 namespace {
@@ -16,10 +17,26 @@ int16_t fixedFactor(float v) {
 
 int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
+bool packedUsable(const uint8_t* data, int step, int width, int height) {
+  return data != nullptr && width >= 0 && height >= 0 && int64_t(step) >= int64_t(width) * 3;
+}
+
 }  // namespace
 
+int yuv2Rgb_8u_C3(uint8_t* data, int step, int width, int height) {
+  if (!packedUsable(data, step, width, height)) return 0;
+  if (width > 0 && height > 0) vpp::yuvToRgb_8u_C3(data, step, data, step, {width, height});
+  return 1;
+}
+
+int rgb2Yuv_8u_C3(uint8_t* data, int step, int width, int height) {
+  if (!packedUsable(data, step, width, height)) return 0;
+  if (width > 0 && height > 0) vpp::rgbToYuv_8u_C3(data, step, data, step, {width, height});
+  return 1;
+}
+
 int scaleChroma_8u_C3(uint8_t* data, int step, int width, int height, float a, float b) {
-  if (data == nullptr || width < 0 || height < 0 || int64_t(step) < int64_t(width) * 3) return 0;
+  if (!packedUsable(data, step, width, height)) return 0;
   const int16_t factor[2] = {fixedFactor(a), fixedFactor(b)};
   const int16_t addend[2] = {sat16(128 * (32 - int64_t(factor[0]))), sat16(128 * (32 - int64_t(factor[1])))};
   for (int y = 0; y < height; ++y) {

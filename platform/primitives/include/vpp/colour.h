@@ -131,14 +131,30 @@ inline int colour_8u_P3Cn(const uint8_t* const src[3], int srcStep, uint8_t* dst
 
 // ---- analog YUV, 8-bit integer arithmetic --------------------------------------
 //
-// With u = U - 128 and v = V - 128, in 16.16 fixed point: the products are
-// added to Y x 65536 and the sum is shifted right by 16 (the floor), then
-// saturated to 0..255:
+// RGB to YUV in 16.16 fixed point, every shift the floor:
+//   Yf = 19595 R + 38470 G + 7471 B, Y = Yf >> 16,
+//   U = ((((65536 B - Yf + 32767) >> 16) x 32244) >> 16) + 128 (in 16..239),
+//   V = ((((65536 R - Yf + 32767) >> 16) x 57475) >> 16) + 128, saturated.
+// YUV to RGB, with u = U - 128 and v = V - 128: the products are added to
+// Y x 65536 and the sum is shifted right by 16 (the floor), then saturated to
+// 0..255:
 //   R = Y + 1.140 v (74710), G = Y - 0.394 u - 0.581 v (25820, 38075),
 //   B = Y + 2.032 u (133168).
 namespace yuv16 {
 inline constexpr int kRV = 74710, kGU = 25820, kGV = 38075, kBU = 133168;
 }  // namespace yuv16
+
+inline void rgbToYuvPixel_8u(int r, int g, int b, uint8_t& y, uint8_t& u, uint8_t& v) {
+  const int yf = 19595 * r + 38470 * g + 7471 * b;
+  y = static_cast<uint8_t>(yf >> 16);
+  u = static_cast<uint8_t>((((b * 65536 - yf + 32767) >> 16) * 32244 >> 16) + 128);
+  v = bt601::clamp8((((r * 65536 - yf + 32767) >> 16) * 57475 >> 16) + 128);
+}
+
+inline void rgbToYuvRow_8u(const uint8_t* r, const uint8_t* g, const uint8_t* b, uint8_t* y, uint8_t* u, uint8_t* v,
+                           int n) {
+  for (int i = 0; i < n; ++i) rgbToYuvPixel_8u(r[i], g[i], b[i], y[i], u[i], v[i]);
+}
 
 inline void yuvToRgbPixel_8u(int y, int u, int v, uint8_t& r, uint8_t& g, uint8_t& b) {
   using namespace yuv16;
@@ -156,6 +172,8 @@ inline void yuvToRgbRow_8u(const uint8_t* y, const uint8_t* u, const uint8_t* v,
 }
 
 inline constexpr auto yuvToRgb_8u_P3C3 = &colour_8u_P3Cn<yuvToRgbRow_8u, 3>;
+inline constexpr auto yuvToRgb_8u_C3 = &colour_8u_Cn<yuvToRgbRow_8u, 3>;
+inline constexpr auto rgbToYuv_8u_C3 = &colour_8u_Cn<rgbToYuvRow_8u, 3>;
 
 // ---- studio-range luma in 12-bit fixed point --------------------------------
 //
