@@ -1,0 +1,195 @@
+// The detail-layer filters of planar frames, 8-bit and 16-bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engines/candidates/candidate_test_support.h"
+#include "engines/estimates/prefilter_planar.h"
+#include "engines/srfilt/detail_filt_kernel.h"
+#include "image/core/image_ops.h"
+#include "image/core/parallel.h"
+
+namespace {
+
+using cand::fillWith;
+using cand::px;
+using cand::randomize;
+using cand::sameSamples;
+
+constexpr int kB = kDetailFiltBorder;
+
+template <class T>
+struct DetailRun {
+  static constexpr int kTop = sizeof(T) == 1 ? 255 : 32767;
+  static constexpr T kSentinel = T(sizeof(T) == 1 ? 0xA5 : 12345);
+  std::vector<PlanarImage<T>> frames, copies;
+  PlanarImage<T> out;
+  float sigma = sizeof(T) == 1 ? 10.0f : 1280.0f;
+  float centreWeight = 1.0f;
+  int k = 4, show = 0, centre;
+
+  DetailRun(int w, int h, int c, const std::function<int(int, int, int, int)>& gen) : centre(c) {
+    frames.resize(2 * c + 1);
+    copies.resize(2 * c + 1);
+    for (int i = 0; i <= 2 * c; ++i) {
+      frames[i].allocate(w, h);
+      for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) px(frames[i], p, x, y) = T(gen(i - c, p, x, y));
+      copyPlanar<T>(&frames[i], &copies[i]);
+    }
+    out.allocate(w, h);
+    fillWith(out, kSentinel);
+  }
+  int operator()(int c) { return detailFiltKernelP3<T>(frames.data(), c, out, sigma, centreWeight, k, show); }
+  int operator()() { return (*this)(centre); }
+  bool framesUnchanged() const {
+    for (size_t i = 0; i < frames.size(); ++i)
+      if (!sameSamples(frames[i], copies[i], frames[i].width, frames[i].height)) return false;
+    return true;
+  }
+};
+
+std::function<int(int, int, int, int)> noise(uint32_t seed, int top) {
+  return [seed, top](int t, int p, int x, int y) {
+    uint32_t hsh = seed ^ uint32_t(t * 73856093) ^ uint32_t(p * 19349663) ^ uint32_t(x * 83492791) ^
+                   uint32_t(y * 2654435761u);
+    hsh ^= hsh >> 13;
+    hsh *= 0x5bd1e995u;
+    return int((hsh ^ (hsh >> 15)) % uint32_t(top + 1));
+  };
+}
+
+template <class T>
+class DetailFilt : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uint8_t, int16_t>;
+TYPED_TEST_SUITE(DetailFilt, SampleTypes);
+
+TYPED_TEST(DetailFilt, SizesCountsAndCentresAreChecked) {
+  using T = TypeParam;
+  struct Case { int w, h, c, k, result; } cases[] = {
+      {18, 18, 1, 4, 1}, {17, 18, 1, 4, 0}, {18, 17, 1, 4, 0}, {18, 18, 1, 0, 0}, {18, 18, 1, 13, 0},
+      {18, 18, 1, 12, 1}, {40, 40, 5, 4, 0}, {40, 40, 3, 4, 1}, {40, 40, 4, 4, 1}, {18, 18, 0, 4, 1}};
+  for (auto c : cases) {
+    DetailRun<T> r(c.w, c.h, c.c, noise(1, DetailRun<T>::kTop));
+    r.k = c.k;
+    EXPECT_EQ(r(), c.result) << c.w << "x" << c.h << " c " << c.c << " k " << c.k;
+    if (c.result == 0) {
+      EXPECT_TRUE(sameSamples(r.out, r.copies[c.c], c.w, c.h));
+      EXPECT_TRUE(r.framesUnchanged());
+    }
+  }
+  // A negative centre names no frame: nothing is read or written.
+  DetailRun<T> r(20, 20, 1, noise(2, DetailRun<T>::kTop));
+  EXPECT_EQ(r(-1), 0);
+  EXPECT_EQ(px(r.out, 0, 10, 10), DetailRun<T>::kSentinel);
+}
+
+TYPED_TEST(DetailFilt, SigmaBelowThePassLimitOrNaNPassesTheCentreThrough) {
+  using T = TypeParam;
+  const float limit = sizeof(T) == 1 ? 0.50001f : 64.00128f;
+  const float below = sizeof(T) == 1 ? 0.5f : 64.0f;
+  for (float s : {below, std::nextafter(limit, 0.0f), NAN, limit}) {
+    DetailRun<T> r(30, 26, 1, noise(3, DetailRun<T>::kTop));
+    r.sigma = s;
+    EXPECT_EQ(r(), 1);
+    const bool passed = !(s >= limit);
+    EXPECT_EQ(r.framesUnchanged(), passed) << s;
+    if (passed) EXPECT_TRUE(sameSamples(r.out, r.copies[1], 30, 26)) << s;
+  }
+}
+
+TYPED_TEST(DetailFilt, FramesBecomeDetailLayersAndTheBorderIsTheCentresDetail) {
+  using T = TypeParam;
+  constexpr int W = 40, H = 34;
+  DetailRun<T> r(W, H, 2, noise(4, DetailRun<T>::kTop / 2));
+  ASSERT_EQ(r(), 1);
+  // The reference detail layers, made the same way from the copies.
+  PlanarImage<T> base(W, H);
+  prefilterPlanar<T>(r.copies.data(), 2, base, 5.0f);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(sameSamples(r.frames[i], r.copies[i], W, H)) << i;
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (x < kB || y < kB || x >= W - kB || y >= H - kB) ASSERT_EQ(px(r.out, p, x, y), px(r.copies[2], p, x, y));
+}
+
+// Flat frames and even ramps have a flat detail layer: the result is the
+// base, which is the frame itself inside the blur's reach.
+TYPED_TEST(DetailFilt, ConstantFramesComeBackExact) {
+  using T = TypeParam;
+  const int scale = sizeof(T) == 1 ? 1 : 128;
+  for (int c : {0, 1, 3})
+    for (int k : {1, 12}) {
+      DetailRun<T> r(36, 30, c, [&](int, int p, int, int) { return (70 + 40 * p) * scale; });
+      r.k = k;
+      ASSERT_EQ(r(), 1);
+      for (int p = 0; p < 3; ++p)
+        for (int y = kB; y < 30 - kB; ++y)
+          for (int x = kB; x < 36 - kB; ++x) ASSERT_EQ(px(r.out, p, x, y), (70 + 40 * p) * scale) << c << " " << k;
+    }
+}
+
+TYPED_TEST(DetailFilt, WeightViewOfTwelveFreeMatchesSaturates) {
+  using T = TypeParam;
+  DetailRun<T> r(30, 30, 1, [](int, int p, int, int) { return 50 + p; });
+  r.k = 12;
+  r.show = 1;
+  ASSERT_EQ(r(), 1);
+  // 13 weights of a full match: 0.2 x 13 x 255 saturates 8 bits; the 16-bit
+  // view holds 0.2 x 13 x 32767 saturated too.
+  EXPECT_EQ(px(r.out, 2, kB, kB), sizeof(T) == 1 ? 255 : 32767);
+  EXPECT_EQ(px(r.out, 2, 29 - kB, 29 - kB), sizeof(T) == 1 ? 255 : 32767);
+}
+
+TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
+  using T = TypeParam;
+  // A single frame has no candidates: every slot stays empty. With the
+  // centre's weight 0 or below (held at 1e-6), and at sigma 250 where an
+  // empty 8-bit slot's cost 255 would still buy a weight of 3, every pixel
+  // keeps the centre (to the rounding of the halved 8-bit detail).
+  struct Case { float centreWeight, sigma8, sigma16; } cases[] = {
+      {0.0f, 0.6f, 70.0f}, {-3.0f, 0.6f, 70.0f}, {1.0f, 250.0f, 30000.0f}, {0.0f, 250.0f, 30000.0f}};
+  for (auto c : cases) {
+    DetailRun<T> r(28, 28, 0, noise(6, DetailRun<T>::kTop / 2));
+    r.centreWeight = c.centreWeight;
+    r.sigma = sizeof(T) == 1 ? c.sigma8 : c.sigma16;
+    r.k = 12;
+    ASSERT_EQ(r(), 1);
+    for (int p = 0; p < 3; ++p)
+      for (int y = kB; y < 28 - kB; ++y)
+        for (int x = kB; x < 28 - kB; ++x)
+          ASSERT_NEAR(px(r.out, p, x, y), px(r.copies[0], p, x, y), 1) << c.centreWeight << " " << r.sigma;
+  }
+}
+
+TYPED_TEST(DetailFilt, TilesOnOneAndManyThreadsAgree) {
+  using T = TypeParam;
+  constexpr int W = 120, H = 90, tw = 48, th = 40, nx = 4, ny = 3;
+  DetailRun<T> src(W, H, 2, noise(8, DetailRun<T>::kTop));
+  const auto runTiles = [&](int threads) {
+    std::vector<PlanarImage<T>> outs(nx * ny);
+    parallelFor(
+        nx * ny,
+        [&](int i) {
+          const int x0 = (i % nx) * ((W - tw) / (nx - 1)), y0 = (i / nx) * ((H - th) / (ny - 1));
+          std::vector<PlanarImage<T>> f(5);
+          for (int t = 0; t < 5; ++t) {
+            f[t].allocate(tw, th);
+            for (int p = 0; p < 3; ++p)
+              for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x) px(f[t], p, x, y) = px(src.copies[t], p, x0 + x, y0 + y);
+          }
+          detailFiltKernelP3<T>(f.data(), 2, outs[i], src.sigma, 1.0f, 5, 0);
+        },
+        threads);
+    return outs;
+  };
+  const auto one = runTiles(1), many = runTiles(0);
+  for (int i = 0; i < nx * ny; ++i) EXPECT_TRUE(sameSamples(one[i], many[i], tw, th)) << i;
+}
+
+}  // namespace
