@@ -1,0 +1,179 @@
+// The motion-hypothesis deinterlace kernel of planar fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "engines/candidates/candidate_test_support.h"
+#include "engines/estimates/phase_images.h"
+#include "engines/rgbdi/motion_di5_kernel.h"
+#include "image/core/parallel.h"
+
+namespace {
+
+using cand::fillWith;
+using cand::px;
+using cand::sameSamples;
+using Planar = PlanarImage<uint8_t>;
+
+constexpr int kBx = kMotionDi5BorderX, kBy = kMotionDi5BorderY;
+constexpr uint8_t kSentinel = 0xA5;
+
+// Nine fields woven from progressive frames F(t, plane, X, Y): the field at
+// time t holds frame rows 2y (t even) or 2y + 1 (t odd).
+struct Di5Run {
+  std::vector<Planar> fields = std::vector<Planar>(9);  // time -4 .. 4
+  Planar outCur, outMissing;
+  float sigmaCur = 6.0f, sigmaMissing = 6.0f, centreWeight = 1.0f, estimateWeight = 0.05f;
+  int slots = 3, show = 0;
+
+  Di5Run(int w, int h, const std::function<int(int, int, int, int)>& frame) {
+    for (int t = -4; t <= 4; ++t) {
+      Planar& f = fields[t + 4];
+      f.allocate(w, h);
+      for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) px(f, p, x, y) = uint8_t(frame(t, p, x, 2 * y + (t & 1)));
+    }
+    for (Planar* o : {&outCur, &outMissing}) {
+      o->allocate(w, h);
+      fillWith(*o, kSentinel);
+    }
+  }
+  const Planar& field(int t) const { return fields[t + 4]; }
+  int operator()() {
+    return motionDi5Kernel_8uP3(field(0), field(-1), field(-2), field(-3), field(-4), field(1), field(2), field(3),
+                                field(4), outCur, outMissing, show, sigmaCur, sigmaMissing, centreWeight,
+                                estimateWeight, slots);
+  }
+};
+
+int hashNoise(int t, int p, int x, int y) {
+  uint32_t h = uint32_t(t * 73856093) ^ uint32_t(p * 19349663) ^ uint32_t(x * 83492791) ^ uint32_t(y * 2654435761u);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  return int((h ^ (h >> 15)) & 0xFF);
+}
+
+Planar halfLine(const Planar& c) {
+  Planar e(c.width, c.height);
+  fillWith(e, kSentinel);
+  makePhaseImage_8u(c, e, 0, 1);
+  return e;
+}
+
+TEST(MotionDi5Kernel, RejectedSizesAndCountsCopyCur) {
+  struct Case { int w, h, slots, result; } cases[] = {
+      {58, 38, 3, 1}, {57, 38, 3, 0}, {58, 37, 3, 0}, {58, 38, 0, 0}, {58, 38, 9, 0}, {58, 38, 8, 1}};
+  for (auto c : cases) {
+    Di5Run r(c.w, c.h, hashNoise);
+    r.slots = c.slots;
+    EXPECT_EQ(r(), c.result) << c.w << "x" << c.h << " " << c.slots;
+    if (c.result == 0) {
+      EXPECT_TRUE(sameSamples(r.outCur, r.field(0), c.w, c.h));
+      EXPECT_TRUE(sameSamples(r.outMissing, r.field(0), c.w, c.h));
+    }
+  }
+}
+
+TEST(MotionDi5Kernel, SigmaGates) {
+  constexpr int W = 70, H = 44;
+  struct Case { float cur, missing; bool missingRefined, curRefined; } cases[] = {
+      {0.5f, 0.5f, false, false}, {0.51f, 0.51f, false, false}, {0.3f, 6.0f, true, false},
+      {NAN, 6.0f, true, false},   {6.0f, 0.3f, true, true},     {6.0f, NAN, true, true}};
+  for (auto c : cases) {
+    Di5Run r(W, H, hashNoise);
+    r.sigmaCur = c.cur;
+    r.sigmaMissing = c.missing;
+    EXPECT_EQ(r(), 1);
+    const Planar e = halfLine(r.field(0));
+    EXPECT_EQ(!sameSamples(r.outMissing, e, W, H), c.missingRefined) << c.cur << " " << c.missing;
+    EXPECT_EQ(!sameSamples(r.outCur, r.field(0), W, H), c.curRefined) << c.cur << " " << c.missing;
+    // Outside the window: the estimate and cur, whatever ran.
+    EXPECT_TRUE(sameSamples(r.outMissing, e, W, kBy));
+    EXPECT_TRUE(sameSamples(r.outCur, r.field(0), kBx, H));
+    EXPECT_TRUE(sameSamples(r.outCur, r.field(0), W, kBy, 0, H - kBy, 0, H - kBy));
+  }
+}
+
+TEST(MotionDi5Kernel, NaNOrZeroMissingSigmaGivesTheLimitTable) {
+  Di5Run a(64, 44, hashNoise), b(64, 44, hashNoise);
+  a.sigmaMissing = NAN;
+  b.sigmaMissing = 0.0f;
+  a.sigmaCur = b.sigmaCur = 3.0f;
+  ASSERT_EQ(a(), 1);
+  ASSERT_EQ(b(), 1);
+  EXPECT_TRUE(sameSamples(a.outMissing, b.outMissing, 64, 44));
+}
+
+// Constant fields and even ramps, static or moving, are fixed points.
+TEST(MotionDi5Kernel, ConstantsAndEvenRampsComeBackExact) {
+  constexpr int W = 64, H = 40;
+  struct Case { int a, b, vx, vy; } cases[] = {{0, 0, 0, 0}, {2, 1, 0, 0}, {1, 1, 1, 0}, {-1, 1, 2, 2}, {1, -1, -3, -2}};
+  for (auto c : cases)
+    for (int slots : {1, 8}) {
+      const auto F = [&](int t, int p, int X, int Y) {
+        return 128 + 10 * p + c.a * (X - c.vx * t - W / 2) + c.b * (Y - c.vy * t - H);
+      };
+      Di5Run r(W, H, F);
+      r.slots = slots;
+      ASSERT_EQ(r(), 1);
+      for (int p = 0; p < 3; ++p)
+        for (int y = kBy; y < H - kBy; ++y)
+          for (int x = kBx; x < W - kBx; ++x) {
+            ASSERT_EQ(px(r.outMissing, p, x, y), F(0, p, x, 2 * y + 1)) << c.a << "," << c.b << " v " << c.vx << "," << c.vy;
+            ASSERT_EQ(px(r.outCur, p, x, y), F(0, p, x, 2 * y));
+          }
+    }
+}
+
+TEST(MotionDi5Kernel, WeightViewIsHalfTheMissingPassSum) {
+  constexpr int W = 62, H = 40;
+  Di5Run r(W, H, [](int, int p, int, int) { return 60 + p; });
+  r.show = 1;
+  r.slots = 1;
+  ASSERT_EQ(r(), 1);
+  // One candidate of cost 0 (255) and the estimate's 12.75: half of 267.75.
+  for (const Planar* o : {&r.outCur, &r.outMissing}) {
+    EXPECT_EQ(px(*o, 2, kBx, kBy), 134);
+    EXPECT_EQ(px(*o, 2, W - kBx - 1, H - kBy - 1), 134);
+    EXPECT_EQ(px(*o, 2, kBx - 1, kBy), 62);
+  }
+}
+
+TEST(MotionDi5Kernel, TilesOnOneAndManyThreadsAgree) {
+  constexpr int W = 160, H = 90, tw = 72, th = 44, nx = 4, ny = 3;
+  Di5Run src(W, H, [](int t, int p, int X, int Y) {
+    return int(128 + 60 * std::sin(0.19 * (X - 1.5 * t)) * std::cos(0.11 * (Y + t)) + 9 * p + ((X * 7 + Y * 3) % 5));
+  });
+  const auto runTiles = [&](int threads) {
+    std::vector<Planar> cur(nx * ny), mis(nx * ny);
+    parallelFor(
+        nx * ny,
+        [&](int i) {
+          const int x0 = (i % nx) * ((W - tw) / (nx - 1)), y0 = (i / nx) * ((H - th) / (ny - 1));
+          std::vector<Planar> f(9);
+          for (int t = 0; t < 9; ++t) {
+            f[t].allocate(tw, th);
+            for (int p = 0; p < 3; ++p)
+              for (int y = 0; y < th; ++y)
+                for (int x = 0; x < tw; ++x) px(f[t], p, x, y) = px(src.fields[t], p, x0 + x, y0 + y);
+          }
+          cur[i].allocate(tw, th);
+          mis[i].allocate(tw, th);
+          fillWith(mis[i], kSentinel);  // its outer three samples are the caller's
+          motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], cur[i], mis[i], 1, 5.0f, 5.0f,
+                               1.0f, 0.05f, 4);
+        },
+        threads);
+    return std::pair{std::move(cur), std::move(mis)};
+  };
+  const auto one = runTiles(1), many = runTiles(0);
+  for (int i = 0; i < nx * ny; ++i) {
+    EXPECT_TRUE(sameSamples(one.first[i], many.first[i], tw, th)) << i;
+    EXPECT_TRUE(sameSamples(one.second[i], many.second[i], tw, th)) << i;
+  }
+}
+
+}  // namespace
