@@ -5,13 +5,11 @@
 #include <algorithm>
 
 #include "engines/candidates/cost_map_ops.h"
-#include "engines/candidates/keep_best_p3.h"
-#include "engines/candidates/slot_fusion.h"
 #include "engines/estimates/motion_maps.h"
+#include "engines/estimates/motion_pass.h"
 #include "engines/estimates/phase_images.h"
 #include "engines/estimates/shift_search.h"
 #include "image/core/image_ops.h"
-#include "image/smoothing/wzgauss11.h"
 #include "vpp/arith.h"
 #include "vpp/copy.h"
 
@@ -70,34 +68,10 @@ bool accepted(const Planar frames[], int slotCount) {
   return true;
 }
 
-// The working images of one call, all of the window's size.
-struct Work {
-  Size size;
-  Planar candidate;
-  Image<uint8_t> detail, smoothDetail, cost, scratch, display;
-  FusionSums sums;
-  SlotArrays<uint8_t> slots;
-  float weights[256];
-
-  Work(Size s, int slotCount)
-      : size(s),
-        candidate(s.width, s.height),
-        detail(s.width, s.height),
-        smoothDetail(s.width, s.height),
-        cost(s.width, s.height),
-        scratch(s.width, s.height),
-        display(s.width, s.height) {
-    sums.allocate(s.width, s.height);
-    slots.allocate(slotCount, s.width, s.height);
-    // Shown where phase (1,1) is not refined.
-    setImage_8u(0, &display);
-  }
-  vpp::Roi roi() const { return {size.width, size.height}; }
-
-  void insert() {
-    medianSep3x3_8u(cost, scratch);
-    keepBestP3_8u(cost, slots.cost, candidate, slots.value, slots.count, scratch);
-  }
+// The working set of the call, with the detail allowance of the half-pixel
+// phases and their candidates.
+struct Work : MotionPass {
+  Work(Size s, int slotCount) : MotionPass(s, slotCount, Median::Separable3) {}
 
   // dst = sum(|P - E|, |Q - E|), through the candidate's plane 2.
   void pairSum(costmaps::In<uint8_t> p, costmaps::In<uint8_t> q, costmaps::In<uint8_t> e, costmaps::Out<uint8_t> dst) {
@@ -121,8 +95,7 @@ struct Work {
     }
     costmaps::mean<uint8_t>(out(candidate, 1), out(candidate, 0), out(detail), roi());
     vpp::subC<uint8_t>(detail.data, detail.step, lowByte(sigma + 0.4f), detail.data, detail.step, roi(), 0);
-    copyImage_8u(&detail, &smoothDetail);
-    gauss9_8u_tmp(smoothDetail, kDetailSigma, kDetailSigma, scratch);
+    smoothDetailMap(kDetailSigma);
   }
 
   // A half-pixel candidate: pair 1 against the centre c, pair 2 against the
@@ -172,10 +145,7 @@ void refinePhase(int phase, const Planar frames[], Planar* const outs[4], int gx
           }
     }
   }
-  gaussWeightTable(sigma, w.weights);
-  accumulateSlots(w.slots, w.weights, e, kBx, kBy, w0, w.sums);
-  if (phase == 3 && showWeights) writeWeightTotal(w.sums, 0.5f, w.display);
-  writeFusedMean(w.sums, e, kBx, kBy);
+  w.fuse(e, e, kBx, kBy, sigma, w0, phase == 3 && showWeights);
 }
 
 }  // namespace
@@ -223,7 +193,6 @@ int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarI
 
   // 8. The weight view.
   if (showWeights != 0)
-    for (Planar* o : outs)
-      vpp::copy<uint8_t, 1>(w.display.data, w.display.step, o->rowPtr(2, kBy) + kBx, o->step, w.roi());
+    for (Planar* o : outs) w.showInto(*o, kBx, kBy);
   return 1;
 }

@@ -3,12 +3,10 @@
 #include "engines/rgbdi/motion_di5_kernel.h"
 
 #include "engines/candidates/cost_map_ops.h"
-#include "engines/candidates/keep_best_p3.h"
-#include "engines/candidates/slot_fusion.h"
 #include "engines/estimates/motion_maps.h"
+#include "engines/estimates/motion_pass.h"
 #include "engines/estimates/phase_images.h"
 #include "image/core/image_ops.h"
-#include "image/smoothing/wzgauss11.h"
 #include "vpp/arith.h"
 #include "vpp/copy.h"
 #include "vpp/norm.h"
@@ -25,7 +23,6 @@ constexpr int kSearchX = 20;
 constexpr int kSearchY = 12;
 constexpr int kMaxSlots = 8;
 constexpr float kDetailSigma = 1.25f;
-constexpr int kMedianSquare3 = 2;
 
 // The fields by signed time: field(t) for t = -4..4.
 struct Fields {
@@ -116,31 +113,9 @@ Point globalVelocity(const Fields& f) {
 
 // ---- the passes
 
-struct Work {
-  Size size;
-  Planar candidate;
-  Image<uint8_t> detail, smoothDetail, cost, scratch, display;
-  FusionSums sums;
-  SlotArrays<uint8_t> slots;
-  float weights[256];
-
-  Work(Size s, int slotCount)
-      : size(s),
-        candidate(s.width, s.height),
-        detail(s.width, s.height),
-        smoothDetail(s.width, s.height),
-        cost(s.width, s.height),
-        scratch(s.width, s.height),
-        display(s.width, s.height) {
-    sums.allocate(s.width, s.height);
-    slots.allocate(slotCount, s.width, s.height);
-  }
-  vpp::Roi roi() const { return {size.width, size.height}; }
-
-  void insert() {
-    median_8u_tmp(cost, kMedianSquare3, scratch);
-    keepBestP3_8u(cost, slots.cost, candidate, slots.value, slots.count, scratch);
-  }
+// The working set of the call, with the missing field's detail allowance.
+struct Work : MotionPass {
+  Work(Size s, int slotCount) : MotionPass(s, slotCount, Median::Square3) {}
 
   // A = mean(sum(|c - E|, |c(0, 1) - E|), mean(|c - c(1, 0)|, |c - c(-1, 0)|))
   // and D its smoothed copy; E the estimate's window.
@@ -149,15 +124,7 @@ struct Work {
     costmaps::refPair<uint8_t>(at(e, kBx, kBy), C(0, 0), C(0, 1), out(candidate, 0), out(candidate, 2), roi(), 0);
     costmaps::refPair<uint8_t>(C(0, 0), C(1, 0), C(-1, 0), out(candidate, 1), out(candidate, 2), roi(), 1);
     costmaps::mean<uint8_t>(out(candidate, 1), out(candidate, 0), out(detail), roi());
-    copyImage_8u(&detail, &smoothDetail);
-    gauss9_8u_tmp(smoothDetail, kDetailSigma, kDetailSigma, scratch);
-  }
-
-  void fuse(const Planar& estimate, Planar& dst, float sigma, float w0, bool showWeights) {
-    gaussWeightTable(sigma, weights);
-    accumulateSlots(slots, weights, estimate, kBx, kBy, w0, sums);
-    if (showWeights) writeWeightTotal(sums, 0.5f, display);
-    writeFusedMean(sums, dst, kBx, kBy);
+    smoothDetailMap(kDetailSigma);
   }
 };
 
@@ -176,7 +143,7 @@ void missingPass(const Fields& f, Point v, Planar& outMissing, float sigma, floa
       w.insert();
     }
   }
-  w.fuse(outMissing, outMissing, sigma, w0, showWeights);
+  w.fuse(outMissing, outMissing, kBx, kBy, sigma, w0, showWeights);
 }
 
 void currentPass(const Fields& f, Point v, Planar& outCur, float sigma, float w0, Work& w) {
@@ -190,7 +157,7 @@ void currentPass(const Fields& f, Point v, Planar& outCur, float sigma, float w0
       w.insert();
     }
   }
-  w.fuse(c, outCur, sigma, w0, false);
+  w.fuse(c, outCur, kBx, kBy, sigma, w0, false);
 }
 
 float selfWeight(float w) {
@@ -239,7 +206,6 @@ int motionDi5Kernel_8uP3(const PlanarImage<uint8_t>& cur, const PlanarImage<uint
 
   // 10. The weight view.
   if (show)
-    for (Planar* o : {&outCur, &outMissing})
-      vpp::copy<uint8_t, 1>(w.display.data, w.display.step, o->rowPtr(2, kBy) + kBx, o->step, w.roi());
+    for (Planar* o : {&outCur, &outMissing}) w.showInto(*o, kBx, kBy);
   return 1;
 }
