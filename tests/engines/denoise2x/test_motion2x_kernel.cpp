@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <random>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engines/estimates/phase_images.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
+#include "engines/planar_pictures.h"
 
 namespace {
 
@@ -210,6 +213,82 @@ TEST(Motion2xKernel, TilesOnOneAndManyThreadsAgree) {
   const auto one = runTiles(1), many = runTiles(0);
   for (int i = 0; i < nx * ny; ++i)
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(sameSamples(one[i][p], many[i][p], tw, th)) << i << " " << p;
+}
+
+}  // namespace
+
+namespace {
+
+// Seven real frames blurred lightly ([1 2 1] both ways) and decimated by 2:
+// the kernel's 2x image is closer to the originals than its spatial phases.
+TEST(Motion2xKernel, BeatsItsSpatialPhasesOnRealFootage) {
+  std::vector<Planar> full(7), low(7);
+  for (int t = 0; t < 7; ++t) {
+    planartest::loadYCbCr("city_0" + std::to_string(30 + t) + ".png", full[t]);
+    const int W = full[t].width / 2, H = full[t].height / 2;
+    low[t].allocate(W, H);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          int s = 0;
+          for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) {
+              const int X = std::clamp(2 * x + i, 0, full[t].width - 1), Y = std::clamp(2 * y + j, 0, full[t].height - 1);
+              s += (2 - std::abs(i)) * (2 - std::abs(j)) * full[t].rowPtr(p, Y)[X];
+            }
+          px(low[t], p, x, y) = uint8_t((s + 8) / 16);
+        }
+  }
+  const int W = low[3].width, H = low[3].height;
+  const auto enlarge = [&](float sigma) {
+    Planar out[4], big(2 * W, 2 * H);
+    for (Planar& o : out) o.allocate(W, H);
+    const float s[4] = {sigma, sigma, sigma, sigma}, ew[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+    EXPECT_EQ(motion2xKernel_8uP3(low.data(), 3, out[0], out[1], out[2], out[3], s, ew, 4, 0), 1);
+    for (int p = 0; p < 4; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) px(big, 0, 2 * x + (p & 1), 2 * y + (p >> 1)) = px(out[p], 0, x, y);
+    return planartest::psnrLuma(big, 2 * kBx, 2 * kBy, full[3], 2 * kBx, 2 * kBy, 2 * (W - 2 * kBx),
+                                2 * (H - 2 * kBy));
+  };
+  const double spatial = enlarge(0.0f), refined = enlarge(4.0f);
+  std::printf("motion2x on city: spatial phases %.2f dB, refined %.2f dB\n", spatial, refined);
+  EXPECT_GT(refined, spatial);
+}
+
+}  // namespace
+
+namespace {
+
+// A photograph panned by one sample per frame and decimated by 2 without a
+// blur: the half-pixel samples are in the neighbouring frames, and the
+// matching hypotheses find them.
+TEST(Motion2xKernel, RecoversHalfPixelsOfAPan) {
+  Planar photo;
+  planartest::loadYCbCr("city_033.png", photo);
+  constexpr int W = 120, H = 90;
+  for (int vx : {1, -1, 3}) {
+    std::vector<Planar> low(7);
+    for (int t = -3; t <= 3; ++t) {
+      low[t + 3].allocate(W, H);
+      for (int p = 0; p < 3; ++p)
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) px(low[t + 3], p, x, y) = px(photo, p, 2 * x - vx * t + 40, 2 * y + 2);
+    }
+    const auto phase10 = [&](float sigma) {
+      Planar out[4];
+      for (Planar& o : out) o.allocate(W, H);
+      const float s[4] = {0.0f, sigma, 0.0f, 0.0f}, ew[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+      EXPECT_EQ(motion2xKernel_8uP3(low.data(), 3, out[0], out[1], out[2], out[3], s, ew, 4, 0), 1);
+      Planar truth(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) px(truth, 0, x, y) = px(photo, 0, 2 * x + 1 + 40, 2 * y + 2);
+      return planartest::psnrLuma(out[1], kBx, kBy, truth, kBx, kBy, W - 2 * kBx, H - 2 * kBy);
+    };
+    const double spatial = phase10(0.0f), refined = phase10(6.0f);
+    std::printf("pan %d: phase (1,0) spatial %.2f dB, refined %.2f dB\n", vx, spatial, refined);
+    EXPECT_GT(refined, spatial + 3.0) << vx;
+  }
 }
 
 }  // namespace
