@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "engines/estimates/phase_images.h"
 #include "engines/rgbdi/motion_di5_kernel.h"
 #include "image/core/parallel.h"
+#include "engines/planar_pictures.h"
 
 namespace {
 
@@ -174,6 +177,42 @@ TEST(MotionDi5Kernel, TilesOnOneAndManyThreadsAgree) {
     EXPECT_TRUE(sameSamples(one.first[i], many.first[i], tw, th)) << i;
     EXPECT_TRUE(sameSamples(one.second[i], many.second[i], tw, th)) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Nine real frames woven into fields (field t takes the rows of parity t of
+// frame t): the missing lines come closer to the true ones than line
+// averaging.
+TEST(MotionDi5Kernel, BeatsLineAveragingOnRealFootage) {
+  std::vector<Planar> frames(9), fields(9);
+  for (int t = 0; t < 9; ++t) planartest::loadYCbCr("city_0" + std::to_string(30 + t) + ".png", frames[t]);
+  const int W = frames[4].width, H = frames[4].height / 2;
+  for (int t = 0; t < 9; ++t) {
+    fields[t].allocate(W, H);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) px(fields[t], p, x, y) = px(frames[t], p, x, 2 * y + ((t - 4) & 1));
+  }
+  Planar truth(W, H), average(W, H), outCur(W, H), outMissing(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      px(truth, 0, x, y) = px(frames[4], 0, x, 2 * y + 1);
+      const int a = px(fields[4], 0, x, y), b = px(fields[4], 0, x, std::min(y + 1, H - 1));
+      px(average, 0, x, y) = uint8_t((a + b + 1) / 2);
+    }
+  ASSERT_EQ(motionDi5Kernel_8uP3(fields[4], fields[3], fields[2], fields[1], fields[0], fields[5], fields[6],
+                                 fields[7], fields[8], outCur, outMissing, 0, 6.0f, 6.0f, 1.0f, 0.05f, 4),
+            1);
+  const int w = W - 2 * kBx, h = H - 2 * kBy;
+  const double lines = planartest::psnrLuma(average, kBx, kBy, truth, kBx, kBy, w, h);
+  const double kernel = planartest::psnrLuma(outMissing, kBx, kBy, truth, kBx, kBy, w, h);
+  const double current = planartest::psnrLuma(outCur, kBx, kBy, fields[4], kBx, kBy, w, h);
+  std::printf("motionDi5 on city: line average %.2f dB, missing field %.2f dB (filtered field vs cur %.2f dB)\n",
+              lines, kernel, current);
+  EXPECT_GT(kernel, lines);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <functional>
 #include <random>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engines/srfilt/detail_filt_kernel.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
+#include "engines/planar_pictures.h"
 
 namespace {
 
@@ -190,6 +193,44 @@ TYPED_TEST(DetailFilt, TilesOnOneAndManyThreadsAgree) {
   };
   const auto one = runTiles(1), many = runTiles(0);
   for (int i = 0; i < nx * ny; ++i) EXPECT_TRUE(sameSamples(one[i], many[i], tw, th)) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Seven real frames with seeded noise of sigma 10: the filtered centre is
+// closer to the clean one than the noisy frame and than its 3x3 Gaussian.
+TEST(DetailFiltReal, BeatsTheNoisyFrameAndA3x3Gaussian) {
+  std::vector<PlanarImage<uint8_t>> clean(7), noisy(7);
+  std::mt19937 rng(2026);
+  std::normal_distribution<double> n(0.0, 10.0);
+  for (int t = 0; t < 7; ++t) {
+    planartest::loadYCbCr("city_0" + std::to_string(31 + t) + ".png", clean[t]);
+    noisy[t].allocate(clean[t].width, clean[t].height);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < clean[t].height; ++y)
+        for (int x = 0; x < clean[t].width; ++x)
+          px(noisy[t], p, x, y) = uint8_t(std::clamp(std::lround(px(clean[t], p, x, y) + n(rng)), 0L, 255L));
+  }
+  const int W = clean[3].width, H = clean[3].height;
+  PlanarImage<uint8_t> noisyCentre, gauss(W, H), out;
+  copyPlanar_8u(&noisy[3], &noisyCentre);
+  for (int y = 1; y < H - 1; ++y)
+    for (int x = 1; x < W - 1; ++x) {
+      int s = 0;
+      for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) s += (2 - std::abs(i)) * (2 - std::abs(j)) * px(noisyCentre, 0, x + i, y + j);
+      px(gauss, 0, x, y) = uint8_t((s + 8) / 16);
+    }
+  ASSERT_EQ(detailFiltKernelP3_8u(noisy.data(), 3, out, 20.0f, 1.0f, 6, 0, 0, 0), 1);
+  const int w = W - 2 * kB, h = H - 2 * kB;
+  const double pn = planartest::psnrLuma(noisyCentre, kB, kB, clean[3], kB, kB, w, h);
+  const double pg = planartest::psnrLuma(gauss, kB, kB, clean[3], kB, kB, w, h);
+  const double pk = planartest::psnrLuma(out, kB, kB, clean[3], kB, kB, w, h);
+  std::printf("detailFilt on city, noise 10: noisy %.2f dB, 3x3 Gaussian %.2f dB, filtered %.2f dB\n", pn, pg, pk);
+  EXPECT_GT(pk, pn);
+  EXPECT_GT(pk, pg);
 }
 
 }  // namespace
