@@ -103,8 +103,12 @@ TEST(RangeClamps, RevertOutsideLineRangeMatchesTheReference) {
       }
     revertOutsideLineRange_8uP3(uint8_t(t), src, fb, X, Y, dst, lo, hi, mask);
     EXPECT_TRUE(cand::sameSamples(dst, ref, W, H)) << t;
-    if (t == 255) EXPECT_EQ(replaced, 0);
-    if (t == 0) EXPECT_GT(replaced, 0);
+    if (t == 255) {
+      EXPECT_EQ(replaced, 0);
+    }
+    if (t == 0) {
+      EXPECT_GT(replaced, 0);
+    }
   }
 }
 

@@ -101,7 +101,9 @@ TYPED_TEST(DetailFilt, SigmaBelowThePassLimitOrNaNPassesTheCentreThrough) {
     EXPECT_EQ(r(), 1);
     const bool passed = !(s >= limit);
     EXPECT_EQ(r.framesUnchanged(), passed) << s;
-    if (passed) EXPECT_TRUE(sameSamples(r.out, r.copies[1], 30, 26)) << s;
+    if (passed) {
+      EXPECT_TRUE(sameSamples(r.out, r.copies[1], 30, 26)) << s;
+    }
   }
 }
 
