@@ -118,8 +118,12 @@ TYPED_TEST(DetailFilt, FramesBecomeDetailLayersAndTheBorderIsTheCentresDetail) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(sameSamples(r.frames[i], r.copies[i], W, H)) << i;
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x)
-        if (x < kB || y < kB || x >= W - kB || y >= H - kB) ASSERT_EQ(px(r.out, p, x, y), px(r.copies[2], p, x, y));
+      for (int x = 0; x < W; ++x) {
+        const bool border = x < kB || y < kB || x >= W - kB || y >= H - kB;
+        if (border) {
+          ASSERT_EQ(px(r.out, p, x, y), px(r.copies[2], p, x, y));
+        }
+      }
 }
 
 // Flat frames and even ramps have a flat detail layer: the result is the
