@@ -1,6 +1,7 @@
 // The detail-layer filters of planar frames, 8-bit and 16-bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,7 +10,10 @@
 #include <vector>
 
 #include "engines/candidates/candidate_test_support.h"
+#include "engines/candidates/slot_fusion.h"
 #include "engines/estimates/prefilter_planar.h"
+#include "engines/estimates/shift_search.h"
+#include "image/smoothing/wzgauss11.h"
 #include "engines/srfilt/detail_filt_kernel.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
@@ -173,6 +177,114 @@ TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
         for (int x = kB; x < 28 - kB; ++x)
           ASSERT_NEAR(px(r.out, p, x, y), px(r.copies[0], p, x, y), 1) << c.centreWeight << " " << r.sigma;
   }
+}
+
+// The kernel's definition, one pixel at a time: detail layers, per-frame
+// shifts and the cost smoothing from the library's own routines (tested on
+// their own), then per pixel a sorted list of (cost, order) pairs and the
+// float fusion written out from the formulas. This pins the candidate order
+// (frame, then dy, then dx; earlier ahead on equal costs) and the result.
+template <class T>
+void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, PlanarImage<T>& out, float sigma,
+                         float cw, int k) {
+  std::vector<PlanarImage<T>> frames(given.size());
+  for (size_t i = 0; i < given.size(); ++i) copyPlanar<T>(&given[i], &frames[i]);
+  const int W = frames[c].width, H = frames[c].height, w = W - 2 * kB, h = H - 2 * kB;
+  const bool is8 = sizeof(T) == 1;
+  int sx[9] = {}, sy[9] = {};
+  globalShiftP3<T>(frames.data(), c, kB, kB, {w, h}, 4, 4, sx, sy);
+  PlanarImage<T> base(W, H);
+  prefilterPlanar<T>(frames.data(), c, base, 5.0f);
+  const PlanarImage<T>& R = frames[c];
+  copyPlanar<T>(&R, &out);
+  Image<T> A(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto at = [&](int dx, int dy) { return int(px(R, 0, kB + x + dx, kB + y + dy)); };
+      const auto m = [](int a, int b) { return (a + b + (((a + b) >> 1) & 1)) >> 1; };
+      const int p0 = at(0, 0);
+      const int hz = m(std::abs(p0 - at(1, 0)), std::abs(p0 - at(-1, 0)));
+      const int vt = m(std::abs(p0 - at(0, 1)), std::abs(p0 - at(0, -1)));
+      const int g = std::min(m(vt, hz), is8 ? 255 : 32767);
+      const int q = g * 48;
+      A.at(x, y) = T(std::min((q >> 6) + (((q & 63) > 32) || ((q & 63) == 32 && ((q >> 6) & 1))), is8 ? 255 : 32767));
+    }
+  struct Entry { int cost, frame, fx, fy; };
+  std::vector<std::vector<Entry>> lists(size_t(w) * h);
+  Image<T> cost(w, h), tmp(w, h);
+  const int top = is8 ? 255 : 32767;
+  for (int i = 0; i <= 2 * c; ++i) {
+    if (i == c) continue;
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int fx = kB + sx[i] + dx, fy = kB + sy[i] + dy;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            int d[3];
+            for (int p = 0; p < 3; ++p)
+              d[p] = std::min(std::abs(px(frames[i], p, fx + x, fy + y) - px(R, p, kB + x, kB + y)), top);
+            const int s12 = d[1] + d[2], mean12 = (s12 + ((s12 >> 1) & 1)) >> 1;
+            cost.at(x, y) = T(std::max(std::min(d[0] + mean12, top) - int(A.at(x, y)), 0));
+          }
+        gauss9_tmp<T>(cost, 3.0f, 3.0f, tmp);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            auto& l = lists[size_t(y) * w + x];
+            const Entry e{cost.at(x, y), i, fx + x, fy + y};
+            auto pos = std::find_if(l.begin(), l.end(), [&](const Entry& o) { return e.cost < o.cost; });
+            if (pos == l.end() && int(l.size()) >= k) continue;
+            l.insert(pos, e);
+            if (int(l.size()) > k) l.pop_back();
+          }
+      }
+  }
+  std::vector<float> table(is8 ? 256 : 32768);
+  if (is8) {
+    for (int j = 0; j < 256; ++j) {
+      const double q = j / double(0.5f * sigma);
+      table[j] = float(int(255.0 * std::exp(-q * q)));
+    }
+  } else {
+    detailWeightTable16(sigma, table.data());
+  }
+  const float w0 = std::max((is8 ? 255.0f : 32767.0f) * cw, 1e-6f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float acc[3], total = w0;
+      for (int p = 0; p < 3; ++p) acc[p] = float(px(R, p, kB + x, kB + y)) * w0;
+      for (const Entry& e : lists[size_t(y) * w + x]) {
+        const float v = table[e.cost];
+        total += v;
+        for (int p = 0; p < 3; ++p) acc[p] += v * float(px(frames[e.frame], p, e.fx, e.fy));
+      }
+      for (int p = 0; p < 3; ++p) {
+        const float b = float(px(base, p, kB + x, kB + y));
+        if (is8) {
+          const float v = acc[p] * (2.0f / total) + b - 254.0f;
+          px(out, p, kB + x, kB + y) = T(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+        } else {
+          const float v = std::clamp(std::nearbyint(acc[p] * (1.0f / total)), -32768.0f, 32767.0f);
+          px(out, p, kB + x, kB + y) = T(std::clamp(int(v) + int(b), -32768, 32767));
+        }
+      }
+    }
+}
+
+TYPED_TEST(DetailFilt, MatchesThePerPixelDefinition) {
+  using T = TypeParam;
+  const int scale = sizeof(T) == 1 ? 1 : 128;
+  for (int c : {1, 2})
+    for (int k : {1, 3}) {
+      // Few levels, so that many candidates tie.
+      DetailRun<T> r(40, 36, c, [&](int t, int p, int x, int y) {
+        return (60 + 30 * ((x / 3 + y / 4 + t + p) % 4) + ((x + 2 * y) % 3) * 8) * scale;
+      });
+      r.k = k;
+      PlanarImage<T> expected;
+      referenceDetailFilt<T>(r.copies, c, expected, r.sigma, 1.0f, k);
+      ASSERT_EQ(r(), 1);
+      EXPECT_TRUE(sameSamples(r.out, expected, 40, 36)) << "c " << c << " k " << k;
+    }
 }
 
 TYPED_TEST(DetailFilt, TilesOnOneAndManyThreadsAgree) {
