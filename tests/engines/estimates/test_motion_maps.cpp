@@ -174,9 +174,12 @@ TEST_P(MotionMaps, AgreeWithThePerSampleReference) {
     GetParam().lib(f, m1, m2, c1);
     GetParam().ref(f, r1, r2, c2);
     EXPECT_TRUE(cand::sameSamples(m1, r1, kMw, kMh)) << "seed " << seed;
-    if (GetParam().comparesSecond) EXPECT_TRUE(cand::sameSamples(m2, r2, kMw, kMh)) << "seed " << seed;
-    if (GetParam().comparesCandidate)
+    if (GetParam().comparesSecond) {
+      EXPECT_TRUE(cand::sameSamples(m2, r2, kMw, kMh)) << "seed " << seed;
+    }
+    if (GetParam().comparesCandidate) {
       EXPECT_TRUE(cand::sameSamples(c1, c2, kMw, kMh)) << "seed " << seed;
+    }
   }
 }
 
