@@ -56,7 +56,7 @@ struct Motion2xRun {
 
 std::function<int(int, int, int, int)> noise(uint32_t seed) {
   return [seed](int t, int p, int x, int y) {
-    uint32_t h = seed ^ uint32_t(t * 73856093) ^ uint32_t(p * 19349663) ^ uint32_t(x * 83492791) ^ uint32_t(y * 2654435761u);
+    uint32_t h = seed ^ uint32_t(t) * 73856093u ^ uint32_t(p) * 19349663u ^ uint32_t(x) * 83492791u ^ uint32_t(y) * 2654435761u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     return int((h ^ (h >> 15)) & 0xFF);

@@ -62,8 +62,8 @@ struct DetailRun {
 
 std::function<int(int, int, int, int)> noise(uint32_t seed, int top) {
   return [seed, top](int t, int p, int x, int y) {
-    uint32_t hsh = seed ^ uint32_t(t * 73856093) ^ uint32_t(p * 19349663) ^ uint32_t(x * 83492791) ^
-                   uint32_t(y * 2654435761u);
+    uint32_t hsh = seed ^ uint32_t(t) * 73856093u ^ uint32_t(p) * 19349663u ^ uint32_t(x) * 83492791u ^
+                   uint32_t(y) * 2654435761u;
     hsh ^= hsh >> 13;
     hsh *= 0x5bd1e995u;
     return int((hsh ^ (hsh >> 15)) % uint32_t(top + 1));
