@@ -2,6 +2,8 @@
 // fixed points, the window, the weight view and tiles on many threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,7 +13,10 @@
 
 #include "engines/candidates/candidate_test_support.h"
 #include "engines/denoise2x/motion2x_kernel.h"
+#include "engines/estimates/motion_maps.h"
 #include "engines/estimates/phase_images.h"
+#include "engines/estimates/shift_search.h"
+#include "image/smoothing/wzgauss11.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
 #include "engines/planar_pictures.h"
@@ -179,6 +184,137 @@ TEST(Motion2xKernel, ASlotNoCandidateReachedWeighsNothingAtSigma200) {
   r.slots = 8;
   ASSERT_EQ(r(), 1);
   EXPECT_TRUE(sameSamples(r.out[0], estimate(r.frames[3], 0), 60, 48));
+}
+
+// The kernel's definition with per-pixel candidate lists: the maps, median
+// and phase estimates from the library (tested on their own), the hypotheses
+// written from their motions, and the fusion from its formula. Pins the
+// candidate order, the tables and the ties.
+void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float sigma[4], float ew, int slots) {
+  const Planar& c = f[3];
+  const int W = c.width, H = c.height, w = W - 2 * kBx, h = H - 2 * kBy;
+  for (int p = 0; p < 4; ++p) {
+    out[p].allocate(W, H);
+    fillWith(out[p], kSentinel);
+    makePhaseImage_8u(c, out[p], p & 1, p >> 1);
+  }
+  int gx = 0, gy = 0;
+  globalShiftB_8u(f.data(), 3, kBx, kBy, {w, h}, 4, 3, &gx, &gy);
+  Image<uint8_t> cost(w, h), scratch(w, h), A(w, h), D(w, h);
+  Planar cand(w, h);
+  // Earlier / later displacement on one axis: a symmetric pair at distance d
+  // about the integer grid (shift s) or about the half position.
+  struct Four { int p1, n1, p2, n2; };
+  // Rows: motion per frame (in halves for rows 0..3, thirds/quarters 4..7).
+  const int d1s[8] = {2, 2, 2, 2, 3, 3, 3, 3};
+  const int us[8] = {-3, -1, 1, 3, -2, -1, 1, 2};
+  const int as[8] = {2, 1, 0, -1, 2, 1, 0, -1};
+  const auto half = [&](int k, int g) {
+    const int d1 = d1s[k], d2 = d1 - 1, n1 = g * d1 + us[k];
+    return Four{-n1, n1, as[k] - g * d2, g * d2 + (1 - as[k])};
+  };
+  const auto whole = [&](int k, int g, int m) {
+    const int d1 = d1s[k], d2 = d1 - 1;
+    return Four{-(g + m) * d1, (g + m) * d1, -(g + m) * d2, (g + m) * d2};
+  };
+  for (int ph = 0; ph < 4; ++ph) {
+    Planar& e = out[ph];
+    std::vector<std::vector<std::pair<int, std::array<int, 3>>>> lists(size_t(w) * h);
+    const auto keep = [&]() {
+      medianSep3x3_8u(cost, scratch);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          auto& l = lists[size_t(y) * w + x];
+          const int co = cost.at(x, y);
+          auto pos = std::find_if(l.begin(), l.end(), [&](const auto& o) { return co < o.first; });
+          if (pos == l.end() && int(l.size()) >= slots) continue;
+          if (co >= 255) continue;  // never below an empty slot
+          l.insert(pos, {co, {px(cand, 0, x, y), px(cand, 1, x, y), px(cand, 2, x, y)}});
+          if (int(l.size()) > slots) l.pop_back();
+        }
+    };
+    const auto halfCandidate = [&](int d1, const Four& hx, const Four& vy) {
+      const int d2 = d1 - 1;
+      motionCost2_8u(c, f[3 - d1], f[3 + d1], kBx, kBy, hx.p1, vy.p1, hx.n1, vy.n1, cost, scratch);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cost.at(x, y) = uint8_t(std::max(cost.at(x, y) - D.at(x, y), 0));
+      motionCost3_8u(e, f[3 - d2], f[3 + d2], kBx, kBy, hx.p2, vy.p2, hx.n2, vy.n2, cost, A, cand);
+      keep();
+    };
+    if (ph == 0) {
+      for (int d = 1; d <= 2; ++d)
+        for (int dy = -2; dy <= 2; ++dy)
+          for (int dx = -2; dx <= 2; ++dx) {
+            const int sx = gx * d + dx, sy = gy * d + dy;
+            motionAverage_8uP3(e, f[3 - d], f[3 + d], kBx, kBy, -sx, -sy, sx, sy, cost, cand);
+            keep();
+          }
+    } else {
+      // Detail maps from their table.
+      const auto E = [&](int x, int y) { return int(px(e, 0, kBx + x, kBy + y)); };
+      const auto C = [&](int x, int y) { return int(px(c, 0, kBx + x, kBy + y)); };
+      const auto O = [&](int x, int y) { return int(px(out[3], 0, kBx + x, kBy + y)); };
+      const auto m = [](int a, int b) { return (a + b + (((a + b) >> 1) & 1)) >> 1; };
+      const int t = int(sigma[ph] + 0.4f);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int e0 = E(x, y);
+          int s1, s2;
+          if (ph == 1) {
+            s1 = std::abs(C(x, y) - e0) + std::abs(C(x + 1, y) - e0);
+            s2 = std::abs(O(x, y) - e0) + std::abs(O(x, y - 1) - e0);
+          } else if (ph == 2) {
+            s1 = std::abs(C(x, y) - e0) + std::abs(C(x, y + 1) - e0);
+            s2 = std::abs(O(x, y) - e0) + std::abs(O(x - 1, y) - e0);
+          } else {
+            s1 = std::abs(C(x, y) - e0) + std::abs(C(x + 1, y) - e0);
+            s2 = std::abs(C(x, y + 1) - e0) + std::abs(C(x + 1, y + 1) - e0);
+          }
+          A.at(x, y) = uint8_t(std::max(m(std::min(s1, 255), std::min(s2, 255)) - t, 0));
+        }
+      copyImage_8u(&A, &D);
+      gauss9_8u_tmp(D, 2.5f, 2.5f, scratch);
+      if (ph == 1 || ph == 2) {
+        for (int mm = -2; mm <= 2; ++mm)
+          for (int k = 0; k < 8; ++k)
+            halfCandidate(d1s[k], ph == 1 ? half(k, gx) : whole(k, gx, mm), ph == 1 ? whole(k, gy, mm) : half(k, gy));
+      } else {
+        for (int k0 : {0, 4})
+          for (int kx = k0; kx < k0 + 4; ++kx)
+            for (int ky = k0; ky < k0 + 4; ++ky) halfCandidate(d1s[kx], half(kx, gx), half(ky, gy));
+      }
+    }
+    const float w0 = std::max(255.0f * ew, 1e-6f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float acc[3], total = w0;
+        for (int p = 0; p < 3; ++p) acc[p] = float(px(e, p, kBx + x, kBy + y)) * w0;
+        for (const auto& [co, v] : lists[size_t(y) * w + x]) {
+          const double q = co / double(sigma[ph]);
+          const float wt = float(int(255.0 * std::exp(-q * q)));
+          total += wt;
+          for (int p = 0; p < 3; ++p) acc[p] += wt * float(v[p]);
+        }
+        for (int p = 0; p < 3; ++p)
+          px(e, p, kBx + x, kBy + y) = uint8_t(std::clamp(std::nearbyint(acc[p] * (1.0f / total)), 0.0f, 255.0f));
+      }
+  }
+}
+
+TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
+  constexpr int W = 64, H = 50;
+  for (int slots : {1, 3}) {
+    // Few levels and a pan, so that many candidates tie.
+    Motion2xRun r(W, H, [](int t, int p, int x, int y) {
+      return 50 + 40 * (((x - 2 * t) / 3 + (y + t) / 2 + p) % 4) + ((x + y) % 3) * 9;
+    });
+    r.slots = slots;
+    r.sigmas(6.0f, 9.0f, 5.0f, 7.5f);
+    Planar expected[4];
+    referenceMotion2x(r.frames, expected, r.sigma, r.estimateWeight[0], slots);
+    ASSERT_EQ(r(), 1);
+    for (int p = 0; p < 4; ++p) EXPECT_TRUE(sameSamples(r.out[p], expected[p], W, H)) << slots << " phase " << p;
+  }
 }
 
 TEST(Motion2xKernel, TilesOnOneAndManyThreadsAgree) {
