@@ -304,9 +304,11 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
 TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
   constexpr int W = 64, H = 50;
   for (int slots : {1, 3}) {
-    // Few levels and a pan, so that many candidates tie.
-    Motion2xRun r(W, H, [](int t, int p, int x, int y) {
-      return 50 + 40 * (((x - 2 * t) / 3 + (y + t) / 2 + p) % 4) + ((x + y) % 3) * 9;
+    // Luma of few levels and a pan, so that many costs tie; chroma noise, so
+    // that tied candidates differ in what they bring.
+    const auto chroma = noise(21);
+    Motion2xRun r(W, H, [&](int t, int p, int x, int y) {
+      return p > 0 ? chroma(t, p, x, y) : 50 + 40 * (((x - 2 * t) / 3 + (y + t) / 2) % 4);
     });
     r.slots = slots;
     r.sigmas(6.0f, 9.0f, 5.0f, 7.5f);
