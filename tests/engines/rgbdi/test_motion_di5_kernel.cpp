@@ -1,6 +1,8 @@
 // The motion-hypothesis deinterlace kernel of planar fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -8,7 +10,10 @@
 #include <vector>
 
 #include "engines/candidates/candidate_test_support.h"
+#include "engines/estimates/motion_maps.h"
 #include "engines/estimates/phase_images.h"
+#include "image/core/image_ops.h"
+#include "image/smoothing/wzgauss11.h"
 #include "engines/rgbdi/motion_di5_kernel.h"
 #include "image/core/parallel.h"
 #include "engines/planar_pictures.h"
@@ -142,6 +147,133 @@ TEST(MotionDi5Kernel, WeightViewIsHalfTheMissingPassSum) {
     EXPECT_EQ(px(*o, 2, kBx, kBy), 134);
     EXPECT_EQ(px(*o, 2, W - kBx - 1, H - kBy - 1), 134);
     EXPECT_EQ(px(*o, 2, kBx - 1, kBy), 62);
+  }
+}
+
+// The kernel's definition with per-pixel candidate lists: maps, medians and
+// the estimate from the library (tested on their own), the velocity search
+// and both tables written from the fields' times and line offsets, the
+// fusion from its formula. Pins the tables, the order and the ties.
+void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots) {
+  const auto F = [&](int t) -> const Planar& { return r.field(t); };
+  const Planar& c = F(0);
+  const int W = c.width, H = c.height, w = W - 2 * kBx, h = H - 2 * kBy;
+  copyPlanar_8u(&c, &outCur);
+  outMissing.allocate(W, H);
+  fillWith(outMissing, kSentinel);
+  makePhaseImage_8u(c, outMissing, 0, 1);
+  // Velocity: seven L1 terms over the search window at (20, 12).
+  const auto l1 = [&](int ta, int va, int tb, int vb, int vx, int vy) {
+    double s = 0;
+    for (int y = 0; y < H - 24; ++y)
+      for (int x = 0; x < W - 40; ++x)
+        s += std::abs(px(F(ta), 0, 20 + va * vx + x, 12 + va * vy + y) - px(F(tb), 0, 20 + vb * vx + x, 12 + vb * vy + y));
+    return s;
+  };
+  const auto score = [&](int vx, int vy) {
+    return l1(0, 0, -2, -2, vx, vy) + l1(0, 0, 2, 2, vx, vy) + l1(0, 0, -4, -4, vx, vy) + l1(0, 0, 4, 4, vx, vy) +
+           l1(-1, -1, 1, 1, vx, vy) + l1(-1, -1, 3, 3, vx, vy) + l1(-3, -3, 1, 1, vx, vy);
+  };
+  double best = 1e50;
+  int bx = 0, by = 0;
+  for (int vy : {-1, 1})
+    for (int vx : {-3, -1, 1, 3})
+      if (double sc = score(vx, vy); sc < best) best = sc, bx = vx, by = vy;
+  const int cx = bx, cy = by;
+  for (int dy : {-1, 1})
+    for (int dx : {-1, 1})
+      if (double sc = score(cx + dx, cy + dy); sc < best) best = sc, bx = cx + dx, by = cy + dy;
+  // Detail maps.
+  Image<uint8_t> A(w, h), D(w, h), cost(w, h), scratch(w, h);
+  Planar cand(w, h);
+  const auto m = [](int a, int b) { return (a + b + (((a + b) >> 1) & 1)) >> 1; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const auto C = [&](int dx, int dy) { return int(px(c, 0, kBx + x + dx, kBy + y + dy)); };
+      const int e = px(outMissing, 0, kBx + x, kBy + y);
+      const int s1 = std::min(std::abs(C(0, 0) - e) + std::abs(C(0, 1) - e), 255);
+      A.at(x, y) = uint8_t(m(s1, m(std::abs(C(0, 0) - C(1, 0)), std::abs(C(0, 0) - C(-1, 0)))));
+    }
+  copyImage_8u(&A, &D);
+  gauss9_8u_tmp(D, 1.25f, 1.25f, scratch);
+  using List = std::vector<std::pair<int, std::array<int, 3>>>;
+  const auto keep = [&](std::vector<List>& lists) {
+    median_8u_tmp(cost, 2, scratch);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto& l = lists[size_t(y) * w + x];
+        const int co = cost.at(x, y);
+        auto pos = std::find_if(l.begin(), l.end(), [&](const auto& o) { return co < o.first; });
+        if ((pos == l.end() && int(l.size()) >= slots) || co >= 255) continue;
+        l.insert(pos, {co, {px(cand, 0, x, y), px(cand, 1, x, y), px(cand, 2, x, y)}});
+        if (int(l.size()) > slots) l.pop_back();
+      }
+  };
+  const auto fuse = [&](const std::vector<List>& lists, const Planar& est, Planar& dst, float sigma, float w0) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float acc[3], total = w0;
+        for (int p = 0; p < 3; ++p) acc[p] = float(px(est, p, kBx + x, kBy + y)) * w0;
+        for (const auto& [co, v] : lists[size_t(y) * w + x]) {
+          const double q = co / double(sigma);
+          const float wt = float(int(255.0 * std::exp(-q * q)));
+          total += wt;
+          for (int p = 0; p < 3; ++p) acc[p] += wt * float(v[p]);
+        }
+        for (int p = 0; p < 3; ++p)
+          px(dst, p, kBx + x, kBy + y) = uint8_t(std::clamp(std::nearbyint(acc[p] * (1.0f / total)), 0.0f, 255.0f));
+      }
+  };
+  // Table 1: (t1, earlier lines, later lines, t2, earlier lines, later lines)
+  // with lines as functions of by, from the motions they stand for.
+  struct Row { int t1, e1, l1, t2, e2, l2; };
+  const Row t1[8] = {{2, -(2 * by - 2), 2 * by - 2, 1, -(by - 1), by - 1},
+                     {4, -(4 * by - 3), 4 * by - 3, 2, 2 - 2 * by, 2 * by - 1},
+                     {4, -(4 * by - 1), 4 * by - 1, 2, 1 - 2 * by, 2 * by},
+                     {2, -2 * by, 2 * by, 1, -by, by},
+                     {4, -(4 * by + 1), 4 * by + 1, 2, -2 * by, 2 * by + 1},
+                     {4, -(4 * by + 3), 4 * by + 3, 2, -1 - 2 * by, 2 * by + 2},
+                     {2, -(2 * by + 2), 2 * by + 2, 1, -(by + 1), by + 1},
+                     {4, -4 * by, 4 * by, 3, -3 * by, 3 * by}};
+  std::vector<List> lists(size_t(w) * h);
+  for (int j = -3; j <= 3; ++j)
+    for (const Row& q : t1) {
+      const int vx = bx + j;
+      motionCost2_8u(c, F(-q.t1), F(q.t1), kBx, kBy, -q.t1 * vx, q.e1, q.t1 * vx, q.l1, cost, scratch);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) cost.at(x, y) = uint8_t(std::max(cost.at(x, y) - D.at(x, y), 0));
+      motionCost3_8u(outMissing, F(-q.t2), F(q.t2), kBx, kBy, -q.t2 * vx, q.e2, q.t2 * vx, q.l2, cost, A, cand);
+      keep(lists);
+    }
+  fuse(lists, outMissing, outMissing, r.sigmaMissing, std::max(255.0f * r.estimateWeight, 1e-5f));
+  const int t2[5][3] = {{2, -(2 * by - 1), 2 * by - 1}, {1, -by, by - 1}, {2, -2 * by, 2 * by}, {1, -1 - by, by},
+                        {2, -(2 * by + 1), 2 * by + 1}};
+  std::vector<List> cur(size_t(w) * h);
+  for (int j = -3; j <= 3; ++j)
+    for (const auto& q : t2) {
+      const int vx = bx + j;
+      motionAverage_8uP3(c, F(-q[0]), F(q[0]), kBx, kBy, -q[0] * vx, q[1], q[0] * vx, q[2], cost, cand);
+      keep(cur);
+    }
+  fuse(cur, c, outCur, r.sigmaCur, std::max(255.0f * r.centreWeight, 1e-5f));
+}
+
+TEST(MotionDi5Kernel, MatchesThePerPixelDefinition) {
+  constexpr int W = 80, H = 46;
+  for (int slots : {1, 3, 8}) {
+    // Luma of few levels moving by (2, 1) per field: many costs tie; chroma
+    // noise tells tied candidates apart.
+    Di5Run r(W, H, [](int t, int p, int X, int Y) {
+      return p > 0 ? hashNoise(t, p, X, Y) : 50 + 40 * (((X - 2 * t) / 3 + (Y - 2 * t) / 4) % 4);
+    });
+    r.slots = slots;
+    r.sigmaCur = 40.0f;
+    r.sigmaMissing = 7.0f;
+    Planar cur, missing;
+    referenceDi5(r, cur, missing, slots);
+    ASSERT_EQ(r(), 1);
+    EXPECT_TRUE(sameSamples(r.outMissing, missing, W, H)) << slots;
+    EXPECT_TRUE(sameSamples(r.outCur, cur, W, H)) << slots;
   }
 }
 
