@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -158,6 +159,9 @@ const MapCase kCases[] = {
          }
      }},
 };
+
+// Named by its map (gtest would otherwise print the record's bytes).
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
 class MotionMaps : public ::testing::TestWithParam<MapCase> {};
 
