@@ -1,0 +1,93 @@
+// FFTW behind the 2-D complex transforms: one plan per (size, direction),
+// made under a lock (the planner is not thread-safe) and kept for the life of
+// the process; executing a plan on new arrays is thread-safe.
+#include "vpp/fft.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace vpp {
+namespace {
+
+fftwf_plan planFor(int width, int height, int sign) {
+  static std::mutex lock;
+  static std::map<std::tuple<int, int, int>, fftwf_plan> plans;
+  const std::lock_guard<std::mutex> guard(lock);
+  auto it = plans.find({width, height, sign});
+  if (it != plans.end()) return it->second;
+  // The estimating planner does not touch the arrays; unaligned plans accept
+  // any block the callers pass.
+  const size_t n = static_cast<size_t>(width) * height;
+  auto* a = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+  if (a == nullptr) return nullptr;
+  const fftwf_plan p = fftwf_plan_dft_2d(height, width, a, a, sign, FFTW_ESTIMATE | FFTW_UNALIGNED);
+  fftwf_free(a);
+  if (p != nullptr) plans.emplace(std::make_tuple(width, height, sign), p);
+  return p;
+}
+
+int transform(const std::complex<float>* src, int srcStep, std::complex<float>* dst, int dstStep, Roi size, int sign) {
+  if (const int s = check(size, src, dst); s != kOk) return s;
+  const fftwf_plan plan = planFor(size.width, size.height, sign);
+  if (plan == nullptr) return kSizeErr;
+  const int rowBytes = size.width * static_cast<int>(sizeof(std::complex<float>));
+  const size_t n = static_cast<size_t>(size.width) * size.height;
+  std::vector<std::complex<float>> packed;
+  std::complex<float>* work = dst;
+  if (dstStep != rowBytes) {
+    packed.resize(n);
+    work = packed.data();
+  }
+  if (work != src || srcStep != rowBytes) {
+    for (int y = 0; y < size.height; ++y)
+      std::memmove(work + static_cast<size_t>(y) * size.width, row(src, srcStep, y), rowBytes);
+  }
+  auto* w = reinterpret_cast<fftwf_complex*>(work);
+  fftwf_execute_dft(plan, w, w);
+  if (sign == FFTW_BACKWARD) {
+    const float scale = 1.0f / static_cast<float>(n);
+    for (size_t i = 0; i < n; ++i) work[i] *= scale;
+  }
+  if (work != dst)
+    for (int y = 0; y < size.height; ++y)
+      std::memcpy(row(dst, dstStep, y), work + static_cast<size_t>(y) * size.width, rowBytes);
+  return kOk;
+}
+
+}  // namespace
+
+int fft2dForward_32fc(const std::complex<float>* src, int srcStep, std::complex<float>* dst, int dstStep, Roi size) {
+  return transform(src, srcStep, dst, dstStep, size, FFTW_FORWARD);
+}
+
+int fft2dInverse_32fc(const std::complex<float>* src, int srcStep, std::complex<float>* dst, int dstStep, Roi size) {
+  return transform(src, srcStep, dst, dstStep, size, FFTW_BACKWARD);
+}
+
+void dft2dRef_32fc(const std::complex<float>* src, int srcStep, std::complex<float>* dst, int dstStep, Roi size,
+                   bool inverse) {
+  const int w = size.width, h = size.height;
+  const double sign = inverse ? 1.0 : -1.0;
+  const double pi = 3.14159265358979323846;
+  std::vector<std::complex<double>> out(static_cast<size_t>(w) * h);
+  for (int v = 0; v < h; ++v)
+    for (int u = 0; u < w; ++u) {
+      std::complex<double> s = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const double a = sign * 2.0 * pi * (double(u) * x / w + double(v) * y / h);
+          s += std::complex<double>(row(src, srcStep, y)[x]) * std::complex<double>(std::cos(a), std::sin(a));
+        }
+      out[static_cast<size_t>(v) * w + u] = inverse ? s / double(w * h) : s;
+    }
+  for (int v = 0; v < h; ++v)
+    for (int u = 0; u < w; ++u) row(dst, dstStep, v)[u] = std::complex<float>(out[static_cast<size_t>(v) * w + u]);
+}
+
+}  // namespace vpp
