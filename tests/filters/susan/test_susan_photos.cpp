@@ -3,7 +3,7 @@
 // beat the noisy input and its 3x3 Gaussian.
 #include <gtest/gtest.h>
 
-#include "denoise_photos.h"
+#include "support/denoise_photos.h"
 #include "filters/susan/kxsnfilter.h"
 
 namespace {
