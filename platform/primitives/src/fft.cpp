@@ -6,6 +6,7 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 namespace vpp {
 namespace {
 
+// Out-of-place plans: complex transforms keep their input.
 fftwf_plan planFor(int width, int height, int sign) {
   static std::mutex lock;
   static std::map<std::tuple<int, int, int>, fftwf_plan> plans;
@@ -24,9 +26,9 @@ fftwf_plan planFor(int width, int height, int sign) {
   // The estimating planner does not touch the arrays; unaligned plans accept
   // any block the callers pass.
   const size_t n = static_cast<size_t>(width) * height;
-  auto* a = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n));
+  auto* a = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * n * 2));
   if (a == nullptr) return nullptr;
-  const fftwf_plan p = fftwf_plan_dft_2d(height, width, a, a, sign, FFTW_ESTIMATE | FFTW_UNALIGNED);
+  const fftwf_plan p = fftwf_plan_dft_2d(height, width, a, a + n, sign, FFTW_ESTIMATE | FFTW_UNALIGNED);
   fftwf_free(a);
   if (p != nullptr) plans.emplace(std::make_tuple(width, height, sign), p);
   return p;
@@ -38,25 +40,35 @@ int transform(const std::complex<float>* src, int srcStep, std::complex<float>* 
   if (plan == nullptr) return kSizeErr;
   const int rowBytes = size.width * static_cast<int>(sizeof(std::complex<float>));
   const size_t n = static_cast<size_t>(size.width) * size.height;
-  std::vector<std::complex<float>> packed;
-  std::complex<float>* work = dst;
-  if (dstStep != rowBytes) {
-    packed.resize(n);
-    work = packed.data();
-  }
-  if (work != src || srcStep != rowBytes) {
+  // One out-of-place plan for every layout, so that a block gives the same
+  // bits whatever its rows' steps or overlap: padded or overlapping blocks
+  // go through packed copies.
+  const bool dstPacked = dstStep == rowBytes;
+  const auto s0 = reinterpret_cast<uintptr_t>(src), d0 = reinterpret_cast<uintptr_t>(dst);
+  const uintptr_t bytes = n * sizeof(std::complex<float>);
+  const bool disjoint = s0 + bytes <= d0 || d0 + bytes <= s0;  // as contiguous extents
+  std::vector<std::complex<float>> inCopy, outCopy;
+  const std::complex<float>* in = src;
+  if (srcStep != rowBytes || !disjoint) {
+    inCopy.resize(n);
     for (int y = 0; y < size.height; ++y)
-      std::memmove(work + static_cast<size_t>(y) * size.width, row(src, srcStep, y), rowBytes);
+      std::memcpy(inCopy.data() + static_cast<size_t>(y) * size.width, row(src, srcStep, y), rowBytes);
+    in = inCopy.data();
   }
-  auto* w = reinterpret_cast<fftwf_complex*>(work);
-  fftwf_execute_dft(plan, w, w);
+  std::complex<float>* out = dst;
+  if (!dstPacked) {
+    outCopy.resize(n);
+    out = outCopy.data();
+  }
+  fftwf_execute_dft(plan, reinterpret_cast<fftwf_complex*>(const_cast<std::complex<float>*>(in)),
+                    reinterpret_cast<fftwf_complex*>(out));
   if (sign == FFTW_BACKWARD) {
     const float scale = 1.0f / static_cast<float>(n);
-    for (size_t i = 0; i < n; ++i) work[i] *= scale;
+    for (size_t i = 0; i < n; ++i) out[i] *= scale;
   }
-  if (work != dst)
+  if (out != dst)
     for (int y = 0; y < size.height; ++y)
-      std::memcpy(row(dst, dstStep, y), work + static_cast<size_t>(y) * size.width, rowBytes);
+      std::memcpy(row(dst, dstStep, y), out + static_cast<size_t>(y) * size.width, rowBytes);
   return kOk;
 }
 

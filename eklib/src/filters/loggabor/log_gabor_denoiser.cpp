@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "filters/loggabor/complex_arrays.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
@@ -30,6 +34,39 @@ void checkOk(int status) {
 template <class T>
 void ensureSize(Image<T>& img, int w, int h) {
   if (img.empty() || img.width != w || img.height != h) img.allocate(w, h);
+}
+
+// |z| of n samples into m.
+void magnitudes(const Complex32f* z, float* m, int n) {
+  for (int x = 0; x < n; ++x) m[x] = std::sqrt(z[x].real() * z[x].real() + z[x].imag() * z[x].imag());
+}
+
+// acc += Re(z) f with the soft-threshold factor f = (|z| - level) g / |z|,
+// clamped to lo..hi; a zero magnitude takes lo (it has no direction to keep).
+// The vector path computes the same IEEE operations as the scalar one.
+void shrinkAccumulate(const Complex32f* z, float* acc, int n, float level, float g, float lo, float hi) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128 vl = _mm_set1_ps(level), vg = _mm_set1_ps(g), vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+  const __m128 zero = _mm_setzero_ps();
+  for (; x + 4 <= n; x += 4) {
+    const float* p = reinterpret_cast<const float*>(z + x);
+    const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4);
+    const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 m = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    const __m128 positive = _mm_cmpgt_ps(m, zero);
+    const __m128 shrunk = _mm_div_ps(_mm_mul_ps(_mm_sub_ps(m, vl), vg), m);
+    __m128 f = _mm_or_ps(_mm_and_ps(positive, shrunk), _mm_andnot_ps(positive, vlo));
+    f = _mm_min_ps(_mm_max_ps(f, vlo), vhi);
+    _mm_storeu_ps(acc + x, _mm_add_ps(_mm_loadu_ps(acc + x), _mm_mul_ps(re, f)));
+  }
+#endif
+  for (; x < n; ++x) {
+    const float m = std::sqrt(z[x].real() * z[x].real() + z[x].imag() * z[x].imag());
+    float f = m > 0.0f ? (m - level) * g / m : lo;
+    f = std::min(std::max(f, lo), hi);
+    acc[x] += z[x].real() * f;
+  }
 }
 
 template <class T>
@@ -208,11 +245,7 @@ void LogGaborDenoiser::analyseBlock(Size extent) {
       mulRealComplex_32f32fc(resp.data, resp.step, spectrum.data, spectrum.step, bandSpectrum.data,
                              bandSpectrum.step, {blockWidth, blockHeight});
       inverse(bandSpectrum);
-      for (int y = 0; y < extent.height; ++y) {
-        const Complex32f* z = blockComplex.rowPtr(y);
-        float* m = blockMagnitude.rowPtr(y);
-        for (int x = 0; x < extent.width; ++x) m[x] = std::sqrt(z[x].real() * z[x].real() + z[x].imag() * z[x].imag());
-      }
+      for (int y = 0; y < extent.height; ++y) magnitudes(blockComplex.rowPtr(y), blockMagnitude.rowPtr(y), extent.width);
       accumulateHistogram_32f(blockMagnitude.data, blockMagnitude.step, extent, histScale[b], histograms[b],
                               histBlock.data, histBlock.step);
     }
@@ -253,17 +286,7 @@ void LogGaborDenoiser::filterBlock() {
       mulRealComplex_32f32fc(resp.data, resp.step, spectrum.data, spectrum.step, bandSpectrum.data,
                              bandSpectrum.step, {W, H});
       inverse(bandSpectrum);
-      for (int y = 0; y < H; ++y) {
-        const Complex32f* z = blockComplex.rowPtr(y);
-        float* acc = blockAccum.rowPtr(y);
-        for (int x = 0; x < W; ++x) {
-          const float m = std::sqrt(z[x].real() * z[x].real() + z[x].imag() * z[x].imag());
-          // A zero magnitude has no direction to keep: it takes the floor.
-          float f = m > 0.0f ? (m - level) * g / m : lo;
-          f = std::min(std::max(f, lo), hi);
-          acc[x] += z[x].real() * f;
-        }
-      }
+      for (int y = 0; y < H; ++y) shrinkAccumulate(blockComplex.rowPtr(y), blockAccum.rowPtr(y), W, level, g, lo, hi);
     }
   }
   if (last < scaleCount) {
