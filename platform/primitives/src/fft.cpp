@@ -16,11 +16,21 @@
 namespace vpp {
 namespace {
 
+// The plans made so far, released with the planner's memory at exit.
+struct PlanCache {
+  std::mutex lock;
+  std::map<std::tuple<int, int, int>, fftwf_plan> plans;
+  ~PlanCache() {
+    for (auto& [key, plan] : plans) fftwf_destroy_plan(plan);
+    fftwf_cleanup();
+  }
+};
+
 // Out-of-place plans: complex transforms keep their input.
 fftwf_plan planFor(int width, int height, int sign) {
-  static std::mutex lock;
-  static std::map<std::tuple<int, int, int>, fftwf_plan> plans;
-  const std::lock_guard<std::mutex> guard(lock);
+  static PlanCache cache;
+  auto& plans = cache.plans;
+  const std::lock_guard<std::mutex> guard(cache.lock);
   auto it = plans.find({width, height, sign});
   if (it != plans.end()) return it->second;
   // The estimating planner does not touch the arrays; unaligned plans accept

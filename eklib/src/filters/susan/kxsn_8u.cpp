@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "filters/susan/kxsnfilter.h"
@@ -115,6 +116,8 @@ int usan_smoothing_8u(int small3x3, uint8_t* image, float distance, int width, i
 int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int quick, int small3x3, int threshold,
             float distance, int thin, int drawMode, int maxCorners, int maxEdges) {
   if (image == nullptr || width < 1 || height < 1 || threshold < 1) return 1;
+  // The detectors index pixels and the rescaling counts them in int.
+  if (static_cast<int64_t>(width) * height > std::numeric_limits<int>::max()) return 1;
   if (principle == 1 && mode == 0) mode = 1;
   if (mode < 0 || mode > 2) return 1;
   susan::Table table;

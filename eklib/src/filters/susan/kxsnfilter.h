@@ -155,7 +155,7 @@ void draw_corners_8u(uint8_t* image, const CornerRecord* list, int width, int dr
 
 // One call: mode 0 smooths, 1 finds edges, 2 corners (principle != 0 writes
 // the rescaled response; principle 1 with mode 0 means edges). Answers 1;
-// refused arguments (NULL, size < 1, threshold < 1, smoothing distance not
-// > 0) and failed allocations leave the image unchanged.
+// refused arguments (NULL, size < 1 or above 2^31 - 1 pixels, threshold < 1,
+// smoothing distance not > 0) and failed allocations leave the image unchanged.
 int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int quick, int small3x3, int threshold,
             float distance, int thin, int drawMode, int maxCorners, int maxEdges);
