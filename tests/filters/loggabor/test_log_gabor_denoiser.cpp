@@ -89,6 +89,31 @@ TEST(LogGaborDenoiser, TaperTable) {
   EXPECT_EQ(small.rowPtr(0)[24], 0.0f);
 }
 
+TEST(LogGaborDenoiser, ComplexArrayRoutines) {
+  Image<Complex32f> z(3, 2);
+  Image<float> a(3, 2), re(3, 2), im(3, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      z.rowPtr(y)[x] = Complex32f(float(x + 1), float(-y - 2));
+      a.rowPtr(y)[x] = float(y * 3 + x);
+    }
+  realPart_32fc(z.data, z.step, re.data, re.step, {3, 2});
+  imagPart_32fc(z.data, z.step, im.data, im.step, {3, 2});
+  mulComplexByReal_32fc(a.data, a.step, z.data, z.step, {3, 2});
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      EXPECT_EQ(re.rowPtr(y)[x], float(x + 1));
+      EXPECT_EQ(im.rowPtr(y)[x], float(-y - 2));
+      EXPECT_EQ(z.rowPtr(y)[x], Complex32f(a.rowPtr(y)[x] * (x + 1), a.rowPtr(y)[x] * (-y - 2)));
+    }
+  // Complex taper: factor max(0, 1 - d slope) by rows, then columns.
+  Image<Complex32f> t(7, 1);
+  std::fill(t.rowPtr(0), t.rowPtr(0) + 7, Complex32f(2, -4));
+  taperOutside_32fc(t.data, t.step, {7, 1}, {3, 0, 1, 1}, 0.4f);
+  const float f[7] = {0.0f, 1.0f - 2 * 0.4f, 1.0f - 0.4f, 1.0f, 1.0f - 0.4f, 1.0f - 2 * 0.4f, 0.0f};
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(t.rowPtr(0)[x], Complex32f(2 * f[x], -4 * f[x])) << x;
+}
+
 TEST(LogGaborDenoiser, HistogramBinsTruncateAndSaturate) {
   Image<float> img(5, 1);
   const float v[5] = {-3.0f, 0.9f, 1.99f, 100.0f, std::nanf("")};
