@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "support/loaded_library.h"
+#include "support/temp_dir.h"
 #include "support/test_images.h"
 #include "vidproc.h"
 
@@ -83,7 +85,8 @@ class Rez2XExports : public ::testing::Test {
     clear_ = lib_.bind<decltype(&kxRez2XClearCache)>("kxRez2XClearCache");
     free_ = lib_.bind<decltype(&kxObjFree)>("kxObjFree");
     sr2x_ = lib_.bind<decltype(&kxSR2X_NFrames_8uRGB_Y)>("kxSR2X_NFrames_8uRGB_Y");
-    ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && sr2x_);
+    trace_ = lib_.bind<decltype(&setDebugTrace)>("setDebugTrace");
+    ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && sr2x_ && trace_);
     for (int i = 0; i < kClipFrames; ++i)
       host_.frames.push_back(vptest::loadPng(vptest::dataPath("city_03" + std::to_string(i) + ".png"), 4));
   }
@@ -121,6 +124,7 @@ class Rez2XExports : public ::testing::Test {
   decltype(&kxRez2XClearCache) clear_ = nullptr;
   decltype(&kxObjFree) free_ = nullptr;
   decltype(&kxSR2X_NFrames_8uRGB_Y) sr2x_ = nullptr;
+  decltype(&setDebugTrace) trace_ = nullptr;
   Host host_;
   ObjHandle* h_ = nullptr;
 };
@@ -269,6 +273,41 @@ TEST_F(Rez2XExports, UnusableBuffersAreRefusedBeforeAnyFetch) {
   EXPECT_EQ(host_.total(), 0);
   EXPECT_TRUE(untouched(out));
   EXPECT_EQ(proc_(h_, &host_, 32, nullptr, 0, 0, 0), 0) << "an empty output needs no buffer";
+}
+
+TEST_F(Rez2XExports, EntryPointsWriteTheirTraceRecordsAndTheOutputDump) {
+  vptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_EQ(trace_(3, dir.path().c_str()), 1);
+  EXPECT_EQ(init_(fetch, progress, &host_, kStep, 1, kW, kH, 0), nullptr);
+  make();
+  Settings s;
+  s.threshold = 0.3f;
+  EXPECT_EQ(param(s), 0);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(proc(32, out), 0);
+  EXPECT_EQ(clear_(h_), 1) << "the record was written";
+  EXPECT_EQ(proc_(nullptr, nullptr, 0, nullptr, 0, 0, 0), ERR_BAD_HANDLE);
+  trace_(0, nullptr);
+  const std::string log = vptest::readFile(dir.file("kxtrace_log.txt"));
+  const std::string expected[] = {
+      "F: kxRez2XInit\n -- ", " 8 1, 352, 224 0 rc=0 \n",  // the refused Init shows handle 0
+      "F: kxRez2XInit\n -- ", " 8 1, 352, 224 1 rc=",
+      "F: kxRez2XParam\n -- ", " 8 0.300000 0.000000 0.650000 1.100000 1.100000   3 1 0 0 rc=0 \n",
+      "CB: Progress  rc= 0 \n",
+      "F: kxRez2XProc - write ppm\n -- ", " 32 ", "  2816 704 448 - rc=0 \n",
+      "F: kxRez2XClearCache  = 1 \n",
+      "F: kxRez2XProc - write ppm\n -- 0 0 0 0  0 0 0 - rc=2057 \n"};
+  size_t at = 0;
+  for (const std::string& e : expected) {
+    const size_t found = log.find(e, at);
+    ASSERT_NE(found, std::string::npos) << e << " in\n" << log.substr(0, 2000);
+    at = found + e.size();
+  }
+  int dumps = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    dumps += entry.path().extension() == ".ppm" ? 1 : 0;
+  EXPECT_EQ(dumps, 2) << "the output, and the header of the refused call";
 }
 
 // PSNR over the colour samples of two ARGB buffers of 2W x 2H, without the
