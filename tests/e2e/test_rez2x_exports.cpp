@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/loaded_library.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -308,6 +309,41 @@ TEST_F(Rez2XExports, EntryPointsWriteTheirTraceRecordsAndTheOutputDump) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     dumps += entry.path().extension() == ".ppm" ? 1 : 0;
   EXPECT_EQ(dumps, 2) << "the output, and the header of the refused call";
+}
+
+// A 1024 x 1024 object made once, then short of memory while it recomputes
+// its 2x frame: Proc answers VP_STATUS_OUT_OF_MEMORY with the output
+// untouched, and the frame is not taken as cached afterwards.
+TEST_F(Rez2XExports, RunningOutOfMemoryIsAStatusAndLeavesTheOutputAlone) {
+#ifdef VP_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
+#else
+  const int code = vptest::runInChild([this] {
+    constexpr int kSide = 1024;
+    auto grey = [](void*, int32_t t, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
+      if (t < 0) return int(KX_CB_NO_FRAME);
+      for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(dst) + size_t(y) * rowBytes, 100, size_t(4) * w);
+      *bytesPerSample = 1;
+      return 0;
+    };
+    ObjHandle* h = init_(grey, progress, &host_, kStep, 1, kSide, kSide, 1);
+    if (h == nullptr) return 2;
+    std::vector<uint8_t> out(size_t(4) * 64 * 64, 7);
+    if (param_(h, kStep, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0) != 0) return 3;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != 0) return 4;
+    std::fill(out.begin(), out.end(), uint8_t(7));
+    if (param_(h, kStep, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 5) != 0) return 5;  // grain: the 2x frame again
+    if (!vptest::limitAddressSpace(4 * 1024)) return 6;
+    const int calls = host_.progressCalls;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != VP_STATUS_OUT_OF_MEMORY) return 7;
+    for (const uint8_t v : out)
+      if (v != 7) return 8;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != VP_STATUS_OUT_OF_MEMORY) return 9;
+    if (host_.progressCalls == calls) return 10;  // it tried the frame again: nothing was cached
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "negative: the child died of that signal";
+#endif
 }
 
 // PSNR over the colour samples of two ARGB buffers of 2W x 2H, without the
