@@ -1,7 +1,6 @@
 // The 2x frame of a video object.
 #include "pipeline/frames/Frame2X.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "engines/sr2x/sr2x_frames.h"
@@ -53,15 +52,6 @@ void meanOf(const T* a, int aStep, const T* b, int bStep, T* d, int dStep, int w
 }
 
 }  // namespace
-
-Frame2XGrid::Frame2XGrid(int W, int H) {
-  nx = std::max(W / 128, 4);
-  ny = std::max(H / 128, 4);
-  tileW = std::min(W / nx + 2, W);
-  tileH = std::min(H / ny + 2, H);
-  tileW += tileW & 1;
-  tileH += tileH & 1;
-}
 
 Sr2xParams frame2XSettings(const Rez2XParams& p, bool sixteenBit, bool spatialOnly) {
   Sr2xParams s;

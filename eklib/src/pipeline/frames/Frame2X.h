@@ -21,24 +21,15 @@
 
 #include <cstdint>
 
+#include "engines/sr2x/sr2x_frames.h"
 #include "engines/sr2x/sr2x_kernel.h"
 #include "image/core/parallel.h"
 #include "pipeline/frames/FrameP_tsp.h"
 #include "pipeline/params/video_params.h"
 #include "vidproc.h"
 
-// The tiles of the luma over a W x H input: W / 128 columns and H / 128 rows
-// (at least 4 each), tiles of W / nx + 2 by H / ny + 2 samples, limited to
-// the frame and made even. Tile t sits at column t % nx, row t / nx; the
-// last column and row of tiles may reach past the frame (the engine clips)
-// or start outside it (skipped).
-struct Frame2XGrid {
-  int nx, ny, tileW, tileH;
-  Frame2XGrid(int W, int H);
-  int count() const { return nx * ny; }
-  int originX(int t) const { return (t % nx) * tileW; }
-  int originY(int t) const { return (t / nx) * tileH; }
-};
+// The tiles of the luma: those of the 2x drivers' grid (sr2x_frames.h).
+using Frame2XGrid = Sr2xTileGrid;
 
 // The engine settings of a parameter record: strengths lumaThreshold for
 // phase (0,0) and threshold for the others (times 128 for 16-bit samples),
