@@ -30,6 +30,7 @@ constexpr int kClipFrames = 9;  // city_030 .. city_038 at 0, 8, .., 64
 struct Host {
   std::vector<vptest::Picture> frames;
   bool sixteen = false;
+  int32_t step = kStep;  // time units a frame
   std::map<int32_t, int> fetches;
   std::map<int32_t, int> answers;  // a forced answer of the frame callback at a time
   int depth = 0;                   // 0: the object's own
@@ -48,8 +49,8 @@ int fetch(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* 
   auto& host = *static_cast<Host*>(user);
   ++host.fetches[time];
   if (const auto it = host.answers.find(time); it != host.answers.end()) return it->second;
-  if (time < 0 || time % kStep != 0 || time / kStep >= kClipFrames) return KX_CB_NO_FRAME;
-  const vptest::Picture& p = host.frames[static_cast<size_t>(time / kStep)];
+  if (time < 0 || time % host.step != 0 || time / host.step >= kClipFrames) return KX_CB_NO_FRAME;
+  const vptest::Picture& p = host.frames[static_cast<size_t>(time / host.step)];
   if (w != p.width || h != p.height) return 1;
   for (int y = 0; y < h; ++y) {
     uint8_t* row = static_cast<uint8_t*>(dst) + static_cast<size_t>(y) * rowBytes;
@@ -131,17 +132,28 @@ class Rez2XExports : public ::testing::Test {
 };
 
 TEST_F(Rez2XExports, EachPassFetchesEveryClipFrameOnce) {
-  make();
-  ASSERT_EQ(param(Settings{}), 0);
-  std::vector<uint8_t> out;
-  for (int f = 0; f < kClipFrames; ++f) {
-    ASSERT_EQ(proc(f * kStep, out), 0) << f;
-    EXPECT_FALSE(untouched(out)) << "frame " << f << " written, also with neighbours missing";
+  // Eight units a frame with tolerance 1 (FxPlug), and 1001 with 125.
+  for (const auto& [step, tolerance] : {std::pair{kStep, 1}, std::pair{1001, 125}}) {
+    SCOPED_TRACE(step);
+    host_.step = step;
+    host_.fetches.clear();
+    h_ = init_(fetch, progress, &host_, step, tolerance, kW, kH, 1);
+    ASSERT_NE(h_, nullptr);
+    Settings s;
+    s.frameDuration = step;
+    ASSERT_EQ(param(s), 0);
+    std::vector<uint8_t> out;
+    for (int f = 0; f < kClipFrames; ++f) {
+      ASSERT_EQ(proc(f * step, out), 0) << f;
+      EXPECT_FALSE(untouched(out)) << "frame " << f << " written, also with neighbours missing";
+    }
+    for (int f = 0; f < kClipFrames; ++f) EXPECT_EQ(host_.fetches[f * step], 1) << "forward, frame " << f;
+    EXPECT_EQ(clear_(h_), 0) << "the trace is off";
+    for (int f = kClipFrames - 1; f >= 0; --f) ASSERT_EQ(proc(f * step + tolerance, out), 0) << f;
+    for (int f = 0; f < kClipFrames; ++f) EXPECT_EQ(host_.fetches[f * step], 2) << "backward, frame " << f;
+    EXPECT_EQ(free_(h_), 1);
+    h_ = nullptr;
   }
-  for (int f = 0; f < kClipFrames; ++f) EXPECT_EQ(host_.fetches[f * kStep], 1) << "forward, frame " << f;
-  EXPECT_EQ(clear_(h_), 0) << "the trace is off";
-  for (int f = kClipFrames - 1; f >= 0; --f) ASSERT_EQ(proc(f * kStep, out), 0) << f;
-  for (int f = 0; f < kClipFrames; ++f) EXPECT_EQ(host_.fetches[f * kStep], 2) << "backward, frame " << f;
 }
 
 TEST_F(Rez2XExports, CacheRulesSeenThroughTheCallbacks) {
