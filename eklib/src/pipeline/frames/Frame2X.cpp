@@ -1,8 +1,6 @@
 // The 2x frame of a video object.
 #include "pipeline/frames/Frame2X.h"
 
-#include <limits>
-
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/image_ops.h"
 #include "image/debug/trace.h"
@@ -18,15 +16,7 @@ constexpr int kMiddle = 3;
 
 // The sample largest in T (the start of every sorted list).
 template <class T>
-constexpr T kTop = std::numeric_limits<T>::max() == 255 ? T(255) : T(32767);
-
-template <class T>
-int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask) {
-  if constexpr (sizeof(T) == 1)
-    return insertSorted_8u(x, list, n, mask);
-  else
-    return insertSorted_16s(x, list, n, mask);
-}
+constexpr T kTop = sizeof(T) == 1 ? T(255) : T(32767);
 
 template <class T>
 void replicateLastRowAndColumn(Image<T>& img) {
