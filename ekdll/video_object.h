@@ -130,8 +130,10 @@ bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeigh
 
 // Proc's body once the object is found: the result frame evaluated at time,
 // then written into the caller's buffer. An output buffer that cannot take
-// the output is refused with ERR_BAD_PLANE before anything is evaluated or
-// written. A status of the graph is returned as it is, the output untouched.
+// the output is refused with VP_STATUS_BAD_BUFFER before anything is
+// evaluated or written. A status of the graph is returned as it is, the
+// output untouched; so is the output when the graph answers 0 with the
+// result uncached (no frame at the time's middle source).
 // When anything throws (out of memory while evaluating or converting) the
 // result frame is left uncached and the exception passes on to
 // withVideoObject; the output is untouched, since convertARGB allocates
@@ -139,9 +141,9 @@ bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeigh
 template <class T>
 int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight,
                  int grain) {
-  if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return ERR_BAD_PLANE;
+  if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return VP_STATUS_BAD_BUFFER;
   const int rc = result.getFrame(time);
-  if (rc != 0) return rc;
+  if (rc != 0 || result.time == TIME_NONE) return rc;
   try {
     return convertARGB<T>(result, dst, dstRowBytes, dstWidth, dstHeight, true, grain);
   } catch (...) {

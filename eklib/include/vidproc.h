@@ -54,7 +54,11 @@ enum {
   ERR_BAD_CHROMA_MODE = 2061,
   ERR_BAD_DI_DEPENDS = 2062,
   /* A working image could not be allocated; the output buffer is untouched. */
-  VP_STATUS_OUT_OF_MEMORY = 2070
+  VP_STATUS_OUT_OF_MEMORY = 2070,
+  /* Proc's output buffer cannot take the output (NULL with a non-zero size,
+   * a negative size, rows shorter than the output's); nothing was evaluated
+   * or written. */
+  VP_STATUS_BAD_BUFFER = 2071
 };
 
 /* Answers of a frame-fetch callback besides 0. */

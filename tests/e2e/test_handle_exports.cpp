@@ -3,7 +3,9 @@
 // records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,11 @@ class HandleExports : public ::testing::Test {
     isValid_ = lib_.bind<decltype(&kxObjIsValid)>("kxObjIsValid");
     getId_ = lib_.bind<decltype(&kxObjGetId)>("kxObjGetId");
     trace_ = lib_.bind<decltype(&setDebugTrace)>("setDebugTrace");
-    ASSERT_TRUE(free_ && isValid_ && getId_ && trace_);
+    rezInit_ = lib_.bind<decltype(&kxRez2XInit)>("kxRez2XInit");
+    rezParam_ = lib_.bind<decltype(&kxRez2XParam)>("kxRez2XParam");
+    rezProc_ = lib_.bind<decltype(&kxRez2XProc)>("kxRez2XProc");
+    rezClear_ = lib_.bind<decltype(&kxRez2XClearCache)>("kxRez2XClearCache");
+    ASSERT_TRUE(free_ && isValid_ && getId_ && trace_ && rezInit_ && rezParam_ && rezProc_ && rezClear_);
   }
   void TearDown() override {
     if (trace_ != nullptr) trace_(0, "/tmp/");
@@ -31,6 +37,21 @@ class HandleExports : public ::testing::Test {
   decltype(&kxObjIsValid) isValid_ = nullptr;
   decltype(&kxObjGetId) getId_ = nullptr;
   decltype(&setDebugTrace) trace_ = nullptr;
+  decltype(&kxRez2XInit) rezInit_ = nullptr;
+  decltype(&kxRez2XParam) rezParam_ = nullptr;
+  decltype(&kxRez2XProc) rezProc_ = nullptr;
+  decltype(&kxRez2XClearCache) rezClear_ = nullptr;
+
+  // The 2x family's Param, Proc and ClearCache on h: 2057, 2057 and 0 for a
+  // handle they must reject, the output untouched.
+  void expectRez2XRejects(ObjHandle* h) {
+    uint8_t out[4 * 4 * 4];
+    std::fill(std::begin(out), std::end(out), uint8_t(7));
+    EXPECT_EQ(rezParam_(h, 8, 4.0f, 0.0f, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0), ERR_BAD_HANDLE) << h;
+    EXPECT_EQ(rezProc_(h, nullptr, 0, out, 16, 4, 4), ERR_BAD_HANDLE) << h;
+    EXPECT_EQ(rezClear_(h), 0) << h;
+    for (const uint8_t v : out) EXPECT_EQ(v, 7);
+  }
 };
 
 const int kIds[] = {KX_ID_REZ2X_8U,    KX_ID_REZ2X_16U,       KX_ID_REZDI2X_8U,
@@ -58,6 +79,34 @@ TEST_F(HandleExports, HandlesThatNameNoObjectAreRejected) {
     EXPECT_EQ(free_(h), 0) << h << " (twice)";
   }
   EXPECT_EQ(record.id, uint32_t(KX_ID_REZ2X_8U)) << "the forged record was not touched";
+  for (ObjHandle* h : forgedHandles(&record)) expectRez2XRejects(h);
+}
+
+TEST_F(HandleExports, TwoXHandlesLiveUntilFreedAndAreRejectedAfterwards) {
+  for (const int mode : {0, 3, -1}) EXPECT_EQ(rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, mode), nullptr);
+  EXPECT_EQ(rezInit_(nullptr, nullptr, nullptr, 8, 1, -1, 16, 1), nullptr) << "a negative size";
+  ObjHandle* a = rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, 1);
+  ObjHandle* b = rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, 2);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(getId_(a), KX_ID_REZ2X_8U);
+  EXPECT_EQ(getId_(b), KX_ID_REZ2X_16U);
+  EXPECT_EQ(isValid_(a, KX_ID_REZ2X_8U), 1);
+  EXPECT_EQ(isValid_(a, KX_ID_REZ2X_16U), 0) << "the other sample type";
+  EXPECT_EQ(isValid_(b, KX_ID_REZDI2X_16U), 0) << "another family";
+  EXPECT_EQ(rezParam_(a, 8, 4.0f, 0.0f, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0), 0);
+  EXPECT_EQ(rezClear_(b), 0) << "found, but the trace is off";
+  EXPECT_EQ(free_(a), 1);
+  EXPECT_EQ(free_(a), 0) << "double free";
+  EXPECT_EQ(isValid_(a, KX_ID_REZ2X_8U), 0) << "stale";
+  EXPECT_EQ(getId_(a), 0);
+  expectRez2XRejects(a);
+  ObjHandle* c = rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, a) << "a reused slot gets a new generation";
+  expectRez2XRejects(a);
+  EXPECT_EQ(free_(b), 1);
+  EXPECT_EQ(free_(c), 1);
 }
 
 TEST_F(HandleExports, EachCallWritesItsTraceRecords) {

@@ -122,9 +122,9 @@ TEST(VideoObject, RenderWritesTheResultOrLeavesTheOutputUntouched) {
     return call(h, [&](SourceObject& c, uint32_t) { return renderResult(*c.result, t, dst, rowBytes, w, hgt, 0); });
   };
   // A buffer that cannot take the output: refused before any fetch.
-  EXPECT_EQ(render(0, nullptr, 64, 16, 8), ERR_BAD_PLANE);
-  EXPECT_EQ(render(0, out.data(), 63, 16, 8), ERR_BAD_PLANE);
-  EXPECT_EQ(render(0, out.data(), 64, -1, 8), ERR_BAD_PLANE);
+  EXPECT_EQ(render(0, nullptr, 64, 16, 8), VP_STATUS_BAD_BUFFER);
+  EXPECT_EQ(render(0, out.data(), 63, 16, 8), VP_STATUS_BAD_BUFFER);
+  EXPECT_EQ(render(0, out.data(), 64, -1, 8), VP_STATUS_BAD_BUFFER);
   EXPECT_EQ(gFetches, 0);
   EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 9));
   ASSERT_EQ(render(0, out.data(), 64, 16, 8), 0);

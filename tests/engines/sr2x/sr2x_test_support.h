@@ -114,20 +114,8 @@ std::string firstNotEqual(const Image<T>& a, int v, int x0, int y0, int x1, int 
   return "";
 }
 
-// The frame pipeline's tile grid over a W x H frame: W / 128 columns (at
-// least 4) of W / columns + 2 samples (at most W, made even), rows alike.
-struct TileGrid {
-  int nx, ny, tileW, tileH;
-  TileGrid(int W, int H) {
-    nx = std::max(W / 128, 4);
-    ny = std::max(H / 128, 4);
-    tileW = std::min(W / nx + 2, W);
-    tileH = std::min(H / ny + 2, H);
-    tileW += tileW & 1;
-    tileH += tileH & 1;
-  }
-  int count() const { return nx * ny; }
-};
+// The frame pipeline's tile grid over a W x H frame.
+using TileGrid = Sr2xTileGrid;
 
 // The whole 2x frame from seven frames, tile by tile on `threads` threads
 // (0: all). dst is allocated here at twice the size, filled with `fill`

@@ -201,7 +201,7 @@ TEST(Sr2xFrames8u, OneThreadAndEightThreadsRunningDifferentTilesAgree) {
 // The sharpening the video objects give an enlarged luma plane when their
 // edge value s exceeds 1.05 (its default is 1.1): offset s, gain 3 s, on
 // samples scaled to 0..1.
-Image<uint8_t> sharpenEnlargedLuma(const Image<uint8_t>& luma, float s) {
+Image<uint8_t> sharpenedLumaCopy(const Image<uint8_t>& luma, float s) {
   Image<float> f, g;
   convertImage_8u32f(&luma, &f);
   for (int y = 0; y < f.height; ++y)
@@ -240,7 +240,7 @@ TEST(Sr2xFrames8u, RealFootageBeatsThePlainPhaseInterpolationAndLanczos3) {
   auto psnr = [&](const Image<uint8_t>& img) { return psnrIn(img, truth, b, b, W - b, H - b); };
   const double pDefaults = psnr(srDefaults), pUnsharpened = psnr(srUnsharpened), pSharpened = psnr(srSharpened);
   const double pFlat = psnr(flat), pLanczos = psnr(lanczos);
-  const double pDefaultPath = psnr(sharpenEnlargedLuma(srDefaults, 1.1f));
+  const double pDefaultPath = psnr(sharpenedLumaCopy(srDefaults, 1.1f));
   std::cout << "PSNR against the original frame, dB: multi-frame at the defaults then edge sharpening 1.1: "
             << pDefaultPath << "; multi-frame, sharpness 1.5: " << pSharpened
             << "; multi-frame, pipeline defaults (sharpness 1.1): " << pDefaults

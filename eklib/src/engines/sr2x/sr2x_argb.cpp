@@ -46,22 +46,11 @@ bool callUsable(const void* const* frames, const int* rowBytes, int width, int h
 float kernelStrength(float sharpness) { return sharpness > 1.0001f ? 1.0f + (sharpness - 1.0f) * 0.5f : sharpness; }
 
 // The 2x luma of the whole work area sharpened edge-adaptively (offset s,
-// gain 3 s) on samples scaled to 0..1, and split back into the phases.
+// gain 3 s), split back into the phases.
 void sharpenPhases(Image<uint8_t> phase[4], float s) {
-  const int w2 = 2 * phase[0].width, h2 = 2 * phase[0].height;
-  Image<uint8_t> merged(w2, h2);
+  Image<uint8_t> merged(2 * phase[0].width, 2 * phase[0].height);
   mergePhases_8u(&phase[0], &phase[1], &phase[2], &phase[3], &merged);
-  Image<float> in, out;
-  convertImage_8u32f(&merged, &in);
-  vpp::mulC_32f(in.data, in.step, 1.0f / 255.0f, in.data, in.step, {w2, h2});
-  {
-    EnhEdge sharpener(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
-    sharpener.offset = s;
-    sharpener.gain = 3.0f * s;
-    sharpener.process(in, out);
-  }
-  vpp::mulC_32f(out.data, out.step, 255.0f, out.data, out.step, {w2, h2});
-  convertImage_32f8u(&out, &merged);
+  sharpenEnlargedLuma(merged, s);
   splitPhases_8u(&merged, &phase[0], &phase[1], &phase[2], &phase[3]);
 }
 

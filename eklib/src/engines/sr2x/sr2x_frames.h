@@ -61,6 +61,26 @@ inline int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int 
                                               temporalBalance, 0));
 }
 
+// The tiles the frame pipeline cuts a W x H frame into for the drivers:
+// W / 128 columns and H / 128 rows (at least 4 each) of W / nx + 2 by
+// H / ny + 2 samples, limited to the frame and made even. Tile t sits at
+// column t % nx, row t / nx; tiles of the last column and row may reach
+// past the frame (the drivers clip) or start outside it (no call).
+struct Sr2xTileGrid {
+  int nx, ny, tileW, tileH;
+  Sr2xTileGrid(int W, int H)
+      : nx(W / 128 > 4 ? W / 128 : 4),
+        ny(H / 128 > 4 ? H / 128 : 4),
+        tileW(W / nx + 2 < W ? W / nx + 2 : W),
+        tileH(H / ny + 2 < H ? H / ny + 2 : H) {
+    tileW += tileW & 1;
+    tileH += tileH & 1;
+  }
+  int count() const { return nx * ny; }
+  int originX(int t) const { return (t % nx) * tileW; }
+  int originY(int t) const { return (t / nx) * tileH; }
+};
+
 // The margin around a rectangle in its work images, and the work size of a
 // clipped rectangle: w' + 76 by h' + 76, the height made even.
 inline constexpr int kSr2xMargin = 38;

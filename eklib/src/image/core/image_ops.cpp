@@ -88,21 +88,6 @@ int extremeShiftedByLuma(const PlanarImage<uint8_t>* src, int x, int y, PlanarIm
 }
 
 template <class T>
-int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask) {
-  if (n < 1) return n - 1;
-  const vpp::Roi roi = roiOf(*x);
-  int st = vpp::kOk;
-  for (int i = n - 1; i >= 0; --i) {
-    vpp::compare<T>(x->data, x->step, list[i].data, list[i].step, mask->data, mask->step, roi, vpp::Cmp::Less);
-    if (i < n - 1)
-      vpp::copyMasked<T, 1>(list[i].data, list[i].step, list[i + 1].data, list[i + 1].step, roi, mask->data,
-                            mask->step);
-    st = vpp::copyMasked<T, 1>(x->data, x->step, list[i].data, list[i].step, roi, mask->data, mask->step);
-  }
-  return st;
-}
-
-template <class T>
 int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by) {
   const int W = src->width, H = src->height;
   auto at = [](auto* img, int x, int y) { return img->data ? &img->at(x, y) : nullptr; };
@@ -244,12 +229,23 @@ int maxImage_8u(const Image<uint8_t>* s, Image<uint8_t>* d, Image<uint8_t>* m) {
 }
 
 // ---- sorted insertion -------------------------------------------------------
-int insertSorted_16s(const Image<int16_t>* x, Image<int16_t> list[], int n, Image<uint8_t>* mask) {
-  return insertSorted(x, list, n, mask);
+template <class T>
+int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask) {
+  if (n < 1) return n - 1;
+  const vpp::Roi roi = roiOf(*x);
+  int st = vpp::kOk;
+  for (int i = n - 1; i >= 0; --i) {
+    vpp::compare<T>(x->data, x->step, list[i].data, list[i].step, mask->data, mask->step, roi, vpp::Cmp::Less);
+    if (i < n - 1)
+      vpp::copyMasked<T, 1>(list[i].data, list[i].step, list[i + 1].data, list[i + 1].step, roi, mask->data,
+                            mask->step);
+    st = vpp::copyMasked<T, 1>(x->data, x->step, list[i].data, list[i].step, roi, mask->data, mask->step);
+  }
+  return st;
 }
-int insertSorted_8u(const Image<uint8_t>* x, Image<uint8_t> list[], int n, Image<uint8_t>* mask) {
-  return insertSorted(x, list, n, mask);
-}
+
+template int insertSorted<uint8_t>(const Image<uint8_t>*, Image<uint8_t>[], int, Image<uint8_t>*);
+template int insertSorted<int16_t>(const Image<int16_t>*, Image<int16_t>[], int, Image<uint8_t>*);
 
 // ---- blend and crop ---------------------------------------------------------
 int blendPlanar_8u(const PlanarImage<uint8_t>* a, const Image<uint8_t>* wa, PlanarImage<uint8_t>* b,

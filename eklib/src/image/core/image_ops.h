@@ -65,8 +65,10 @@ int maxImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* 
 
 // ---- per-pixel sorted list of the n smallest values seen (ascending; ties
 // go after the equal entry). n < 1 does nothing and answers n - 1.
-int insertSorted_16s(const Image<int16_t>* x, Image<int16_t> list[], int n, Image<uint8_t>* mask);
-int insertSorted_8u(const Image<uint8_t>* x, Image<uint8_t> list[], int n, Image<uint8_t>* mask);
+template <class T>
+int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask);
+inline constexpr auto insertSorted_16s = &insertSorted<int16_t>;
+inline constexpr auto insertSorted_8u = &insertSorted<uint8_t>;
 
 // ---- blend and rectangle copy
 // b = (a*wa + b*wb)/255 per pixel and plane; scratch at least a's size.

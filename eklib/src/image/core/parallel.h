@@ -119,3 +119,34 @@ void parallelRowsScratch(int begin, int end, int rows, Make&& make, Fn&& fn, Par
       },
       opt);
 }
+
+// The one critical section every parallel loop of the library shares:
+// callbacks into the host made from worker threads run inside it, so they
+// never overlap, across loops and objects.
+inline std::mutex& libraryCriticalSection() {
+  static std::mutex section;
+  return section;
+}
+
+// parallelFor with a question before every iteration: ask() runs inside the
+// library's critical section as long as every earlier answer was 0, and the
+// first non-zero answer stops every iteration that has not yet passed its
+// check (iterations already running finish). Answers that first non-zero
+// answer, or 0. An exception from ask or body stops the loop like a failure
+// of parallelFor and is rethrown after it.
+template <class Ask, class Body>
+[[nodiscard]] int parallelForAsking(int n, Ask&& ask, Body&& body, ParallelOptions opt = {}) {
+  std::atomic<int> status{0};
+  parallelFor(
+      n,
+      [&](int i) {
+        {
+          std::lock_guard<std::mutex> lock(libraryCriticalSection());
+          if (status.load(std::memory_order_relaxed) == 0) status.store(ask(i), std::memory_order_relaxed);
+        }
+        if (status.load(std::memory_order_acquire) != 0) return;
+        body(i);
+      },
+      opt);
+  return status.load();
+}

@@ -6,7 +6,9 @@
 #include <vector>
 
 
+#include "image/core/image_ops.h"
 #include "image/core/parallel.h"
+#include "vpp/arith.h"
 #include "image/smoothing/wzgauss11.h"
 #include "vpp/copy.h"
 #include "vpp/filter_separable.h"
@@ -285,3 +287,30 @@ int EnhEdge::combine(Image<float>& dst) {
   });
   return 1;
 }
+
+template <class T>
+void sharpenEnlargedLuma(Image<T>& plane, float s) {
+  if (plane.empty()) return;
+  constexpr float kFull = sizeof(T) == 1 ? 255.0f : 32767.0f;
+  const vpp::Roi roi{plane.width, plane.height};
+  Image<float> in, out;
+  if constexpr (sizeof(T) == 1)
+    (void)convertImage_8u32f(&plane, &in);
+  else
+    (void)convertImage_16s32f(&plane, &in);
+  (void)vpp::mulC_32f(in.data, in.step, 1.0f / kFull, in.data, in.step, roi);
+  {
+    EnhEdge sharpener(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
+    sharpener.offset = s;
+    sharpener.gain = 3.0f * s;
+    (void)sharpener.process(in, out);
+  }
+  (void)vpp::mulC_32f(out.data, out.step, kFull, out.data, out.step, roi);
+  if constexpr (sizeof(T) == 1)
+    (void)convertImage_32f8u(&out, &plane);
+  else
+    (void)convertImage_32f16s(&out, &plane);
+}
+
+template void sharpenEnlargedLuma<uint8_t>(Image<uint8_t>&, float);
+template void sharpenEnlargedLuma<int16_t>(Image<int16_t>&, float);

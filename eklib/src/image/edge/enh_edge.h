@@ -69,3 +69,12 @@ class EnhEdge {
   Image<float> detail;
   Image<float> ratio;
 };
+
+// The edge sharpening of an enlarged luma plane, in place: samples scaled to
+// 0..1 (by 1/255, or 1/32767 for T = int16_t), an EnhEdge with sigmas 1.25,
+// eps 1e-4 and no resampling, offset s and gain 3 s, scaled back and rounded
+// to nearest, saturating. The 2x paths share it; they call it only when
+// sharpens(s). An empty plane is left alone. A failed allocation throws
+// MemoryException with the plane untouched.
+template <class T>
+void sharpenEnlargedLuma(Image<T>& plane, float s);

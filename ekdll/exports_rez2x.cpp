@@ -1,0 +1,146 @@
+// The 2x enlargement video object: seven source frames and one 2x frame,
+// driven by Init, Param + Proc per rendered frame, ClearCache and kxObjFree.
+#include <cstdint>
+#include <memory>
+
+#include "export.h"
+#include "image/debug/trace.h"
+#include "pipeline/frames/Frame2X.h"
+#include "pipeline/graph/owned_frames.h"
+#include "pipeline/params/video_params.h"
+#include "video_object.h"
+#include "video_object_trace.h"
+
+namespace {
+
+constexpr int kSources = 7;
+
+// The chroma median a source frame applies for a mode: none at or below 0,
+// at most the 7x7 one.
+int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
+
+// What Param, Proc and ClearCache need of an object of either sample type.
+class Rez2XObject : public VideoObject {
+ public:
+  virtual void param(int32_t frameDuration, const Rez2XParams& next) = 0;
+  virtual int proc(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) = 0;
+  virtual void clearCache() = 0;
+};
+
+template <class T>
+class Rez2XContext final : public Rez2XObject {
+ public:
+  std::unique_ptr<Rez2XParams> params;
+  std::unique_ptr<DependTimes2X> deps;
+  std::unique_ptr<OwnedFrames<CFrameYUVfromARGB<T>>> sources;
+  std::unique_ptr<CFrame2XP<T>> result;
+
+  Rez2XContext(FrameGetCallback getFrame, ProgressCallback progress, void* user, int32_t frameDuration,
+               int32_t tolerance, int width, int height)
+      : params(std::make_unique<Rez2XParams>()),
+        deps(std::make_unique<DependTimes2X>(frameDuration)),
+        sources(std::make_unique<OwnedFrames<CFrameYUVfromARGB<T>>>()) {
+    for (int i = 0; i < kSources; ++i) sources->add(width, height, tolerance, getFrame, user);
+    result = std::make_unique<CFrame2XP<T>>(2 * width, 2 * height, tolerance, &sources->list, deps.get(),
+                                            params.get(), progress, user);
+  }
+  ~Rez2XContext() override {
+    params.reset();
+    deps.reset();
+    sources.reset();
+    result.reset();
+  }
+
+  // A cached frame is compared with the values it was computed with, so
+  // that slider steps each below the tolerance cannot add up unnoticed.
+  void param(int32_t frameDuration, const Rez2XParams& next) override {
+    if (frameDuration > 0 && frameDuration != deps->step) {
+      deps->step = frameDuration;
+      result->time = TIME_NONE;
+    }
+    if (result->time != TIME_NONE && rez2XValuesChanged(result->computedWith, next)) result->time = TIME_NONE;
+    bool chromaChanged = false;
+    sources->forEach([&](CFrameYUVfromARGB<T>& s) {
+      chromaChanged |= effectiveChromaMode(s.chromaFilter) != effectiveChromaMode(next.chromaSpatial);
+    });
+    if (chromaChanged) {
+      sources->forEach([](CFrameYUVfromARGB<T>& s) { s.time = TIME_NONE; });
+      result->time = TIME_NONE;
+    }
+    *params = next;
+    sources->forEach([&](CFrameYUVfromARGB<T>& s) {
+      s.chromaFilter = next.chromaSpatial;
+      s.interlaced = 0;
+    });
+  }
+
+  int proc(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) override {
+    if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return VP_STATUS_BAD_BUFFER;
+    result->user = user;
+    sources->forEach([&](CFrameYUVfromARGB<T>& s) { s.user = user; });
+    // The 16-bit grain is in 8-bit units, scaled to the 15-bit samples.
+    const int grain = sizeof(T) == 1 ? params->grain : static_cast<int>(static_cast<uint32_t>(params->grain) << 7);
+    return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, grain);
+  }
+
+  void clearCache() override { (void)result->invalidate(); }
+};
+
+}  // namespace
+
+VP_EXPORT ObjHandle* kxRez2XInit(FrameGetCallback getFrame, ProgressCallback progress, void* user,
+                                 int32_t frameDuration, int32_t tolerance, int width, int height, int mode) {
+  ObjHandle* h = createVideoObject(kRez2XIds, mode, width, height, 2, [&]() -> std::unique_ptr<VideoObject> {
+    if (mode == 1)
+      return std::make_unique<Rez2XContext<uint8_t>>(getFrame, progress, user, frameDuration, tolerance, width,
+                                                     height);
+    return std::make_unique<Rez2XContext<short>>(getFrame, progress, user, frameDuration, tolerance, width, height);
+  });
+  (void)traceInitRecord("F: kxRez2XInit", getFrame, progress, user, frameDuration, tolerance, width, height, mode, h);
+  return h;
+}
+
+VP_EXPORT int kxRez2XParam(ObjHandle* handle, int32_t frameDuration, float threshold, float lumaThreshold,
+                           float temporal, float sharpKernel, float sharpEdge, int nrLevel, int chromaSpatial,
+                           int chromaTemporal, int grain) {
+  const Rez2XParams next{storedRez2XThreshold(threshold), lumaThreshold, temporal, sharpKernel, sharpEdge,
+                         nrLevel, chromaSpatial, chromaTemporal, grain};
+  const int rc = withVideoObject<Rez2XObject>(handle, kRez2XIds, int(ERR_BAD_HANDLE), [&](Rez2XObject& o, uint32_t) {
+    o.param(frameDuration, next);
+    return 0;
+  });
+  if ((getTraceMask() & kTraceRecords) != 0)
+    (void)traceFmt("F: kxRez2XParam", "%lx %d %f %f %f %f %f   %d %d %d %d rc=%d", traceAddress(handle),
+                   static_cast<int>(frameDuration), threshold, lumaThreshold, temporal, sharpKernel, sharpEdge,
+                   nrLevel, chromaSpatial, chromaTemporal, grain, rc);
+  return rc;
+}
+
+VP_EXPORT int kxRez2XProc(ObjHandle* handle, void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth,
+                          int dstHeight) {
+  uint32_t id = 0;
+  const int rc = withVideoObject<Rez2XObject>(handle, kRez2XIds, int(ERR_BAD_HANDLE), [&](Rez2XObject& o, uint32_t i) {
+    id = i;
+    return o.proc(user, time, dst, dstRowBytes, dstWidth, dstHeight);
+  });
+  if (getTraceMask() != 0) {
+    (void)traceProcRecord("F: kxRez2XProc - write ppm", handle, user, time, dst, dstRowBytes, dstWidth, dstHeight, rc);
+    // The dump reads the buffer only when it can take the output; otherwise
+    // (and for a rejected handle) it writes the header alone.
+    const bool sixteen = id == KX_ID_REZ2X_16U;
+    const bool readable = id != 0 && (sixteen ? outputBufferOk<short>(dst, dstRowBytes, dstWidth, dstHeight)
+                                              : outputBufferOk<uint8_t>(dst, dstRowBytes, dstWidth, dstHeight));
+    const int kind = !readable ? 0 : (sixteen ? 2 : 1);
+    const auto* data = dst == nullptr ? nullptr : static_cast<const uint8_t*>(dst) + (sixteen ? 2 : 1);
+    (void)dumpPPM(data, dstWidth, dstHeight, dstRowBytes, 4, 0, kind);
+  }
+  return rc;
+}
+
+VP_EXPORT int kxRez2XClearCache(ObjHandle* handle) {
+  const int found = withVideoObject<Rez2XObject>(handle, kRez2XIds, 0, [](Rez2XObject& o, uint32_t) {
+    o.clearCache();
+    return 1;
+  });
+  return traceInt("F: kxRez2XClearCache  =", found);
+}
