@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fx_image.h"
+#include "pixel_functions.h"
 
 struct TextExtent {
   double width = 0;   // pixels
@@ -16,13 +17,13 @@ struct TextExtent {
 };
 
 // The text's extent at `points`; false when no font can be had.
-[[nodiscard]] bool measureText(const std::string& text, double points, TextExtent& extent);
+[[nodiscard]] FXHB_API bool measureText(const std::string& text, double points, TextExtent& extent);
 
 // The point size a text is drawn at in a bitmap `width` pixels wide.
-[[nodiscard]] double textBoxPointSize(const std::string& text, unsigned width);
+[[nodiscard]] FXHB_API double textBoxPointSize(const std::string& text, unsigned width);
 
 // Draws the box in the bitmap's own channel order and depth (8-bit, 16-bit
 // full scale 32767, float 1.0). Nothing is drawn into a bitmap without
 // pixels or of a depth other than 8, 16 or 32; without a font the frame is
 // red without text.
-void drawTextBox(const std::string& text, FxBitmap* bitmap);
+FXHB_API void drawTextBox(const std::string& text, FxBitmap* bitmap);
