@@ -94,11 +94,19 @@ bool FCFilterEffect::renderOutput_withInput_withInfo(FxImage* output, FxImage* i
     }
     _dataStore = r.store;
     if (_dataStore == nullptr) return true;
-    _dataStore->transferToImage(out);
-    // A store of one field image is no frame whose second field could be
-    // served from it.
-    if (!r.wholeFrame) dropStore();
-    return true;
+    if (r.wholeFrame) {
+      _dataStore->transferToImage(out);
+      return true;
+    }
+    // The buffer holds the one field image the host handed over: it goes
+    // into the field bitmap row for row, and it is no frame whose second
+    // field could be served later.
+    FxImageInfo asImage = out->imageInfo();
+    asImage.field = kFxFieldNone;
+    FxRef<FxBitmap> view = FxRef<FxBitmap>::adopt(FxBitmap::wrap(asImage, out->dataPtr(), out->rowBytes(), out));
+    if (view) _dataStore->transferToImage(view.get());
+    dropStore();
+    return view.get() != nullptr;
   });
 }
 
