@@ -6,20 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decimal.h"
 #include "slug.h"
 
 namespace vphost {
 namespace {
 
 constexpr size_t kMaxParams = 256;
-
-bool parseDecimal(const std::string& text, double& v) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(text.c_str(), &end);
-  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(v);
-}
 
 std::string number(double v) {
   char buf[32];

@@ -14,6 +14,7 @@
 #include "fx_filter_reference.h"
 #include "fx_session.h"
 #include "pixel_functions.h"
+#include "city_frames.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -28,17 +29,10 @@ using vphost::BitmapFormat;
 using vphost::Frame;
 using vphost::FrameBuffer;
 
-constexpr int kCityFirst = 30;
+using e2e::cityPath;
+using e2e::kCityFirst;
+using e2e::readFrame;
 constexpr int kFrames = 3;
-
-std::string cityPath(int i) { return vptest::dataPath("city_0" + std::to_string(kCityFirst + i) + ".png"); }
-
-Frame readFrame(const std::string& path) {
-  Frame f;
-  std::string error;
-  EXPECT_TRUE(vphost::readPng(path, f, error)) << error;
-  return f;
-}
 
 struct Filter {
   const char* name;
