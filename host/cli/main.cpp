@@ -262,7 +262,11 @@ int fxRender(const CliOptions& o, const std::string& path, const std::vector<std
       bar.finish();
       const std::string& at = inputs[static_cast<size_t>(current)];
       if (r == FxRenderResult::kHostError) return fail(o.plugin + ": render of " + at + ": " + session.hostError());
-      return fail(o.plugin + ": render of " + at + " refused by the filter");
+      // The framework logs every message it records; the last says why.
+      std::string why;
+      for (const std::string& line : session.log())
+        if (line.rfind("Error message - ", 0) == 0) why = ": " + line.substr(16);
+      return fail(o.plugin + ": render of " + at + " refused by the filter" + why);
     }
     if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
       bar.finish();
