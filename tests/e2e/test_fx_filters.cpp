@@ -268,3 +268,43 @@ TEST(FxFiltersHost, AnAfterEffectsHostIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the host asks of the effect objects besides renders.
+TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
+  for (const char* bundle : {"fx-rgb-edge", "fx-yuv-edge"}) {
+    vphost::FxModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", error)) << error;
+    vphost::MemorySource none({});
+    vphost::FxSession session(module, none, {});
+    ASSERT_TRUE(session.createFilter());
+    FxFilter* f = session.filter();
+    const FxProperties p = f->properties();
+    EXPECT_EQ(p.size(), 7u) << bundle;
+    EXPECT_EQ(p.at("SupportsRowBytes"), 1);
+    EXPECT_EQ(p.at("SupportsR408"), 0);
+    EXPECT_EQ(p.at("PixelIndependent"), 0);
+    EXPECT_EQ(p.at("EquivalentSMPTEWipeCode"), 0);
+    EXPECT_FALSE(f->variesOverTime());
+    ASSERT_TRUE(session.addParameters());
+    const bool yuv = std::string(bundle) == "fx-yuv-edge";
+    EXPECT_EQ(session.params().size(), yuv ? 12u : 10u);
+    EXPECT_EQ(session.params()[yuv ? 4 : 3].kind, vphost::FxParam::Kind::kGroupStart);
+    EXPECT_EQ(session.params()[yuv ? 4 : 3].id, yuv ? 5u : 4u);
+    FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(FxBitmap::initWithInfo(FxImageInfo{7, 5}));
+    unsigned w = 0, h = 0;
+    EXPECT_FALSE(f->getOutputWidth_height_withInput_withInfo(&w, nullptr, input.get(), {}));
+    EXPECT_EQ(w, 0u);
+    ASSERT_TRUE(f->getOutputWidth_height_withInput_withInfo(&w, &h, input.get(), {}));
+    EXPECT_EQ(w, 7u);
+    EXPECT_EQ(h, 5u);
+    bool hardware = true, software = false;
+    EXPECT_TRUE(f->frameSetup_inputInfo_hardware_software({}, input->imageInfo(), &hardware, &software));
+    EXPECT_FALSE(hardware);
+    EXPECT_TRUE(software);
+  }
+}
+
+}  // namespace
