@@ -40,11 +40,17 @@ struct Font {
     FcPatternDestroy(pattern);
     FcConfigDestroy(config);
   }
+  ~Font() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
 };
 
 Font& font() {
-  static Font* f = new Font();  // kept for the process: glyph rendering may run at exit
-  return *f;
+  static Font f;
+  return f;
 }
 
 // The code points of a UTF-8 text; a malformed byte stands for itself.
