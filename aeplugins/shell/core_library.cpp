@@ -1,31 +1,13 @@
 #include "core_library.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "ae_suite_handler.h"
+#include "module_path.h"
 #include "tile_functions.h"
 #include "vidproc.h"
-
-namespace {
-
-// The core library's path beside this module, or empty when there is none.
-// The module's own search path would find it there too, but the loader takes
-// the search path of whoever calls dlopen, which an interposed dlopen changes.
-std::string besideThisModule() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&loadKXDLL), &info) == 0 || info.dli_fname == nullptr) return {};
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  path.resize(slash + 1);
-  path += VP_LIBRARY_FILE;
-  return ::access(path.c_str(), F_OK) == 0 ? path : std::string();
-}
-
-}  // namespace
 
 PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
   if (in_data->global_data != nullptr) return PF_Err_NONE;
@@ -39,7 +21,7 @@ PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
   if (word == nullptr) return PF_Err_OUT_OF_MEMORY;
 
   ::dlerror();  // no stale text from an earlier failure
-  const std::string beside = besideThisModule();
+  const std::string beside = fileBesideModule(reinterpret_cast<const void*>(&freeKXDLL), VP_LIBRARY_FILE);
   *word = ::dlopen(beside.empty() ? VP_LIBRARY_FILE : beside.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (*word == nullptr) {
     const char* why = ::dlerror();

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "host_suites.h"
+#include "decimal.h"
 #include "slug.h"
 
 struct PF_ProgRec {};
@@ -41,14 +42,6 @@ PF_Err progress(PF_ProgPtr ref, A_long count, A_long total) {
 PF_Err copyCallback(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, const PF_Rect* sr, const PF_Rect* dr) {
   if (AeSession::fromRef(ref) == nullptr || src == nullptr || dst == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   return copyWorld(*src, *dst, sr, dr);
-}
-
-bool parseDecimal(const std::string& text, double& v) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  v = std::strtod(text.c_str(), &end);
-  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(v);
 }
 
 std::string fixedText(PF_Fixed v) {

@@ -24,6 +24,7 @@
 #include "ae_registration.h"
 #include "ae_suites.h"
 #include "frame.h"
+#include "frame_source.h"
 #include "shared_module.h"
 #include "world.h"
 
@@ -48,38 +49,10 @@ class AeEffect {
   const PF_Registration* registration_ = nullptr;
 };
 
-// The frames of the footage, read on demand.
-class FrameSource {
- public:
-  virtual ~FrameSource() = default;
-  virtual int count() const = 0;
-  virtual int width() const = 0;
-  virtual int height() const = 0;
-  [[nodiscard]] virtual bool load(int index, Frame& frame, std::string& error) = 0;
-};
-
-// Frames held in memory.
-class MemorySource : public FrameSource {
- public:
-  explicit MemorySource(std::vector<Frame> frames) : frames_(std::move(frames)) {}
-  int count() const override { return static_cast<int>(frames_.size()); }
-  int width() const override { return frames_.empty() ? 0 : frames_[0].width; }
-  int height() const override { return frames_.empty() ? 0 : frames_[0].height; }
-  bool load(int index, Frame& frame, std::string&) override {
-    frame = frames_.at(static_cast<size_t>(index));
-    return true;
-  }
-
- private:
-  std::vector<Frame> frames_;
-};
-
 enum class AeHostKind {
   kAfterEffects,  // appl_id 'FXTC', every suite
   kOther,         // another host of the interface: no AEGP suites
 };
-
-enum class FieldOrder { kProgressive, kUpperFirst, kLowerFirst };
 
 struct AeOptions {
   AeHostKind host = AeHostKind::kAfterEffects;

@@ -2,18 +2,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ae_session.h"
+#include "fx_session.h"
 #include "image_sequence.h"
 #include "options.h"
 #include "plugin_catalog.h"
 #include "png_io.h"
 #include "progress_bar.h"
 #include "slug.h"
+#include "vidproc.h"
 
 namespace {
 
@@ -80,7 +84,7 @@ class PngSource : public FrameSource {
 
 AeOptions sessionOptions(const CliOptions& o, bool deep) {
   AeOptions a;
-  a.host = o.host == "ae" ? AeHostKind::kAfterEffects : AeHostKind::kOther;
+  a.host = o.host == "ae" || o.host.empty() ? AeHostKind::kAfterEffects : AeHostKind::kOther;
   a.frameRate = o.frameRate;
   a.fieldOrder = o.fieldOrder == "tt"   ? FieldOrder::kUpperFirst
                  : o.fieldOrder == "bb" ? FieldOrder::kLowerFirst
@@ -113,7 +117,77 @@ std::string choiceKeys(const PF_PopupDef& p) {
   return out;
 }
 
+bool fxHost(const std::string& host) { return host == "fcp" || host == "motion"; }
+
+FxOptions fxOptions(const CliOptions& o, int bits) {
+  FxOptions f;
+  f.host = o.host == "motion" ? FxHostKind::kMotion : FxHostKind::kFinalCutPro;
+  f.frameRate = o.frameRate;
+  f.fieldOrder = o.fieldOrder == "tt"   ? FieldOrder::kUpperFirst
+                 : o.fieldOrder == "bb" ? FieldOrder::kLowerFirst
+                                        : FieldOrder::kProgressive;
+  f.format.pixelFormat = o.fxFormat == "rgba" ? kFxPixelFormatRGBA : kFxPixelFormatARGB;
+  f.format.depth = o.fxDepth == "float" ? 32u : o.fxDepth == "16" ? 16u : o.fxDepth == "8" ? 8u : bits == 16 ? 16u : 8u;
+  return f;
+}
+
+// The filter made through the module's factory, its parameters declared;
+// false with the reason in `error`.
+bool startFilter(const std::string& name, const std::string& path, FxSession& session, std::string& error) {
+  if (session.createFilter()) {
+    if (session.addParameters()) return true;
+    error = name + ": the filter declared no parameters (the host's parameter interface was refused)";
+    return false;
+  }
+  // The filters refuse to start without the core library beside them.
+  const std::string dir = path.substr(0, path.rfind('/') + 1);
+  SharedModule core;
+  std::string why;
+  if (!core.open(dir + VP_LIBRARY_FILE, why)) {
+    error = name + ": the filter could not be created: the core library cannot be opened: " + why;
+    return false;
+  }
+  error = name + ": the filter could not be created";
+  return false;
+}
+
+const char* fxKind(FxParam::Kind k) {
+  switch (k) {
+    case FxParam::Kind::kFloatSlider: return "slider";
+    case FxParam::Kind::kPopup: return "popup";
+    case FxParam::Kind::kToggle: return "toggle";
+    default: return "";
+  }
+}
+
+int fxPluginHelp(const CliOptions& o, const std::string& path) {
+  FxModule module;
+  std::string error;
+  if (!module.load(path, error)) return fail(error);
+  MemorySource none({});
+  FxSession session(module, none, fxOptions(o, 8));
+  if (!startFilter(o.plugin, path, session, error)) return fail(error);
+  std::printf("%s (%s, FxPlug filter %s)\n\nparameters (key  id  default  range):\n", o.plugin.c_str(),
+              module.info().displayName, module.info().className);
+  for (const FxParam& p : session.params()) {
+    if (p.kind == FxParam::Kind::kGroupStart) {
+      std::printf("  [%s] id %u\n", p.name.c_str(), p.id);
+    } else if (p.kind == FxParam::Kind::kPopup) {
+      std::string choices;
+      for (size_t i = 0; i < p.entries.size(); ++i)
+        choices += (i ? ", " : "") + std::to_string(i + 1) + "=" + slug(p.entries[i]);
+      std::printf("  %-26s id %-3u default %g  choices %s   \"%s\"\n", p.key.c_str(), p.id, p.dephault + 1,
+                  choices.c_str(), p.name.c_str());
+    } else if (p.kind != FxParam::Kind::kGroupEnd) {
+      std::printf("  %-26s id %-3u default %g  range %g .. %g  (%s)   \"%s\"\n", p.key.c_str(), p.id, p.dephault,
+                  p.min, p.max, fxKind(p.kind), p.name.c_str());
+    }
+  }
+  return 0;
+}
+
 int pluginHelp(const CliOptions& o) {
+  if (const std::string path = findPlugin(o.plugin); !path.empty() && isFxModule(path)) return fxPluginHelp(o, path);
   AeEffect effect;
   std::string error;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);
@@ -147,10 +221,61 @@ int pluginHelp(const CliOptions& o) {
 int listAll() {
   for (const std::string& name : listPlugins()) {
     AeEffect effect;
+    FxModule module;
     std::string error;
-    if (effect.load(findPlugin(name), error))
+    const std::string path = findPlugin(name);
+    if (isFxModule(path)) {
+      if (module.load(path, error)) std::printf("%-22s %s (FxPlug)\n", name.c_str(), module.info().displayName);
+    } else if (effect.load(path, error)) {
       std::printf("%-22s %s\n", name.c_str(), effect.registration().name);
+    }
   }
+  return 0;
+}
+
+int fxRender(const CliOptions& o, const std::string& path, const std::vector<std::string>& inputs,
+             const std::vector<std::string>& outputs, const PngInfo& first, int bits) {
+  FxModule module;
+  std::string error;
+  if (!module.load(path, error)) return fail(error);
+  PngSource source(inputs, first.width, first.height);
+  FxSession session(module, source, fxOptions(o, bits));
+  session.setCancel(&g_cancel);
+  if (!startFilter(o.plugin, path, session, error)) return fail(error);
+  for (const auto& [key, value] : o.settings)
+    if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+
+  const int frames = static_cast<int>(inputs.size());
+  ProgressBar bar(stderr, frames);
+  int current = 0;
+  session.setProgress([&](double f) { bar.update(current, std::lround(std::clamp(f, 0.0, 1.0) * 1000), 1000); });
+  for (current = 0; current < frames; ++current) {
+    bar.update(current, 0, 1);
+    Frame result;
+    const FxRenderResult r = session.render(current, result, bits);
+    if (r == FxRenderResult::kCancelled || g_cancel.load()) {
+      bar.finish();
+      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", current, frames);
+      return kExitCancelled;
+    }
+    if (r != FxRenderResult::kDone) {
+      bar.finish();
+      const std::string& at = inputs[static_cast<size_t>(current)];
+      if (r == FxRenderResult::kHostError) return fail(o.plugin + ": render of " + at + ": " + session.hostError());
+      // The framework logs every message it records; the last says why.
+      std::string why;
+      for (const std::string& line : session.log())
+        if (line.rfind("Error message - ", 0) == 0) why = ": " + line.substr(16);
+      return fail(o.plugin + ": render of " + at + " refused by the filter" + why);
+    }
+    if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
+      bar.finish();
+      return fail(error);
+    }
+    bar.update(current, 1, 1);
+  }
+  bar.finish();
+  std::fprintf(stderr, "vphost: %d frame%s written to %s\n", frames, frames == 1 ? "" : "s", o.output.c_str());
   return 0;
 }
 
@@ -181,6 +306,13 @@ int render(const CliOptions& o) {
                                                           std::to_string(inputs.size()) + " frames");
   }
   const int bits = o.pixFmt == "rgba64" ? 16 : o.pixFmt == "rgba" ? 8 : first.bits;
+
+  const std::string path = findPlugin(o.plugin);
+  const bool fx = !path.empty() && isFxModule(path);
+  if (fx && !o.host.empty() && !fxHost(o.host))
+    return fail(o.plugin + " is an FxPlug filter: its hosts are fcp and motion, not " + o.host);
+  if (!fx && fxHost(o.host)) return fail(o.plugin + " is no FxPlug filter: -host " + o.host + " cannot run it");
+  if (fx) return fxRender(o, path, inputs, outputs, first, bits);
 
   AeEffect effect;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);

@@ -34,8 +34,9 @@ bool toRate(const std::string& s, double& v) {
 }  // namespace
 
 std::string usageText() {
-  return "usage: vphost [-host ae|ae-other] [-framerate R] [-start_number N] [-field_order progressive|tt|bb]\n"
-         "              -i in_%03d.png -vf PLUGIN[=key=value:...] [-frames:v N] [-pix_fmt rgba|rgba64]\n"
+  return "usage: vphost [-host ae|ae-other|fcp|motion] [-framerate R] [-start_number N]\n"
+         "              [-field_order progressive|tt|bb] -i in_%03d.png -vf PLUGIN[=key=value:...]\n"
+         "              [-frames:v N] [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]\n"
          "              [-y|-n] out_%03d.png\n"
          "       vphost -plugins\n"
          "       vphost -h plugin=NAME\n";
@@ -97,8 +98,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CliOptions& o, std::
       }
     } else if (a == "-host") {
       if (!value(o.host)) return false;
-      if (o.host != "ae" && o.host != "ae-other") {
-        error = "unknown host '" + o.host + "' (ae or ae-other)";
+      if (o.host != "ae" && o.host != "ae-other" && o.host != "fcp" && o.host != "motion") {
+        error = "unknown host '" + o.host + "' (ae, ae-other, fcp or motion)";
         return false;
       }
     } else if (a == "-framerate") {
@@ -133,6 +134,18 @@ bool parseCommandLine(const std::vector<std::string>& args, CliOptions& o, std::
       if (!value(o.pixFmt)) return false;
       if (o.pixFmt != "rgba" && o.pixFmt != "rgba64") {
         error = "unknown pixel format '" + o.pixFmt + "' (rgba or rgba64)";
+        return false;
+      }
+    } else if (a == "-fx_format") {
+      if (!value(o.fxFormat)) return false;
+      if (o.fxFormat != "argb" && o.fxFormat != "rgba") {
+        error = "unknown bitmap format '" + o.fxFormat + "' (argb or rgba)";
+        return false;
+      }
+    } else if (a == "-fx_depth") {
+      if (!value(o.fxDepth)) return false;
+      if (o.fxDepth != "8" && o.fxDepth != "16" && o.fxDepth != "float") {
+        error = "unknown bitmap depth '" + o.fxDepth + "' (8, 16 or float)";
         return false;
       }
     } else if (a.size() > 1 && a[0] == '-') {

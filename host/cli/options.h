@@ -1,8 +1,9 @@
 // The command line of vphost, in ffmpeg's habits:
-//   vphost [-host ae|ae-other] [-framerate R] [-start_number N]
+//   vphost [-host ae|ae-other|fcp|motion] [-framerate R] [-start_number N]
 //          [-field_order progressive|tt|bb] -i in_%03d.png
 //          -vf PLUGIN[=key=value:key=value] [-frames:v N]
-//          [-pix_fmt rgba|rgba64] [-y|-n] out_%03d.png
+//          [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]
+//          [-y|-n] out_%03d.png
 //   vphost -plugins
 //   vphost -h plugin=NAME
 #pragma once
@@ -16,7 +17,7 @@ namespace vphost {
 struct CliOptions {
   enum class Mode { kRender, kListPlugins, kPluginHelp, kUsage };
   Mode mode = Mode::kRender;
-  std::string host = "ae";
+  std::string host;  // empty: ae for an effect, fcp for an FxPlug filter
   double frameRate = 25.0;
   long long startNumber = -1;  // -1: the first of 0..4 that exists
   std::string fieldOrder = "progressive";
@@ -25,6 +26,8 @@ struct CliOptions {
   std::vector<std::pair<std::string, std::string>> settings;  // key, value as given
   long long maxFrames = -1;
   std::string pixFmt;  // empty: as the input
+  std::string fxFormat = "argb";  // the FxPlug bitmaps' channel order
+  std::string fxDepth;            // 8, 16 or float; empty: as the output files
   bool overwrite = false;
   std::string output;
 };

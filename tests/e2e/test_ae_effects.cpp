@@ -9,6 +9,7 @@
 
 #include "ae_effect_reference.h"
 #include "ae_session.h"
+#include "city_frames.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -23,17 +24,10 @@ using aetest::SharpenEdgesParams;
 using vphost::Frame;
 using vphost::World;
 
-constexpr int kCityFirst = 30;
-constexpr int kCityCount = 9;
-
-std::string cityPath(int i) { return vptest::dataPath("city_0" + std::to_string(kCityFirst + i) + ".png"); }
-
-Frame readFrame(const std::string& path) {
-  Frame f;
-  std::string error;
-  EXPECT_TRUE(vphost::readPng(path, f, error)) << error;
-  return f;
-}
+using e2e::cityPath;
+using e2e::kCityCount;
+using e2e::kCityFirst;
+using e2e::readFrame;
 
 struct Case {
   const char* name;

@@ -1,0 +1,158 @@
+// What every filter bundle shares: the effect class's protocol methods (core
+// library handle, properties, parameters, frame store, the render entry),
+// the render adapter that forwards a filter algorithm's accessors to the
+// framework, and the bundle's C exports.
+//
+//   class FCRGBEdge final : public FCFilterEffect { ... parameterSpecs, renderFrame ... };
+//   FX_PLUG_BUNDLE(FCRGBEdge, "RGB Edge")
+//
+// No protocol method lets an exception out: a failure answers NO and is
+// logged.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "BaseFCRender.h"
+#include "fx_filter.h"
+#include "fx_log.h"
+#include "fx_parameters.h"
+
+class FCFilterEffect : public FxFilter {
+ public:
+  bool variesOverTime() override { return false; }
+  FxProperties properties() override;
+  bool addParameters() override;
+  bool parameterChanged(unsigned parmId) override;
+  bool getOutputWidth_height_withInput_withInfo(unsigned* width, unsigned* height, FxImage* input,
+                                                const FxRenderInfo& info) override;
+  bool frameSetup_inputInfo_hardware_software(const FxRenderInfo& info, const FxImageInfo& inputInfo, bool* hardware,
+                                              bool* software) override;
+  bool renderOutput_withInput_withInfo(FxImage* output, FxImage* input, const FxRenderInfo& info) override;
+  bool frameCleanup() override { return true; }
+
+  // Nobody calls these; kept for bundles that expect them.
+  void* getDllFunction(const char*) { return nullptr; }
+  void* allocatePointer(unsigned long size);
+  void freePointer(void* p);
+
+  // Opens the core library; false (the initializer's nil) when it cannot.
+  [[nodiscard]] bool initWithAPIManager(FxHostAPIManager* apiManager);
+
+ protected:
+  ~FCFilterEffect() override;
+
+ public:
+  struct RenderResult {
+    bool done = false;                       // the output or the own buffer holds the frame
+    std::optional<std::string> message;      // on failure: the text to show, or none
+    FCImageDataStore* store = nullptr;       // the own buffer, one reference
+    bool wholeFrame = false;                 // the store holds a frame of both fields
+  };
+
+ protected:
+  virtual std::span<const FxParamSpec> parameterSpecs() const = 0;
+  virtual RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) = 0;
+  virtual bool hasPixelIndependentKey() const { return true; }
+
+  FxHostAPIManager* _apiManager = nullptr;
+  void* _dllLib = nullptr;
+  FCImageDataStore* _dataStore = nullptr;
+
+ private:
+  void dropStore();
+};
+
+// The render adapter of a single-call filter algorithm: every accessor of the
+// algorithm forwarded to the framework adapter, built with the render's input
+// image, copying the whole input and not gathering fields; one tile buffer.
+template <class Algorithm>
+class FCSingleCallAdapter : public Algorithm {
+ public:
+  FCSingleCallAdapter(FxBitmap* output, FxRenderInfo* info, FxHostAPIManager* apiManager, void* dllLib,
+                      FxImage* input)
+      : fc_(output, info, apiManager, dllLib, input) {
+    fc_.copyWholeInput = true;
+    fc_.gathersFields = false;
+  }
+  ~FCSingleCallAdapter() override { BaseFCRender::releasePtrData(tile_); }
+
+  float getFloatValue(int id) override { return fc_.getFloatValue(id); }
+  int getIntValue(int id) override { return fc_.getIntValue(id); }
+  bool isDeep() override { return fc_.isDeep(); }
+  bool conditionsValid() override { return fc_.conditionsValid(); }
+  unsigned char* allocatePtrData(unsigned long size) override {
+    BaseFCRender::releasePtrData(tile_);
+    return tile_ = fc_.allocatePtrData(size);
+  }
+  void releasePtrData() override {
+    BaseFCRender::releasePtrData(tile_);
+    tile_ = nullptr;
+  }
+  int getExtentWidth() override { return fc_.getExtentWidth(); }
+  int getExtentHeight() override { return fc_.getExtentHeight(); }
+  int getInputImageWidth() override { return fc_.getInputImageWidth(); }
+  int getInputImageHeight() override { return fc_.getInputImageHeight(); }
+  unsigned char* getInputImagePtr() override { return fc_.getInputImagePtrARGB(); }
+  int getInputImageRowBytes() override { return fc_.getInputImageRowBytes(); }
+  int getExtentLeft() override { return fc_.getExtentLeft(); }
+  int getExtentTop() override { return fc_.getExtentTop(); }
+  unsigned char* getOutputImagePtr() override { return fc_.getOutputImagePtrARGB(); }
+  int getOutputRowBytes() override { return fc_.getOutputRowBytes(); }
+  void* getDLLFunctionPtr(const char* name) override { return fc_.getDLLFunctionPtr(name); }
+  void setErrorMessage(const char* text) override { fc_.setErrorMessage(text); }
+  bool isHighQuality() override { return fc_.isHighQuality(); }
+  bool progress(int done, int total) override { return fc_.progress(done, total); }
+  void checkForChanges() override { fc_.checkForChanges(); }
+  bool interlaced() override { return fc_.interlaced(); }
+
+  FCImageDataStore* createDataStore() { return fc_.createDataStore(); }
+  const std::optional<std::string>& errorMessage() const { return fc_.errorMessage(); }
+  // The output is a whole frame (not one field of it) or was woven from both.
+  bool wholeFrame() const {
+    return fc_.output() == nullptr || fc_.output()->field() == 0 || (fc_.input() != nullptr && fc_.input()->woven());
+  }
+
+ protected:
+  BaseFCRender fc_;
+  unsigned char* tile_ = nullptr;
+};
+
+// Runs one render of a single-call filter through its adapter.
+template <class Adapter>
+FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* input, FxRenderInfo& info,
+                                                  FxHostAPIManager* apiManager, void* dllLib) {
+  Adapter adapter(output, &info, apiManager, dllLib, input);
+  FCFilterEffect::RenderResult r;
+  r.done = adapter.render();
+  if (!r.done) {
+    r.message = adapter.errorMessage();
+    return r;
+  }
+  r.store = adapter.createDataStore();
+  r.wholeFrame = adapter.wholeFrame();
+  return r;
+}
+
+// Creates an effect object for the host: NULL when its initializer fails.
+template <class Effect>
+FxFilter* createEffect(FxHostAPIManager* apiManager) noexcept {
+  try {
+    Effect* e = new Effect();
+    if (e->initWithAPIManager(apiManager)) return e;
+    e->release();
+  } catch (...) {
+    FxLogLine("Could not create the filter");
+  }
+  return nullptr;
+}
+
+#define FX_PLUG_BUNDLE(EffectClass, DisplayName)                                                        \
+  extern "C" __attribute__((visibility("default"))) FxFilter* FxPlugCreateFilter(FxHostAPIManager* m) { \
+    return createEffect<EffectClass>(m);                                                                \
+  }                                                                                                     \
+  extern "C" __attribute__((visibility("default"))) const FxBundleInfo* FxPlugBundleInfo() {            \
+    static constexpr FxBundleInfo kInfo{#EffectClass, DisplayName};                                     \
+    return &kInfo;                                                                                      \
+  }

@@ -1,0 +1,40 @@
+// The frames of a clip as a host reads them, and how the clip is interlaced.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame.h"
+
+namespace vphost {
+
+// The frames of the footage, read on demand.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  virtual int count() const = 0;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  [[nodiscard]] virtual bool load(int index, Frame& frame, std::string& error) = 0;
+};
+
+// Frames held in memory.
+class MemorySource : public FrameSource {
+ public:
+  explicit MemorySource(std::vector<Frame> frames) : frames_(std::move(frames)) {}
+  int count() const override { return static_cast<int>(frames_.size()); }
+  int width() const override { return frames_.empty() ? 0 : frames_[0].width; }
+  int height() const override { return frames_.empty() ? 0 : frames_[0].height; }
+  bool load(int index, Frame& frame, std::string&) override {
+    frame = frames_.at(static_cast<size_t>(index));
+    return true;
+  }
+
+ private:
+  std::vector<Frame> frames_;
+};
+
+enum class FieldOrder { kProgressive, kUpperFirst, kLowerFirst };
+
+}  // namespace vphost

@@ -1,0 +1,310 @@
+// The two edge filters as a user runs them: vphost hosts each bundle as an
+// FxPlug host does, the bundle loads the core library beside it, and every
+// output pixel equals the core library's exports called directly with the
+// filter's settings: in ARGB and RGBA bitmaps of 8 and 16 bits, in float
+// bitmaps (through the framework's 16-bit frame and back), and field by
+// field for interlaced clips.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bitmap_frames.h"
+#include "fx_filter_reference.h"
+#include "fx_session.h"
+#include "pixel_functions.h"
+#include "city_frames.h"
+#include "png_io.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "support/test_images.h"
+
+namespace {
+
+using fxtest::FxFilterReference;
+using fxtest::RGBEdgeParams;
+using fxtest::YUVEdgeParams;
+using vphost::BitmapFormat;
+using vphost::Frame;
+using vphost::FrameBuffer;
+
+using e2e::cityPath;
+using e2e::kCityFirst;
+using e2e::readFrame;
+constexpr int kFrames = 3;
+
+struct Filter {
+  const char* name;
+  const char* vf;
+  bool yuv;
+  RGBEdgeParams rgb;
+  YUVEdgeParams yc;
+};
+
+RGBEdgeParams rgbSet() {
+  RGBEdgeParams p;
+  p.radius = 1.5f;
+  p.crispness = 3;
+  p.details = 0;
+  p.greenCrisp = 0.5f;
+  p.blueSharp = 3.3f;
+  return p;
+}
+
+YUVEdgeParams yuvWith(int preview, float crispness = 2, int shiftX = 0, int shiftY = 0) {
+  YUVEdgeParams p;
+  p.preview = preview;
+  p.crispness = crispness;
+  p.shiftX = shiftX;
+  p.shiftY = shiftY;
+  return p;
+}
+
+const Filter kFilters[] = {
+    {"rgb_defaults", "fx-rgb-edge", false, {}, {}},
+    {"rgb_set", "fx-rgb-edge=radius=1.5:crispness=3:details=0:g_ch_crispness_adj=0.5:b_ch_sharpness_adj=3.3", false,
+     rgbSet(), {}},
+    {"yuv_defaults", "fx-yuv-edge", true, {}, {}},
+    {"yuv_crisp0_shifted", "fx-yuv-edge=crispness=0:color_shift_x=-2.7:color_shift_y=3", true, {},
+     yuvWith(0, 0, -2, 3)},
+    {"yuv_processed_yc", "fx-yuv-edge=preview_mode=processed_yc", true, {}, yuvWith(1)},
+    {"yuv_original_yc", "fx-yuv-edge=preview_mode=3", true, {}, yuvWith(2)},
+};
+
+struct Format {
+  const char* name;
+  const char* fxFormat;
+  const char* fxDepth;
+  int bits;  // of the output files
+};
+
+const Format kFormats[] = {{"argb8", "argb", "8", 8},        {"rgba8", "rgba", "8", 8},
+                           {"argb16", "argb", "16", 16},     {"rgba16", "rgba", "16", 16},
+                           {"argbfloat", "argb", "float", 16}, {"rgbafloat", "rgba", "float", 16}};
+
+// The filter applied to the rows of an ARGB image of 8 or 16 bits: the whole
+// frame, or each field (every other row) as an image of its own.
+void applyFilter(const FxFilterReference& ref, const Filter& f, uint8_t* data, int rowBytes, int width, int height,
+                 bool is16, bool fields) {
+  auto run = [&](uint8_t* p, int pitch, int h) {
+    if (f.yuv)
+      ref.yuvEdge(p, pitch, width, h, is16, f.yc);
+    else
+      ref.rgbEdge(p, pitch, width, h, is16, f.rgb);
+  };
+  if (!fields) return run(data, rowBytes, height);
+  run(data, 2 * rowBytes, (height + 1) / 2);
+  run(data + rowBytes, 2 * rowBytes, height / 2);
+}
+
+// What the filter makes of `in` in host bitmaps of the format.
+Frame expected(const FxFilterReference& ref, const Filter& f, const Format& fmt, const Frame& in, bool fields) {
+  const unsigned depth = std::string(fmt.fxDepth) == "float" ? 32 : std::string(fmt.fxDepth) == "16" ? 16 : 8;
+  FxRef<FrameBuffer> host = FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, depth}));
+  vphost::frameToBuffer(in, *host);
+  const int rowBytes = static_cast<int>(host->rowBytes());
+  if (depth != 32) {
+    applyFilter(ref, f, host->row(0), rowBytes, in.width, in.height, depth == 16, fields);
+  } else {
+    // The framework's own 16-bit frame, and back into the float bitmap.
+    FxRef<FrameBuffer> work =
+        FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, 16}));
+    BitmapFloat32ToInt16(reinterpret_cast<const float*>(host->row(0)), rowBytes,
+                         reinterpret_cast<short*>(work->row(0)), static_cast<int>(work->rowBytes()),
+                         static_cast<unsigned>(in.width), static_cast<unsigned>(in.height));
+    applyFilter(ref, f, work->row(0), static_cast<int>(work->rowBytes()), in.width, in.height, true, fields);
+    BitmapInt16ToFloat32(reinterpret_cast<const unsigned short*>(work->row(0)), static_cast<int>(work->rowBytes()),
+                         reinterpret_cast<float*>(host->row(0)), rowBytes, static_cast<unsigned>(in.width),
+                         static_cast<unsigned>(in.height));
+  }
+  Frame out;
+  vphost::bufferToFrame(*host, out, fmt.bits);
+  return out;
+}
+
+size_t differing(const Frame& a, const Frame& b) {
+  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
+  size_t n = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
+  return n;
+}
+
+vptest::ProgramResult runVphost(const Filter& f, const Format& fmt, const std::string& fieldOrder,
+                                const std::string& out, const std::vector<std::string>& env = {}) {
+  std::vector<std::string> args{VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i",
+                                vptest::dataPath("city_%03d.png"), "-frames:v", std::to_string(kFrames), "-vf", f.vf,
+                                "-fx_format", fmt.fxFormat, "-fx_depth", fmt.fxDepth, "-pix_fmt",
+                                fmt.bits == 16 ? "rgba64" : "rgba", "-field_order", fieldOrder, "-y", out};
+  return vptest::runProgram(args, env);
+}
+
+class FxFiltersThroughVphost : public ::testing::TestWithParam<std::tuple<Filter, Format>> {};
+
+TEST_P(FxFiltersThroughVphost, EqualTheExportsOnTheCityFrames) {
+  const auto& [f, fmt] = GetParam();
+  FxFilterReference ref;
+  ASSERT_TRUE(ref.loaded());
+  vptest::TempDir dir;
+  const vptest::ProgramResult r = runVphost(f, fmt, "progressive", dir.file("out_%03d.png"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
+  for (int i = 0; i < kFrames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
+    EXPECT_EQ(differing(readFrame(dir.file(name)), expected(ref, f, fmt, readFrame(cityPath(i)), false)), 0u)
+        << f.name << " " << fmt.name << " " << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, FxFiltersThroughVphost,
+                         ::testing::Combine(::testing::ValuesIn(kFilters), ::testing::ValuesIn(kFormats)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// Interlaced clips: each field image the host hands over is processed as it
+// comes, in both field orders; the RGBA renders use the framework's own
+// buffer, whose store must not serve the other field.
+TEST(FxFiltersFields, EachFieldIsProcessedAsItComes) {
+  FxFilterReference ref;
+  ASSERT_TRUE(ref.loaded());
+  for (const Filter& f : {kFilters[1], kFilters[2]})
+    for (const Format& fmt : {kFormats[0], kFormats[3], kFormats[5]})
+      for (const char* order : {"tt", "bb"}) {
+        vptest::TempDir dir;
+        const vptest::ProgramResult r = runVphost(f, fmt, order, dir.file("out_%03d.png"));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (int i = 0; i < kFrames; ++i) {
+          char name[32];
+          std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
+          EXPECT_EQ(differing(readFrame(dir.file(name)), expected(ref, f, fmt, readFrame(cityPath(i)), true)), 0u)
+              << f.name << " " << fmt.name << " " << order << " " << name;
+        }
+      }
+}
+
+// In this process: the host renders each field, and an RGBA render's store
+// never stands in for a render.
+TEST(FxFiltersFields, RgbaStoreNeverServesAnotherRender) {
+  FxFilterReference ref;
+  ASSERT_TRUE(ref.loaded());
+  std::vector<Frame> frames;
+  for (int i = 0; i < kFrames; ++i) frames.push_back(readFrame(cityPath(i)));
+  for (const vphost::FieldOrder order : {vphost::FieldOrder::kProgressive, vphost::FieldOrder::kUpperFirst}) {
+    vphost::MemorySource source(frames);
+    vphost::FxModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/fx-rgb-edge.so", error)) << error;
+    vphost::FxOptions options;
+    options.format = {kFxPixelFormatRGBA, 8};
+    options.fieldOrder = order;
+    vphost::FxSession session(module, source, options);
+    ASSERT_TRUE(session.createFilter());
+    ASSERT_TRUE(session.addParameters());
+    const bool fields = order != vphost::FieldOrder::kProgressive;
+    for (int i = 0; i < kFrames; ++i) {
+      Frame out;
+      ASSERT_EQ(session.render(i, out, 8), vphost::FxRenderResult::kDone);
+      EXPECT_EQ(differing(out, expected(ref, kFilters[0], kFormats[1], frames[static_cast<size_t>(i)], fields)), 0u)
+          << i;
+    }
+    EXPECT_EQ(session.renderCalls(), kFrames * (fields ? 2 : 1));
+  }
+}
+
+// A core library without the filters' exports: the error is drawn into the
+// frame (red, with the text), the render succeeds.
+TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
+  for (const Filter& f : {kFilters[0], kFilters[2]}) {
+    vptest::TempDir plugins, dir;
+    const std::string bundle = std::string(f.vf).substr(0, std::string(f.vf).find('='));
+    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", plugins.file(bundle + ".so"));
+    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
+    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    const vptest::ProgramResult r =
+        runVphost(f, kFormats[1], "progressive", dir.file("out_%03d.png"), {"VPHOST_PLUGIN_PATH=" + plugins.path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Frame out = readFrame(dir.file("out_001.png"));
+    size_t red = 0, black = 0, other = 0;
+    for (int y = 0; y < out.height; ++y)
+      for (int x = 0; x < out.width; ++x) {
+        const uint16_t* p = out.rowPtr(y) + 4 * x;
+        if (p[1] != 0 || p[2] != 0 || p[3] != 255) ++other;
+        red += p[0] == 255;
+        black += p[0] == 0;
+      }
+    EXPECT_EQ(other, 0u) << f.name;
+    EXPECT_GT(red, out.rgba.size() / 4 / 2) << f.name;
+    EXPECT_GT(black, 100u) << f.name;
+  }
+}
+
+TEST(FxFiltersMissingCore, WithoutTheCoreLibraryTheFactoryAnswersNull) {
+  vptest::TempDir plugins, dir;
+  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/fx-rgb-edge.so", plugins.file("fx-rgb-edge.so"));
+  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
+  const vptest::ProgramResult r = runVphost(kFilters[0], kFormats[0], "progressive", dir.file("out_%03d.png"),
+                                            {"VPHOST_PLUGIN_PATH=" + plugins.path()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("vphost: fx-rgb-edge: the filter could not be created: the core library cannot be opened"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(vptest::fileExists(dir.file("out_001.png")));
+}
+
+// The host's choice follows the plug-in's interface.
+TEST(FxFiltersHost, AnAfterEffectsHostIsRefused) {
+  vptest::TempDir dir;
+  const vptest::ProgramResult r =
+      vptest::runProgram({VP_VPHOST, "-host", "ae", "-start_number", "30", "-i", vptest::dataPath("city_%03d.png"),
+                          "-vf", "fx-rgb-edge", dir.file("o_%03d.png")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("is an FxPlug filter"), std::string::npos) << r.err;
+  const vptest::ProgramResult m =
+      vptest::runProgram({VP_VPHOST, "-host", "motion", "-start_number", "30", "-frames:v", "1", "-i",
+                          vptest::dataPath("city_%03d.png"), "-vf", "fx-yuv-edge", dir.file("o_%03d.png")});
+  EXPECT_EQ(m.exitCode, 0) << m.err;
+}
+
+}  // namespace
+
+namespace {
+
+// What the host asks of the effect objects besides renders.
+TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
+  for (const char* bundle : {"fx-rgb-edge", "fx-yuv-edge"}) {
+    vphost::FxModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", error)) << error;
+    vphost::MemorySource none({});
+    vphost::FxSession session(module, none, {});
+    ASSERT_TRUE(session.createFilter());
+    FxFilter* f = session.filter();
+    const FxProperties p = f->properties();
+    EXPECT_EQ(p.size(), 7u) << bundle;
+    EXPECT_EQ(p.at("SupportsRowBytes"), 1);
+    EXPECT_EQ(p.at("SupportsR408"), 0);
+    EXPECT_EQ(p.at("PixelIndependent"), 0);
+    EXPECT_EQ(p.at("EquivalentSMPTEWipeCode"), 0);
+    EXPECT_FALSE(f->variesOverTime());
+    ASSERT_TRUE(session.addParameters());
+    const bool yuv = std::string(bundle) == "fx-yuv-edge";
+    EXPECT_EQ(session.params().size(), yuv ? 12u : 10u);
+    EXPECT_EQ(session.params()[yuv ? 4 : 3].kind, vphost::FxParam::Kind::kGroupStart);
+    EXPECT_EQ(session.params()[yuv ? 4 : 3].id, yuv ? 5u : 4u);
+    FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(FxBitmap::initWithInfo(FxImageInfo{7, 5}));
+    unsigned w = 0, h = 0;
+    EXPECT_FALSE(f->getOutputWidth_height_withInput_withInfo(&w, nullptr, input.get(), {}));
+    EXPECT_EQ(w, 0u);
+    ASSERT_TRUE(f->getOutputWidth_height_withInput_withInfo(&w, &h, input.get(), {}));
+    EXPECT_EQ(w, 7u);
+    EXPECT_EQ(h, 5u);
+    bool hardware = true, software = false;
+    EXPECT_TRUE(f->frameSetup_inputInfo_hardware_software({}, input->imageInfo(), &hardware, &software));
+    EXPECT_FALSE(hardware);
+    EXPECT_TRUE(software);
+  }
+}
+
+}  // namespace

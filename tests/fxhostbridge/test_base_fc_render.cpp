@@ -1,0 +1,205 @@
+// The render adapter: quality gate, output buffer choice and layout, the
+// output format check, input-to-output copies, frame transfer into fields,
+// progress, and the processed-frame store.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "BaseFCRender.h"
+#include "FCImageDataStore.h"
+#include "fake_host.h"
+
+namespace {
+
+using fxtest::FakeHost;
+using fxtest::makeBitmap;
+
+// Sample i of a bitmap's rows holds a pattern of (x, y, channel).
+void pattern(FxBitmap& b) {
+  for (unsigned y = 0; y < b.height(); ++y) {
+    uint8_t* p = static_cast<uint8_t*>(b.dataPtrForPositionX_Y(0, y));
+    for (unsigned i = 0; i < 4 * b.width(); ++i) p[i] = static_cast<uint8_t>(i * 7 + y * 13 + 1);
+  }
+}
+
+struct Render {
+  FakeHost host;
+  FxRenderInfo info;
+  FxRef<FxBitmap> input, output;
+  Render(unsigned w, unsigned h, unsigned format, unsigned quality = 2, unsigned outFormat = 99, unsigned ow = 0) {
+    input = FxRef<FxBitmap>::adopt(makeBitmap(w, h, 8, format));
+    output = FxRef<FxBitmap>::adopt(makeBitmap(ow ? ow : w, h, 8, outFormat == 99 ? format : outFormat));
+    pattern(*input);
+    info.time = 2;
+    info.qualityLevel = quality;
+    host.setBitmap(2, input.get());
+  }
+};
+
+TEST(BaseFCRender, BelowHighQualityCopiesTheInputAndFailsSilently) {
+  for (const unsigned quality : {0u, 1u, 3u}) {
+    Render r(5, 3, kFxPixelFormatARGB, quality);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    EXPECT_FALSE(fc.conditionsValid());
+    EXPECT_FALSE(fc.errorMessage().has_value());
+    EXPECT_EQ(std::memcmp(r.output->dataPtr(), r.input->dataPtr(), 5 * 3 * 4), 0);
+  }
+}
+
+TEST(BaseFCRender, RgbaGetsAnOwnBufferOneChannelLonger) {
+  Render r(6, 2, kFxPixelFormatRGBA);
+  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+  fc.copyWholeInput = true;
+  ASSERT_TRUE(fc.conditionsValid());
+  EXPECT_TRUE(fc.useOutDataPtr());
+  EXPECT_EQ(fc.getOutputRowBytes(), 24);
+  unsigned char* plugin = fc.getOutputImagePtrPluginFormat();
+  EXPECT_NE(plugin, static_cast<unsigned char*>(r.output->dataPtr()));
+  EXPECT_EQ(fc.getOutputImagePtrARGB(), plugin - 1);
+  // The copy landed one channel in: the ARGB view's channel 1 is red.
+  EXPECT_EQ(fc.getOutputImagePtrARGB()[1], static_cast<uint8_t*>(r.input->dataPtr())[0]);
+  EXPECT_EQ(std::memcmp(plugin, r.input->dataPtr(), 6 * 2 * 4), 0);
+  FCImageDataStore* store = fc.createDataStore();
+  ASSERT_NE(store, nullptr);
+  store->transferToImage(r.output.get());
+  EXPECT_EQ(std::memcmp(r.output->dataPtr(), r.input->dataPtr(), 6 * 2 * 4), 0);
+  store->release();
+}
+
+TEST(BaseFCRender, WrongOutputFormatsAreNamed) {
+  const struct {
+    unsigned format;
+    const char* text;
+  } cases[] = {{4, "Wrong output Pixel Format 'R408'"},
+               {5, "Wrong output Pixel Format 'R4FL'"},
+               {7, "Wrong output Pixel Format 'Unknown'"}};
+  for (const auto& c : cases) {
+    fxtest::LogCapture log;
+    Render r(4, 4, kFxPixelFormatARGB, 2, c.format);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    EXPECT_FALSE(fc.conditionsValid());
+    ASSERT_TRUE(fc.errorMessage().has_value());
+    EXPECT_EQ(*fc.errorMessage(), c.text);
+    EXPECT_TRUE(log.has(std::string("Error message - ") + c.text));
+  }
+  EXPECT_EQ(getPixelFormatString(0), "RGBA");
+  EXPECT_EQ(getPixelFormatString(2), "ARGB");
+}
+
+TEST(BaseFCRender, MissingHostInterfacesAreNamed) {
+  const struct {
+    const char* withheld;
+    const char* text;
+  } cases[] = {{"FxTemporalImageAPI", "Could not load 'FxTemporalImageAPI'"},
+               {"FxParameterRetrievalAPI", "Could not retrieve 'FxParameterRetrievalAPI'"},
+               {"FxProgressAPI", "Could not retrieve 'FxProgressAPI'"}};
+  for (const auto& c : cases) {
+    Render r(4, 4, kFxPixelFormatARGB);
+    r.host.withheld.insert(c.withheld);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    EXPECT_FALSE(fc.conditionsValid());
+    ASSERT_TRUE(fc.errorMessage().has_value());
+    EXPECT_EQ(*fc.errorMessage(), c.text);
+  }
+}
+
+TEST(BaseFCRender, OwnBufferRowsAreNotRoundedUp) {
+  Render r(1919, 2, kFxPixelFormatARGB, 2, 99, 1920);
+  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+  ASSERT_TRUE(fc.conditionsValid());
+  EXPECT_TRUE(fc.useOutDataPtr()) << "sizes differ";
+  EXPECT_EQ(fc.getOutputRowBytes(), 7676);
+}
+
+TEST(BaseFCRender, ScaledCopiesRepeatOrPickColumns) {
+  struct Case {
+    unsigned inW, outW;
+  };
+  for (const Case c : {Case{720, 1440}, Case{720, 500}}) {
+    Render r(c.inW, 2, kFxPixelFormatARGB, 2, 99, c.outW);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    fc.copyWholeInput = true;
+    ASSERT_TRUE(fc.conditionsValid());
+    fc.setOutputSize(static_cast<float>(c.outW), 2.0f);
+    fc.copyInputToOutput();
+    const uint8_t* out = fc.getOutputImagePtrPluginFormat();
+    const uint8_t* in = static_cast<const uint8_t*>(r.input->dataPtr());
+    for (unsigned y = 0; y < 2; ++y)
+      for (unsigned x = 0; x < c.outW; ++x) {
+        const unsigned sx = static_cast<unsigned>(static_cast<float>(x) * (static_cast<float>(c.inW) / c.outW));
+        if (c.outW == 2 * c.inW) ASSERT_EQ(sx, x / 2);
+        ASSERT_EQ(std::memcmp(out + y * c.outW * 4 + 4 * x, in + y * r.input->rowBytes() + 4 * sx, 4), 0) << x;
+      }
+  }
+}
+
+TEST(BaseFCRender, TransferIntoALowerFieldTakesTheOddRows) {
+  const int w = 4, h = 480;
+  std::vector<uint8_t> frame(static_cast<size_t>(w) * 4 * h);
+  for (int y = 0; y < h; ++y) std::memset(frame.data() + y * w * 4, y % 251, w * 4);
+  FxRef<FxBitmap> lower = FxRef<FxBitmap>::adopt(makeBitmap(w, 240, 8, kFxPixelFormatARGB, 0, 1, kFxFieldLower));
+  BaseFCRender::transferDataToFXBitmap(frame.data(), w * 4, w, h, lower.get());
+  for (unsigned y = 0; y < 240; ++y)
+    ASSERT_EQ(static_cast<uint8_t*>(lower->dataPtrForPositionX_Y(3, y))[3], (2 * y + 1) % 251) << y;
+}
+
+TEST(BaseFCRender, TransferCentresAndConvertsToFloat) {
+  // A 2 x 2 16-bit frame into a 4 x 2 float bitmap: the columns 1 and 2.
+  const uint16_t frame[16] = {32767, 0, 16383, 32767, 32767, 32767, 32767, 32767,
+                              32767, 1, 2, 3, 32767, 4, 5, 6};
+  FxRef<FxBitmap> f = FxRef<FxBitmap>::adopt(makeBitmap(4, 2, 32, kFxPixelFormatARGB));
+  BaseFCRender::transferDataToFXBitmap(reinterpret_cast<unsigned char*>(const_cast<uint16_t*>(frame)), 16, 2, 2,
+                                       f.get());
+  const float* row0 = static_cast<const float*>(f->dataPtrForPositionX_Y(0, 0));
+  EXPECT_EQ(row0[0], 0.0f);
+  EXPECT_EQ(row0[4], 1.0f);
+  EXPECT_FLOAT_EQ(row0[6], 16383.0f / 32767.0f);
+  EXPECT_EQ(row0[12], 0.0f);
+}
+
+TEST(BaseFCRender, ProgressWithoutTotalNeitherReportsNorCancels) {
+  Render r(2, 2, kFxPixelFormatARGB);
+  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+  ASSERT_TRUE(fc.conditionsValid());
+  EXPECT_FALSE(fc.progress(3, 0));
+  EXPECT_TRUE(r.host.progressReports.empty());
+  EXPECT_FALSE(fc.progress(1, 4));
+  ASSERT_EQ(r.host.progressReports.size(), 1u);
+  EXPECT_EQ(r.host.progressReports[0], 0.25);
+  r.host.cancel = true;
+  EXPECT_TRUE(fc.progress(3, 0));
+  EXPECT_EQ(r.host.progressReports.size(), 1u);
+}
+
+TEST(BaseFCRender, MissingFunctionsAndParameters) {
+  fxtest::LogCapture log;
+  Render r(2, 2, kFxPixelFormatARGB);
+  r.host.values[3] = 1.75;
+  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+  ASSERT_TRUE(fc.conditionsValid());
+  EXPECT_EQ(fc.getFloatValue(3), 1.75f);
+  EXPECT_EQ(fc.getIntValue(3), 1);
+  EXPECT_EQ(fc.getDLLFunctionPtr("kxRez2XProc"), nullptr);
+  EXPECT_EQ(*fc.errorMessage(), "Could not load DLL function 'kxRez2XProc'");
+  // A name holding a conversion is inserted, never formatted.
+  EXPECT_EQ(fc.getDLLFunctionPtr("%s%n"), nullptr);
+  EXPECT_EQ(*fc.errorMessage(), "Could not load DLL function '%s%n'");
+  EXPECT_TRUE(log.has("Error message - Could not load DLL function '%s%n'"));
+}
+
+TEST(FCImageDataStore, ServesOnlyTheSecondFieldOfAWholeFrame) {
+  const struct {
+    double made, asked;
+    bool serves;
+  } cases[] = {{7.0, 7.5, true},  {7.0, 7.0, false}, {7.0, 8.0, false}, {7.0, 7.50011, false},
+               {7.5, 8.0, false}, {7.5, 7.5, false}, {7.5, 7.0, false}, {7.5, 8.5, false}};
+  for (const auto& c : cases) {
+    FCImageDataStore* s = FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame(
+        static_cast<char*>(std::malloc(16)), nullptr, 2, 2, 8, c.made);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->isInterLaceOfImage(c.asked), c.serves) << c.made << " " << c.asked;
+    if (s->releaseIfInvalidForFrame(c.asked) != nullptr) s->release();
+  }
+}
+
+}  // namespace
