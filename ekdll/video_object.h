@@ -131,7 +131,8 @@ bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeigh
 // Proc's body once the object is found: the result frame evaluated at time,
 // then written into the caller's buffer. An output buffer that cannot take
 // the output is refused with ERR_BAD_PLANE before anything is evaluated or
-// written. A status of the graph is returned as it is, the output untouched.
+// written. A status of the graph is returned as it is, the output untouched;
+// so is the output when the result has no frame at that time (0, uncached).
 // When anything throws (out of memory while evaluating or converting) the
 // result frame is left uncached and the exception passes on to
 // withVideoObject; the output is untouched, since convertARGB allocates
@@ -142,6 +143,8 @@ int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, i
   if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return ERR_BAD_PLANE;
   const int rc = result.getFrame(time);
   if (rc != 0) return rc;
+  // No frame at that time: nothing computed, nothing to write.
+  if (result.time == TIME_NONE) return 0;
   try {
     return convertARGB<T>(result, dst, dstRowBytes, dstWidth, dstHeight, true, grain);
   } catch (...) {
