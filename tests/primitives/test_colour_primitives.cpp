@@ -154,7 +154,7 @@ TEST(RgbToYuv8u, EveryTripleMatchesTheFixedPointFormula) {
   for (int k = 0; k < 3; ++k)
     for (int y = 0; y < kBatchH; ++y)
       for (int x = kBatchW; x < step; ++x) ASSERT_EQ(plane[k][size_t(y) * step + x], 0xA5);
-  EXPECT_EQ(refYuv8(100, 100, 100), (Px{99, 128, 128}));  // grey: the weights sum to 65536 - 1
+  EXPECT_EQ(refYuv8(100, 100, 100), (Px{100, 128, 128}));  // grey stays grey: the weights sum to 65536
   uint8_t keep[3] = {1, 2, 3};
   uint8_t* const missing[3] = {keep, nullptr, keep};
   EXPECT_EQ(vpp::rgbToYuv_8u_C3P3(rgb.data(), 3, missing, 1, {1, 1}), vpp::kNullPtrErr);
