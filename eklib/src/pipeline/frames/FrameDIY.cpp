@@ -119,7 +119,10 @@ int CFrameDIP<T>::computeFrame() {
 
   if (this->planeCount >= 3) {
     const int c = p != 0 ? 0 : 1;
-    parallelFor(2, [&](int k) { rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c); });
+    // Two planes of a fraction of a millisecond each: waking a team costs
+    // more than it saves, so the loop stays on the calling thread.
+    parallelFor(2, [&](int k) { rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c); },
+                ParallelOptions(0, 2));
   }
   return asked.status();
 }
