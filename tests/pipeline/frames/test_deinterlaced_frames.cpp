@@ -2,6 +2,7 @@
 // the deinterlace engine makes it tile by tile, the chroma line means, and
 // what missing inputs, a cancel and bad records do.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <memory>
@@ -164,6 +165,21 @@ TYPED_TEST(DeinterlacedFrameT, LumaIsTheEngineOverTheGridAndChromaTheLineMeans) 
     }
 }
 
+TYPED_TEST(DeinterlacedFrameT, OneThreadAndManyAgree) {
+  gCancelAt = 0;
+  Rig<TypeParam> many(300, 260), one(300, 260);
+  ASSERT_EQ(many.compute(20), 0);
+  EXPECT_EQ(gProgressCalls, 4);
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(1);
+  ASSERT_EQ(one.compute(20), 0);
+  omp_set_num_threads(saved);
+  for (int k = 0; k < 3; ++k)
+    for (int y = 0; y < 260; ++y)
+      ASSERT_EQ(std::memcmp(one.frame->planes[k].rowPtr(y), many.frame->planes[k].rowPtr(y), 300 * sizeof(TypeParam)), 0)
+          << k << " " << y;
+}
+
 TYPED_TEST(DeinterlacedFrameT, ChromaRowsAtHeight480) {
   Rig<TypeParam> rig(32, 480);
   gCancelAt = 0;
@@ -237,8 +253,8 @@ TYPED_TEST(DeinterlacedFrameT, TinyPlanes) {
   }
 }
 
-// Through the graph: evaluated by getFrame, cached, and 1 vs N threads alike
-// comes from the engine's own tests; here a repeat costs no progress call.
+// Through the graph: evaluated by getFrame and cached; a repeat costs no
+// progress call.
 TEST(DeinterlacedFrame, GetFrameCachesTheResult) {
   gCancelAt = 0;
   Rig<uint8_t> rig(64, 48);
