@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "bench_frames.h"
+#include "interlaced_sequence.h"
 #include "engines/di5/di5_frames.h"
 #include "engines/di5/di5_kernel.h"
 #include "image/core/parallel.h"
@@ -20,28 +21,8 @@ constexpr int kW = 704;
 constexpr int kH = 400;
 constexpr int kFrames = kDi5Frames;
 
-// A textured scene panning by (1.5, -0.5) samples per field, woven into
-// interlaced frames, plus seeded noise.
 template <class T>
-struct Sequence {
-  Image<T> frames[kFrames];
-  const Image<T>* pointers[kFrames];
-  Sequence() {
-    const double scale = sizeof(T) == 1 ? 1.0 : 128.0;
-    for (int k = 0; k < kFrames; ++k) {
-      frames[k].allocate(kW, kH);
-      vpbench::fillSeeded(frames[k], 0, 12, 7 + k);
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          const int field = 2 * k + (y & 1);
-          const double u = x - 1.5 * field, v = y + 0.5 * field;
-          const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v);
-          frames[k].at(x, y) = static_cast<T>((s + frames[k].at(x, y)) * scale);
-        }
-      pointers[k] = &frames[k];
-    }
-  }
-};
+using Sequence = vpbench::InterlacedSequence<T, kW, kH>;
 
 // The deinterlaced frame's tile grid: W / 128 columns and H / 128 rows, at
 // least 2 each; tiles of W / nx + 2 (at most W, made even) by H / ny + 2 (at

@@ -126,6 +126,42 @@ TEST(YuvToRgb8u, EveryTripleMatchesTheFixedPointFormula) {
     for (int k = 3 * kBatchW; k < step; ++k) ASSERT_EQ(rgb[size_t(y) * step + k], 0xA5);
 }
 
+// Every one of the 2^24 RGB triples from packed RGB into three planes,
+// whose rows carry a sentinel byte past the region.
+TEST(RgbToYuv8u, EveryTripleMatchesTheFixedPointFormula) {
+  Planes8 in;
+  const int step = kBatchW + 3;
+  std::vector<uint8_t> rgb(size_t(3) * kBatch), plane[3];
+  for (auto& p : plane) p.assign(size_t(step) * kBatchH, 0xA5);
+  uint8_t* const planes[3] = {plane[0].data(), plane[1].data(), plane[2].data()};
+  for (int first = 0; first < (1 << 24); first += kBatch) {
+    in.fill(first);
+    for (int i = 0; i < kBatch; ++i)
+      for (int k = 0; k < 3; ++k) rgb[size_t(3) * i + k] = in.p[k][i];
+    ASSERT_EQ(vpp::rgbToYuv_8u_C3P3(rgb.data(), 3 * kBatchW, planes, step, {kBatchW, kBatchH}), vpp::kOk);
+    int bad = 0;
+    for (int i = 0; i < kBatch && bad < 5; ++i) {
+      const Px t = in.at(i);
+      const size_t at = size_t(i / kBatchW) * step + i % kBatchW;
+      const Px got{plane[0][at], plane[1][at], plane[2][at]};
+      if (got != refYuv8(t.a, t.b, t.c)) {
+        ++bad;
+        ADD_FAILURE() << "RGB " << t << " gives " << got << ", want " << refYuv8(t.a, t.b, t.c);
+      }
+    }
+    ASSERT_EQ(bad, 0);
+  }
+  for (int k = 0; k < 3; ++k)
+    for (int y = 0; y < kBatchH; ++y)
+      for (int x = kBatchW; x < step; ++x) ASSERT_EQ(plane[k][size_t(y) * step + x], 0xA5);
+  EXPECT_EQ(refYuv8(100, 100, 100), (Px{100, 128, 128}));  // grey stays grey: the weights sum to 65536
+  uint8_t keep[3] = {1, 2, 3};
+  uint8_t* const missing[3] = {keep, nullptr, keep};
+  EXPECT_EQ(vpp::rgbToYuv_8u_C3P3(rgb.data(), 3, missing, 1, {1, 1}), vpp::kNullPtrErr);
+  EXPECT_EQ(vpp::rgbToYuv_8u_C3P3(rgb.data(), 3, planes, 1, {1, 0}), vpp::kSizeErr);
+  EXPECT_EQ(keep[0], 1);
+}
+
 TEST(YuvToRgb8u, StatedValuesAndRejections) {
   // Grey stays grey; full-scale chroma saturates; the floor rounds down.
   EXPECT_EQ(refRgbFromYuv8(100, 128, 128), (Px{100, 100, 100}));

@@ -46,6 +46,14 @@ inline Px refRgbFromYuv8(int y, int u, int v) {
           floorSat(t + 133168LL * (u - 128))};
 }
 
+// 8-bit analog RGB to YUV in 16.16, every shift a floor; V saturated.
+inline Px refYuv8(int r, int g, int b) {
+  auto floorDiv = [](long long n) { return static_cast<long long>(std::floor(n / 65536.0)); };
+  const long long s = 19595LL * r + 38470LL * g + 7471LL * b;
+  return {static_cast<int>(floorDiv(s)), static_cast<int>(floorDiv(floorDiv(65536LL * b - s + 32767) * 32244) + 128),
+          std::clamp(static_cast<int>(floorDiv(floorDiv(65536LL * r - s + 32767) * 57475) + 128), 0, 255)};
+}
+
 // 12-bit weights, truncated, then 16 added and saturated at 255.
 inline int refLuma12(int r, int g, int b) { return std::min(255, ((1053 * r + 2064 * g + 401 * b) >> 12) + 16); }
 inline int refLuma12(Px p) { return refLuma12(p.a, p.b, p.c); }

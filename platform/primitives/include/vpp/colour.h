@@ -1,6 +1,6 @@
 // Colour conversions: BT.601 studio-range YCbCr (8-bit integer arithmetic and
-// float of any sample range), analog YUV (8-bit integer arithmetic to RGB, and
-// float samples), and the 12-bit studio-range luma of the tile readers.
+// float of any sample range), analog YUV (8-bit integer arithmetic both ways,
+// and float samples), and the 12-bit studio-range luma of the tile readers.
 //
 // Layouts: P3 (three planes, one step), C3 (packed RGB) and AC4 (three colour
 // samples at offsets 0..2 of each 4-sample pixel, the fourth never read or
@@ -174,6 +174,26 @@ inline void yuvToRgbRow_8u(const uint8_t* y, const uint8_t* u, const uint8_t* v,
 inline constexpr auto yuvToRgb_8u_P3C3 = &colour_8u_P3Cn<yuvToRgbRow_8u, 3>;
 inline constexpr auto yuvToRgb_8u_C3 = &colour_8u_Cn<yuvToRgbRow_8u, 3>;
 inline constexpr auto rgbToYuv_8u_C3 = &colour_8u_Cn<rgbToYuvRow_8u, 3>;
+
+// Samples 0..2 of N-sample pixels into three planes, a chunk of a row at a
+// time through planar rows on the stack. src and dst must not overlap.
+template <ColourRow_8u rowFn, int N>
+inline int colour_8u_CnP3(const uint8_t* src, int srcStep, uint8_t* const dst[3], int dstStep, Roi roi) {
+  constexpr int kChunk = 256;
+  if (dst == nullptr) return kNullPtrErr;
+  return forRows(roi, [&](int y) {
+    const uint8_t* s = row(src, srcStep, y);
+    uint8_t* const d[3] = {row(dst[0], dstStep, y), row(dst[1], dstStep, y), row(dst[2], dstStep, y)};
+    alignas(16) uint8_t in[3][kChunk];
+    for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+      const int n = std::min(kChunk, roi.width - x0);
+      splitRow<uint8_t, N>(s + static_cast<ptrdiff_t>(N) * x0, in[0], in[1], in[2], n);
+      rowFn(in[0], in[1], in[2], d[0] + x0, d[1] + x0, d[2] + x0, n);
+    }
+  }, src, dst[0], dst[1], dst[2]);
+}
+
+inline constexpr auto rgbToYuv_8u_C3P3 = &colour_8u_CnP3<rgbToYuvRow_8u, 3>;
 
 // ---- studio-range luma in 12-bit fixed point --------------------------------
 //

@@ -1,0 +1,131 @@
+// Deinterlaced frames.
+#include "pipeline/frames/FrameDIY.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "engines/di5/di5_frames.h"
+#include "image/core/image_ops.h"
+#include "image/core/parallel.h"
+#include "pipeline/frames/tile_progress.h"
+#include "vpp/arith.h"
+
+DiTileGrid diTileGrid(int W, int H) {
+  DiTileGrid g;
+  g.nx = std::max(2, W / 128);
+  g.ny = std::max(2, H / 128);
+  const int w = std::min(W / g.nx + 2, W);
+  const int h = std::min(H / g.ny + 2, H);
+  g.tileW = (w + 1) & ~1;
+  g.tileH = (h + 3) & ~3;
+  return g;
+}
+
+int diFieldParity(int32_t time, int32_t step, int fieldFlag, int lowerFieldFirst) {
+  const int64_t r = static_cast<int64_t>(time) % step;  // sign of the time
+  const int f = (r <= step / 4 || r >= (3 * static_cast<int64_t>(step)) / 4) ? 1 : fieldFlag;
+  if (f == 1) return lowerFieldFirst == 0 ? 1 : 0;
+  return lowerFieldFirst;
+}
+
+namespace {
+
+template <class T>
+using Engine = int (*)(const Image<T>* const[], int, Image<T>*, int, int, int, int, int, int, float, float, int, float);
+
+template <class T>
+constexpr Engine<T> di5Engine() {
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return di5Frames_8u_Y;
+  else
+    return di5Frames_16s_Y;
+}
+
+// The 2-sample frame of src's luma into dst's, narrowed on planes too small
+// for it so that nothing is written outside the plane.
+template <class T>
+void copyLumaBorder(const Image<T>& src, Image<T>& dst) {
+  if (src.empty() || dst.empty()) return;
+  const int bx = std::min(2, src.width), by = std::min(2, src.height);
+  if constexpr (std::is_same_v<T, uint8_t>)
+    (void)copyBorder_8u(&src, &dst, bx, by);
+  else
+    (void)copyBorder_16s(&src, &dst, bx, by);
+}
+
+// Rows 2i + 1 + c of dst become the mean of rows 2i + c and 2i + 2 + c of
+// src (c = 0 keeps the even field, 1 the odd one), i < M; the rest of dst
+// is a copy of src.
+template <class T>
+void rebuildChromaRows(const Image<T>& src, Image<T>& dst, int c) {
+  if (src.empty()) return;
+  (void)copyImage(&src, &dst);
+  const int M = src.height / 2 - 2;
+  for (int i = 0; i < M; ++i)
+    vpp::addRow<T>(src.rowPtr(2 * i + c), src.rowPtr(2 * i + 2 + c), dst.rowPtr(2 * i + 1 + c), src.width, 1);
+}
+
+}  // namespace
+
+template <class T>
+CFrameDIP<T>::CFrameDIP(int w, int h, int32_t tol, FrameList* in, DependTimes* dep, DIParams* p, ProgressCallback cb,
+                        void* userData)
+    : CFrameP<T>(w, h, tol, in, dep), params(p), progress(cb), user(userData) {}
+
+template <class T>
+int CFrameDIP<T>::computeFrame() {
+  DependTimes* d = this->deps;
+  if (d == nullptr || d->count != kDi5Frames || d->step < 1 || params == nullptr || this->inputs == nullptr)
+    return ERR_BAD_DI_DEPENDS;
+  const DIParams pr = *params;
+  const int p = diFieldParity(this->time, d->step, d->fieldFlag, pr.lowerFieldFirst);
+
+  const Image<T>& own = this->planes[0];
+  const int W = own.width, H = own.height;
+  CFrameP<T>* in[kDi5Frames];
+  for (int i = 0; i < kDi5Frames; ++i) {
+    in[i] = dynamic_cast<CFrameP<T>*>(this->inputs->get(i));
+    if (in[i] == nullptr || in[i]->planes[0].width != W || in[i]->planes[0].height != H) return ERR_BAD_DI_DEPENDS;
+  }
+  const DiTileGrid grid = diTileGrid(W, H);
+
+  float balance = pr.balance;
+  for (int i = 0; i < kDi5Frames; ++i) {
+    if (in[i]->time >= 0) continue;
+    if (in[2]->time < 0) {
+      this->time = TIME_NONE;
+      return 0;
+    }
+    balance = 0.0f;
+    break;
+  }
+
+  copyLumaBorder(in[2]->planes[0], this->planes[0]);
+
+  const Image<T>* luma[kDi5Frames];
+  for (int i = 0; i < kDi5Frames; ++i) luma[i] = &in[i]->planes[0];
+  const int upperFirst = pr.lowerFieldFirst == 0 ? 1 : 0;
+  const float threshold = std::is_same_v<T, uint8_t> ? pr.threshold : 128.0f * pr.threshold;
+  TileProgress asked(progress, user, std::is_same_v<T, uint8_t> ? "CB: Progress  rc=" : nullptr);
+  // An exception of a tile is rethrown after the loop; the chroma is then
+  // not made and the frame stays uncached.
+  parallelFor(grid.count(), [&](int t) {
+    if (!asked.proceed()) return;
+    const int x = (t % grid.nx) * grid.tileW, y = (t / grid.nx) * grid.tileH;
+    if (x >= W || y >= H) return;
+    (void)di5Engine<T>()(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst, threshold,
+                         pr.fusion, pr.motionCandidates, balance);
+  });
+
+  if (this->planeCount >= 3) {
+    const int c = p != 0 ? 0 : 1;
+    // Two planes of a fraction of a millisecond each: waking a team costs
+    // more than it saves, so the loop stays on the calling thread.
+    parallelFor(2, [&](int k) { rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c); },
+                ParallelOptions(0, 2));
+  }
+  return asked.status();
+}
+
+template class CFrameDIP<uint8_t>;
+template class CFrameDIP<short>;

@@ -1,0 +1,305 @@
+// The deinterlacing video object through the loaded library: what it fetches
+// and asks, what it caches, cancels and callback errors, and its picture on
+// interlaced footage against the single-call deinterlacer and the original.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/loaded_library.h"
+#include "support/test_images.h"
+#include "vidproc.h"
+
+namespace {
+
+constexpr int kStep = 8;
+constexpr int kClipFrames = 5;
+
+vptest::Picture cityPicture(int n) {
+  return vptest::loadPng(vptest::dataPath("city_03" + std::to_string(std::min(n, 8)) + ".png"), 4);
+}
+
+// Interlaced frame k weaves fields 2k (even rows) and 2k + 1 (odd rows):
+// field n holds the rows of parity n mod 2 of city_0(30 + n).
+struct Clip {
+  std::vector<vptest::Picture> frames;
+  int W = 0, H = 0;
+  Clip() {
+    for (int k = 0; k < kClipFrames; ++k) {
+      vptest::Picture f = cityPicture(2 * k);
+      const vptest::Picture second = cityPicture(2 * k + 1);
+      const size_t row = size_t(f.width) * 4;
+      for (int y = 1; y < f.height; y += 2)
+        std::copy(second.rowPtr(y), second.rowPtr(y) + row, f.pixels.begin() + y * row);
+      frames.push_back(std::move(f));
+    }
+    W = frames[0].width;
+    H = frames[0].height;
+  }
+};
+
+const Clip& clip() {
+  static const Clip c;
+  return c;
+}
+
+// The host side: fetches and progress questions counted, answers settable.
+struct Host {
+  int fetches[kClipFrames] = {};
+  int otherFetches = 0;
+  int progressCalls = 0;
+  int cancelAt = 0;      // the progress call (counted from the last reset) that answers cancelAt != 0
+  int cancelAnswer = 0;  // its answer
+  int fetchAnswer = 0;   // non-zero: every fetch answers this
+  int depth = 1;
+  int totalFetches() const {
+    int n = otherFetches;
+    for (int f : fetches) n += f;
+    return n;
+  }
+  void resetCounts() {
+    for (int& f : fetches) f = 0;
+    otherFetches = progressCalls = 0;
+  }
+};
+
+int fetchFrame(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
+  Host& host = *static_cast<Host*>(user);
+  if (time < 0 || time % kStep != 0 || time / kStep >= kClipFrames) {
+    ++host.otherFetches;
+    return KX_CB_NO_FRAME;
+  }
+  ++host.fetches[time / kStep];
+  if (host.fetchAnswer != 0) return host.fetchAnswer;
+  const vptest::Picture& f = clip().frames[time / kStep];
+  if (w != f.width || h != f.height) return 1;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = static_cast<uint8_t*>(dst) + size_t(y) * rowBytes;
+    if (host.depth != 2)  // any other depth is written as bytes (and refused by the library)
+      std::memcpy(out, f.rowPtr(y), size_t(4) * w);
+    else
+      for (int i = 0; i < 4 * w; ++i) reinterpret_cast<short*>(out)[i] = short(f.rowPtr(y)[i] * 128);
+  }
+  *bytesPerSample = host.depth;
+  return 0;
+}
+
+int askProgress(void* user) {
+  Host& host = *static_cast<Host*>(user);
+  ++host.progressCalls;
+  return host.progressCalls == host.cancelAt ? host.cancelAnswer : 0;
+}
+
+class DeInterlaceExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(lib_.loaded()) << lib_.error();
+    init_ = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+    param_ = lib_.bind<decltype(&kxDeInterlaceParam)>("kxDeInterlaceParam");
+    proc_ = lib_.bind<decltype(&kxDeInterlaceProc)>("kxDeInterlaceProc");
+    clear_ = lib_.bind<decltype(&kxDeInterlaceClearCache)>("kxDeInterlaceClearCache");
+    free_ = lib_.bind<decltype(&kxObjFree)>("kxObjFree");
+    getId_ = lib_.bind<decltype(&kxObjGetId)>("kxObjGetId");
+    dif5_ = lib_.bind<decltype(&kxDIF5_8uARGB_Y)>("kxDIF5_8uARGB_Y");
+    ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && getId_ && dif5_);
+  }
+  void TearDown() override {
+    if (obj_ != nullptr) EXPECT_EQ(free_(obj_), 1);
+  }
+  // An object over the clip, upper field first.
+  void make(int mode) {
+    host_.depth = mode;
+    obj_ = init_(fetchFrame, askProgress, &host_, kStep, 0, clip().W, clip().H, mode);
+    ASSERT_NE(obj_, nullptr);
+    ASSERT_EQ(param_(obj_, 0, 2, 5.0f, 0.025f, 0.65f, kStep), 0);
+  }
+  int proc(int32_t time) { return proc_(obj_, &host_, time, out_.data(), pitch(), clip().W, clip().H); }
+  int pitch() const { return 4 * clip().W * host_.depth; }
+  void sentinel() { out_.assign(size_t(pitch()) * clip().H, 0x5a); }
+
+  vptest::LoadedLibrary lib_;
+  decltype(&kxDeInterlaceInit) init_ = nullptr;
+  decltype(&kxDeInterlaceParam) param_ = nullptr;
+  decltype(&kxDeInterlaceProc) proc_ = nullptr;
+  decltype(&kxDeInterlaceClearCache) clear_ = nullptr;
+  decltype(&kxObjFree) free_ = nullptr;
+  decltype(&kxObjGetId) getId_ = nullptr;
+  decltype(&kxDIF5_8uARGB_Y) dif5_ = nullptr;
+  Host host_;
+  ObjHandle* obj_ = nullptr;
+  std::vector<uint8_t> out_;
+};
+
+TEST_F(DeInterlaceExport, InitRefusesOtherModesAndNamesItsFamily) {
+  for (const int mode : {0, 3}) EXPECT_EQ(init_(fetchFrame, askProgress, nullptr, kStep, 0, 16, 16, mode), nullptr);
+  ObjHandle* h8 = init_(fetchFrame, askProgress, nullptr, kStep, 0, 16, 16, 1);
+  ObjHandle* h16 = init_(fetchFrame, askProgress, nullptr, kStep, 0, 16, 16, 2);
+  EXPECT_EQ(getId_(h8), KX_ID_DEINTERLACE_8U);
+  EXPECT_EQ(getId_(h16), KX_ID_DEINTERLACE_16U);
+  EXPECT_EQ(free_(h8), 1);
+  EXPECT_EQ(free_(h16), 1);
+  std::vector<uint8_t> out(64 * 16, 0x11);
+  EXPECT_EQ(param_(h8, 0, 2, 5, 0.025f, 0.65f, 8), ERR_BAD_HANDLE);
+  EXPECT_EQ(proc_(h8, nullptr, 16, out.data(), 64, 16, 16), ERR_BAD_HANDLE);
+  clear_(h8);
+  EXPECT_EQ(out, std::vector<uint8_t>(64 * 16, 0x11));
+}
+
+// At 8n and 8n + 4: each clip frame fetched once, 2 x 2 tiles asked per
+// output, and a repeat calls nothing.
+TEST_F(DeInterlaceExport, FetchesEachFrameOnceAndAsksOncePerTile) {
+  make(1);
+  sentinel();
+  ASSERT_EQ(proc(16), 0);
+  for (int k = 0; k < kClipFrames; ++k) EXPECT_EQ(host_.fetches[k], 1) << k;
+  EXPECT_EQ(host_.progressCalls, 4);
+  ASSERT_EQ(proc(20), 0);
+  EXPECT_EQ(host_.totalFetches(), 5);
+  EXPECT_EQ(host_.progressCalls, 8);
+  const std::vector<uint8_t> at20 = out_;
+  ASSERT_EQ(param_(obj_, 0, 2, 5.0f, 0.025f, 0.65f, kStep), 0);  // unchanged values keep the cache
+  sentinel();
+  ASSERT_EQ(proc(20), 0);
+  EXPECT_EQ(host_.totalFetches(), 5);
+  EXPECT_EQ(host_.progressCalls, 8);
+  EXPECT_EQ(out_, at20);
+}
+
+// A DI value recomputes only the deinterlaced frame; ClearCache everything;
+// small slider steps never add up to a stale result.
+TEST_F(DeInterlaceExport, ParamChangesRecomputeWhatTheyConcern) {
+  make(1);
+  sentinel();
+  ASSERT_EQ(proc(16), 0);
+  host_.resetCounts();
+  ASSERT_EQ(param_(obj_, 0, 3, 5.0f, 0.025f, 0.65f, kStep), 0);
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.totalFetches(), 0);
+  EXPECT_EQ(host_.progressCalls, 4);
+  ASSERT_EQ(param_(obj_, 0, 3, 5.03f, 0.025f, 0.65f, kStep), 0);  // within 0.05 of 5.0: kept
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.progressCalls, 4);
+  ASSERT_EQ(param_(obj_, 0, 3, 5.06f, 0.025f, 0.65f, kStep), 0);  // 0.06 from what the result was made with
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.progressCalls, 8);
+  ASSERT_EQ(param_(obj_, 0, 3, 5.12f, 0.025f, 0.65f, kStep), 0);
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.progressCalls, 12);
+  ASSERT_EQ(param_(obj_, 0, 3, 5.12f, 0.025f, 0.65f, 0), 0);  // no step: nothing changes
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.progressCalls, 12);
+  clear_(obj_);
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.totalFetches(), 5);
+  EXPECT_EQ(host_.progressCalls, 16);
+  ASSERT_EQ(param_(obj_, 0, 3, 5.12f, 0.025f, 0.65f, 2 * kStep), 0);  // a new step: the result again
+  host_.resetCounts();
+  ASSERT_EQ(proc(32), 0);
+  EXPECT_EQ(host_.progressCalls, 4);
+}
+
+// Cancel during the frame: status returned, output untouched; the next Proc
+// recomputes the frame without fetching.
+TEST_F(DeInterlaceExport, CancelLeavesTheOutputAndKeepsTheSources) {
+  make(1);
+  sentinel();
+  host_.cancelAt = 2;
+  host_.cancelAnswer = 1234;
+  EXPECT_EQ(proc(16), 1234);
+  EXPECT_EQ(out_, std::vector<uint8_t>(out_.size(), 0x5a));
+  EXPECT_EQ(host_.progressCalls, 2);
+  host_.cancelAt = 0;
+  host_.resetCounts();
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.totalFetches(), 0);
+  EXPECT_EQ(host_.progressCalls, 4);
+  EXPECT_NE(out_, std::vector<uint8_t>(out_.size(), 0x5a));
+}
+
+TEST_F(DeInterlaceExport, CallbackErrors) {
+  make(1);
+  struct Row { int answer, status; };
+  for (const Row& r : std::vector<Row>{{KX_CB_INTERRUPTED, ERR_FRAME_CANCELLED}, {7, ERR_FRAME_FETCH}}) {
+    sentinel();
+    host_.fetchAnswer = r.answer;
+    EXPECT_EQ(proc(16), r.status);
+    EXPECT_EQ(out_, std::vector<uint8_t>(out_.size(), 0x5a));
+  }
+  host_.fetchAnswer = 0;
+  host_.depth = 3;  // a depth the library does not know
+  EXPECT_EQ(proc(16), ERR_BAD_DEPTH);
+  host_.depth = 1;
+  ASSERT_EQ(proc(16), 0);
+  // No frame at the middle time: 0, output untouched, nothing cached.
+  sentinel();
+  host_.resetCounts();
+  EXPECT_EQ(proc(8 * 9), 0);
+  EXPECT_EQ(out_, std::vector<uint8_t>(out_.size(), 0x5a));
+  EXPECT_EQ(host_.progressCalls, 0);
+  // Outer frames missing: computed without the temporal part.
+  EXPECT_EQ(proc(0), 0);
+  EXPECT_EQ(host_.progressCalls, 4);
+}
+
+double lumaOf(const uint8_t* p) { return 0.299 * p[1] + 0.587 * p[2] + 0.114 * p[3]; }
+
+// Against the single-call deinterlacer on the same tiles, parity and field
+// order (their luma conversions differ, so only close), and against the
+// progressive original on the rebuilt rows, where it beats the line average.
+TEST_F(DeInterlaceExport, PictureAgreesWithTheSingleCallAndBeatsTheLineAverage) {
+  make(1);
+  const int W = clip().W, H = clip().H, P = 4 * W;
+  for (const int32_t time : {16, 20}) {
+    sentinel();
+    ASSERT_EQ(proc(time), 0);
+    const int parity = time == 16 ? 1 : 0;  // upper field first
+    const vptest::Picture truth = cityPicture(time == 16 ? 4 : 5);
+    void* fp[kClipFrames];
+    int rb[kClipFrames];
+    for (int k = 0; k < kClipFrames; ++k) fp[k] = const_cast<uint8_t*>(clip().frames[k].pixels.data()), rb[k] = P;
+    std::vector<uint8_t> single(size_t(P) * H, 0);
+    for (int k = 0; k < 4; ++k)
+      ASSERT_EQ(dif5_(fp, rb, W, H, kClipFrames, (k % 2) * 178, (k / 2) * 116, 178, 116, single.data(), P, parity, 1,
+                      5.0f, 0.025f, 2, 0.65f, 0),
+                1);
+    double toSingle = 0, obj = 0, average = 0;
+    int n = 0;
+    for (int y = parity ? 3 : 2; y < H - 3; y += 2)
+      for (int x = 2; x < W - 2; ++x, ++n) {
+        const double t = lumaOf(truth.rowPtr(y) + 4 * x), o = lumaOf(&out_[size_t(y) * P + 4 * x]);
+        const double s = lumaOf(&single[size_t(y) * P + 4 * x]);
+        const double a = (lumaOf(&out_[size_t(y - 1) * P + 4 * x]) + lumaOf(&out_[size_t(y + 1) * P + 4 * x])) / 2;
+        toSingle += (o - s) * (o - s);
+        obj += (o - t) * (o - t);
+        average += (a - t) * (a - t);
+      }
+    auto db = [&](double se) { return 10 * std::log10(255.0 * 255.0 * n / std::max(se, 1e-9)); };
+    std::printf("  time %d: object vs single call %.2f dB; vs original %.2f dB, line average %.2f dB\n", time,
+                db(toSingle), db(obj), db(average));
+    EXPECT_GT(db(toSingle), 35.0);
+    EXPECT_GT(db(obj), db(average) + 0.5);
+  }
+}
+
+// The 16-bit object: same counts, samples in 0..32767, alpha untouched.
+TEST_F(DeInterlaceExport, SixteenBitObject) {
+  make(2);
+  sentinel();
+  ASSERT_EQ(proc(20), 0);
+  EXPECT_EQ(host_.totalFetches(), 5);
+  EXPECT_EQ(host_.progressCalls, 4);
+  const short* s = reinterpret_cast<const short*>(out_.data());
+  bool inRange = true, alphaKept = true;
+  for (size_t i = 0; i < out_.size() / 2; ++i) {
+    if (i % 4 == 0) alphaKept = alphaKept && s[i] == 0x5a5a;
+    else inRange = inRange && s[i] >= 0 && s[i] <= 32767;
+  }
+  EXPECT_TRUE(inRange);
+  EXPECT_TRUE(alphaKept);
+}
+
+}  // namespace
