@@ -243,14 +243,18 @@ TEST(DirBandShrink, Refusals) {
     fillPlanes(img, cs.w, cs.h, 3);
     copyRec(img, before);
     EXPECT_EQ(run(img, a), cs.result);
-    if (cs.result == 0) EXPECT_TRUE(same(img, before));
+    if (cs.result == 0) {
+      EXPECT_TRUE(same(img, before));
+    }
     PlanarImage<int16_t> p3, p3before;
     fillPlanes(p3, cs.w, cs.h, 4);
     copyRec(p3, p3before);
     RefArgs b = args(true, true, cs.K);
     const int expect3 = (cs.w > 16 && cs.h > 16 && (cs.K == 4 || cs.K == 8)) ? 1 : 0;  // no thr test
     EXPECT_EQ(run(p3, b), expect3);
-    if (expect3 == 0) EXPECT_TRUE(same(p3, p3before));
+    if (expect3 == 0) {
+      EXPECT_TRUE(same(p3, p3before));
+    }
   }
   Image<int16_t> img(30, 30);
   const float w[8] = {1, 1, 1, 1, 1, 1, 1, 1};
@@ -323,7 +327,9 @@ TEST(DirBandShrink, OnePlaneFrameOnlyByMedian) {
     ASSERT_EQ(run(img, args(false, weighted, 8), 2), 1);
     for (int y = 0; y < 36; ++y)
       for (int x = 0; x < 40; ++x)
-        if (x < 8 || y < 8 || x >= 32 || y >= 28) ASSERT_EQ(img.rowPtr(y)[x], medianOnly.rowPtr(y)[x]);
+        if (x < 8 || y < 8 || x >= 32 || y >= 28) {
+          ASSERT_EQ(img.rowPtr(y)[x], medianOnly.rowPtr(y)[x]);
+        }
   }
 }
 

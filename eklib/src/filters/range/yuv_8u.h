@@ -16,11 +16,19 @@ inline void fromRgb(int R, int G, int B, uint8_t& Y, uint8_t& U, uint8_t& V) {
   V = clamp8((((R * 65536 - Yf + 32767) >> 16) * 57475 >> 16) + 128);
 }
 
-inline void toRgb(int Y, int U, int V, uint8_t& R, uint8_t& G, uint8_t& B) {
+// The inverse's constants: the cleaning path's, and the line-accent
+// sharpener's, one above each.
+struct Inverse {
+  int rv, gu, gv, bu;
+};
+inline constexpr Inverse kCleaningInverse{74710, 25820, 38075, 133168};
+inline constexpr Inverse kSharpenerInverse{74711, 25821, 38076, 133169};
+
+inline void toRgb(int Y, int U, int V, uint8_t& R, uint8_t& G, uint8_t& B, const Inverse& k = kCleaningInverse) {
   const int u = U - 128, v = V - 128;
-  R = clamp8((Y * 65536 + 74710 * v) >> 16);
-  G = clamp8((Y * 65536 - 25820 * u - 38075 * v) >> 16);
-  B = clamp8((Y * 65536 + 133168 * u) >> 16);
+  R = clamp8((Y * 65536 + k.rv * v) >> 16);
+  G = clamp8((Y * 65536 - k.gu * u - k.gv * v) >> 16);
+  B = clamp8((Y * 65536 + k.bu * u) >> 16);
 }
 
 }  // namespace yuv_8u
