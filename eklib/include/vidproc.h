@@ -147,11 +147,11 @@ int kxDIF5_8uARGB_Y(void** frames, int* rowBytes, int width, int height, int fra
                     int parity, int fieldOrder, float threshold, float fusion,
                     int motionCandidates, float balance, int flag);
 int mrwldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY,
-                 int roiWidth, int roiHeight, int reserved0, float* yRadius,
-                 float yThreshold, float ySharpness, float lineAccent, float reserved1,
-                 int reserved2, int ycMode, float* cRadius, float cSharpness,
-                 float cThreshold, float reserved3, float reserved4, float reserved5,
-                 int interlaced, int reserved6, float* bandWeights);
+                 int roiWidth, int roiHeight, int medianMode, float* yRadius,
+                 float yThreshold, float ySharpness, float lineAccent, float yFloor,
+                 int orientations, int ycMode, float* cRadius, float cSharpness,
+                 float cThreshold, float cFloor, float chromaGain, float edgeGain,
+                 int interlaced, int directional, float* bandWeights);
 /* One tile of an ARGB frame (depth 0: 8-bit, 1: 16-bit samples) read with a
  * 20-pixel margin from src, denoised jointly over R, G and B, and written into
  * the same rectangle of dst (a frame of the same size; alpha untouched).

@@ -156,14 +156,22 @@ inline void rgbToYuvRow_8u(const uint8_t* r, const uint8_t* g, const uint8_t* b,
   for (int i = 0; i < n; ++i) rgbToYuvPixel_8u(r[i], g[i], b[i], y[i], u[i], v[i]);
 }
 
-inline void yuvToRgbPixel_8u(int y, int u, int v, uint8_t& r, uint8_t& g, uint8_t& b) {
-  using namespace yuv16;
+// The inverse's constants: these, and a set one above each (the line-accent
+// sharpener's inverse).
+struct YuvInverse {
+  int rv, gu, gv, bu;
+};
+inline constexpr YuvInverse kYuvInverse{yuv16::kRV, yuv16::kGU, yuv16::kGV, yuv16::kBU};
+inline constexpr YuvInverse kYuvInverseRaised{yuv16::kRV + 1, yuv16::kGU + 1, yuv16::kGV + 1, yuv16::kBU + 1};
+
+inline void yuvToRgbPixel_8u(int y, int u, int v, uint8_t& r, uint8_t& g, uint8_t& b,
+                             const YuvInverse& k = kYuvInverse) {
   const int t = y << 16;
   u -= 128;
   v -= 128;
-  r = bt601::clamp8((t + kRV * v) >> 16);
-  g = bt601::clamp8((t - kGU * u - kGV * v) >> 16);
-  b = bt601::clamp8((t + kBU * u) >> 16);
+  r = bt601::clamp8((t + k.rv * v) >> 16);
+  g = bt601::clamp8((t - k.gu * u - k.gv * v) >> 16);
+  b = bt601::clamp8((t + k.bu * u) >> 16);
 }
 
 inline void yuvToRgbRow_8u(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* r, uint8_t* g, uint8_t* b,
