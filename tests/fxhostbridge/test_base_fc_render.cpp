@@ -127,7 +127,9 @@ TEST(BaseFCRender, ScaledCopiesRepeatOrPickColumns) {
     for (unsigned y = 0; y < 2; ++y)
       for (unsigned x = 0; x < c.outW; ++x) {
         const unsigned sx = static_cast<unsigned>(static_cast<float>(x) * (static_cast<float>(c.inW) / c.outW));
-        if (c.outW == 2 * c.inW) ASSERT_EQ(sx, x / 2);
+        if (c.outW == 2 * c.inW) {
+          ASSERT_EQ(sx, x / 2);
+        }
         ASSERT_EQ(std::memcmp(out + y * c.outW * 4 + 4 * x, in + y * r.input->rowBytes() + 4 * sx, 4), 0) << x;
       }
   }
