@@ -4,6 +4,8 @@
 // adjustments. Knows the host only through its accessors.
 #pragma once
 
+#include "algorithm_host.h"
+
 enum RGBEdgeParam : unsigned {
   kRGBEdgeRadius = 1,
   kRGBEdgeCrispness = 2,
@@ -33,31 +35,7 @@ struct RGBEdgeSettings {
 RGBEdgeSettings rgbEdgeSettings(float radius, float crispness, float sharpness, float details, float greenCrisp,
                                 float greenSharp, float blueCrisp, float blueSharp);
 
-class BaseRGBEdgeRender {
+class BaseRGBEdgeRender : public AlgorithmHost {
  public:
-  virtual ~BaseRGBEdgeRender() = default;
   virtual bool render();
-
-  virtual float getFloatValue(int id) = 0;
-  virtual int getIntValue(int id) = 0;
-  virtual bool isDeep() = 0;
-  virtual bool conditionsValid() = 0;
-  virtual unsigned char* allocatePtrData(unsigned long size) = 0;
-  virtual void releasePtrData() = 0;
-  virtual int getExtentWidth() = 0;
-  virtual int getExtentHeight() = 0;
-  virtual int getInputImageWidth() = 0;
-  virtual int getInputImageHeight() = 0;
-  virtual unsigned char* getInputImagePtr() = 0;
-  virtual int getInputImageRowBytes() = 0;
-  virtual int getExtentLeft() = 0;
-  virtual int getExtentTop() = 0;
-  virtual unsigned char* getOutputImagePtr() = 0;
-  virtual int getOutputRowBytes() = 0;
-  virtual void* getDLLFunctionPtr(const char* name) = 0;
-  virtual void setErrorMessage(const char* text) = 0;
-  virtual bool isHighQuality() = 0;
-  virtual bool progress(int done, int total) = 0;
-  virtual void checkForChanges() = 0;
-  virtual bool interlaced() = 0;
 };

@@ -67,6 +67,7 @@ class FCFilterEffect : public FxFilter {
 // The render adapter of a single-call filter algorithm: every accessor of the
 // algorithm forwarded to the framework adapter, built with the render's input
 // image, copying the whole input and not gathering fields; one tile buffer.
+// Algorithm derives from AlgorithmHost (algorithm_host.h).
 template <class Algorithm>
 class FCSingleCallAdapter : public Algorithm {
  public:

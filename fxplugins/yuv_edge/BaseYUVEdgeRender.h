@@ -4,6 +4,8 @@
 // back ("Processed YC") or before the sharpening ("Original YC").
 #pragma once
 
+#include "algorithm_host.h"
+
 enum YUVEdgeParam : unsigned {
   kYUVEdgeYRadius = 1,
   kYUVEdgeCrispness = 2,
@@ -29,33 +31,10 @@ struct YUVEdgeSettings {
 YUVEdgeSettings yuvEdgeSettings(float radius, float crispness, float sharpness, float details, float prefilter,
                                 float bleedRadius, float bleedThreshold);
 
-class BaseYUVEdgeRender {
+class BaseYUVEdgeRender : public AlgorithmHost {
  public:
-  virtual ~BaseYUVEdgeRender() = default;
   virtual bool render();
 
-  virtual float getFloatValue(int id) = 0;
-  virtual int getIntValue(int id) = 0;
-  virtual bool isDeep() = 0;
-  virtual bool conditionsValid() = 0;
-  virtual unsigned char* allocatePtrData(unsigned long size) = 0;
-  virtual void releasePtrData() = 0;
-  virtual int getExtentWidth() = 0;
-  virtual int getExtentHeight() = 0;
-  virtual int getInputImageWidth() = 0;
-  virtual int getInputImageHeight() = 0;
-  virtual unsigned char* getInputImagePtr() = 0;
-  virtual int getInputImageRowBytes() = 0;
-  virtual int getExtentLeft() = 0;
-  virtual int getExtentTop() = 0;
-  virtual unsigned char* getOutputImagePtr() = 0;
   virtual int getOutputImageHeight() = 0;
   virtual int getOutputImageWidth() = 0;
-  virtual int getOutputRowBytes() = 0;
-  virtual void* getDLLFunctionPtr(const char* name) = 0;
-  virtual void setErrorMessage(const char* text) = 0;
-  virtual bool isHighQuality() = 0;
-  virtual bool progress(int done, int total) = 0;
-  virtual void checkForChanges() = 0;
-  virtual bool interlaced() = 0;
 };
