@@ -140,12 +140,18 @@ template <class Ask, class Body>
   parallelFor(
       n,
       [&](int i) {
+        // The iteration runs on its own answer: a stop answered to another
+        // worker after this one was told to go does not undo that.
+        bool go = false;
         {
           std::lock_guard<std::mutex> lock(libraryCriticalSection());
-          if (status.load(std::memory_order_relaxed) == 0) status.store(ask(i), std::memory_order_relaxed);
+          if (status.load(std::memory_order_relaxed) == 0) {
+            const int rc = ask(i);
+            status.store(rc, std::memory_order_relaxed);
+            go = rc == 0;
+          }
         }
-        if (status.load(std::memory_order_acquire) != 0) return;
-        body(i);
+        if (go) body(i);
       },
       opt);
   return status.load();
