@@ -4,12 +4,17 @@
 // callback errors, and its grain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "support/address_space.h"
 #include "support/interlaced_clip.h"
 #include "support/loaded_library.h"
+#include "support/temp_dir.h"
 #include "vidproc.h"
 
 namespace {
@@ -41,7 +46,8 @@ class RezDI2XExports : public ::testing::Test {
     clear_ = lib_.bind<decltype(&kxRezDI2XClearCache)>("kxRezDI2XClearCache");
     free_ = lib_.bind<decltype(&kxObjFree)>("kxObjFree");
     getId_ = lib_.bind<decltype(&kxObjGetId)>("kxObjGetId");
-    ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && getId_);
+    trace_ = lib_.bind<decltype(&setDebugTrace)>("setDebugTrace");
+    ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && getId_ && trace_);
   }
   void TearDown() override {
     if (obj_ != nullptr) EXPECT_EQ(free_(obj_), 1);
@@ -76,6 +82,7 @@ class RezDI2XExports : public ::testing::Test {
   decltype(&kxRezDI2XClearCache) clear_ = nullptr;
   decltype(&kxObjFree) free_ = nullptr;
   decltype(&kxObjGetId) getId_ = nullptr;
+  decltype(&setDebugTrace) trace_ = nullptr;
   ClipHost host_;
   Settings settings_;
   ObjHandle* obj_ = nullptr;
@@ -302,6 +309,98 @@ TEST_F(RezDI2XExports, SixteenBitObjectAndItsGrain) {
   const double sd = std::sqrt(sum2 / n - (sum / n) * (sum / n));
   EXPECT_GT(sd, 3 * 128 * 0.85);
   EXPECT_LT(sd, 3 * 128 * 1.15);
+}
+
+// Handles of the other two families, and this family's on theirs: refused,
+// nothing read or written.
+TEST_F(RezDI2XExports, OtherFamiliesHandlesAreRefused) {
+  const auto rez2xInit = lib_.bind<decltype(&kxRez2XInit)>("kxRez2XInit");
+  const auto rez2xProc = lib_.bind<decltype(&kxRez2XProc)>("kxRez2XProc");
+  const auto diInit = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+  const auto diProc = lib_.bind<decltype(&kxDeInterlaceProc)>("kxDeInterlaceProc");
+  ASSERT_TRUE(rez2xInit && rez2xProc && diInit && diProc);
+  make();
+  ObjHandle* others[] = {rez2xInit(vptest::fetchClipFrame, nullptr, &host_, kStep, 1, 16, 16, 1),
+                         diInit(vptest::fetchClipFrame, nullptr, &host_, kStep, 1, 16, 16, 2)};
+  std::vector<uint8_t> out(size_t(4) * 32 * 32, 0x11);
+  for (ObjHandle* h : others) {
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(param_(h, kStep, 0, 2, 5, 0.025f, 0.65f, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0), ERR_BAD_HANDLE);
+    EXPECT_EQ(proc_(h, &host_, 16, out.data(), 4 * 32, 32, 32), ERR_BAD_HANDLE);
+    EXPECT_EQ(clear_(h), 0);
+    EXPECT_EQ(free_(h), 1);
+  }
+  EXPECT_EQ(rez2xProc(obj_, &host_, 16, out.data(), 4 * 32, 32, 32), ERR_BAD_HANDLE);
+  EXPECT_EQ(diProc(obj_, &host_, 16, out.data(), 4 * 32, 32, 32), ERR_BAD_HANDLE);
+  EXPECT_EQ(param_(nullptr, kStep, 0, 2, 5, 0.025f, 0.65f, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0), ERR_BAD_HANDLE);
+  EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0x11));
+  EXPECT_EQ(host_.totalFetches(), 0);
+}
+
+TEST_F(RezDI2XExports, EntryPointsWriteTheirTraceRecords) {
+  vptest::TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  ASSERT_EQ(trace_(1, dir.path().c_str()), 1);
+  EXPECT_EQ(init_(vptest::fetchClipFrame, nullptr, &host_, kStep, 1, clip().W, clip().H, 0), nullptr);
+  settings_.threshold = 0.3f;
+  make();
+  EXPECT_EQ(proc(16), 0);
+  EXPECT_EQ(clear_(obj_), 1) << "the record was written";
+  EXPECT_EQ(proc_(nullptr, nullptr, 0, nullptr, 0, 0, 0), ERR_BAD_HANDLE);
+  trace_(0, nullptr);
+  const std::string log = vptest::readFile(dir.file("kxtrace_log.txt"));
+  const std::string expected[] = {
+      "F: kxRezDI2XInit\n -- ", " 8 1, 352, 224 0 rc=0 \n",  // the refused Init shows handle 0
+      "F: kxRezDI2XInit\n -- ", " 8 1, 352, 224 1 rc=",
+      "F: kxRezDI2XParam\n -- ",
+      " 8 0 2  5.000000 0.025000 0.650000  0.300000 0.000000 0.650000 1.100000 1.100000   3 1 0 0 rc=0 \n",
+      "CB: Progress  rc= 0 \n",
+      "F: kxRezDI2XProc\n -- ", " 16 ", "  2816 704 448 - rc=0 \n",
+      "F: kxRezDI2XClearCache 1 \n",
+      "F: kxRezDI2XProc\n -- 0 0 0 0  0 0 0 - rc=2057 \n"};
+  size_t at = 0;
+  for (const std::string& e : expected) {
+    const size_t found = log.find(e, at);
+    ASSERT_NE(found, std::string::npos) << e << " in\n" << log.substr(0, 3000);
+    at = found + e.size();
+  }
+}
+
+// Short of memory while it recomputes its fields: Proc answers
+// VP_STATUS_OUT_OF_MEMORY with the output untouched, and nothing half-made
+// is taken as cached afterwards.
+TEST_F(RezDI2XExports, RunningOutOfMemoryIsAStatusAndLeavesTheOutputAlone) {
+#ifdef VP_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
+#else
+  const int code = vptest::runInChild([this] {
+    constexpr int kSide = 1024;
+    auto grey = [](void*, int32_t t, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
+      if (t < 0) return int(KX_CB_NO_FRAME);
+      for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(dst) + size_t(y) * rowBytes, 100, size_t(4) * w);
+      *bytesPerSample = 1;
+      return 0;
+    };
+    ObjHandle* h = init_(grey, vptest::askClipProgress, &host_, kStep, 1, kSide, kSide, 1);
+    if (h == nullptr) return 2;
+    std::vector<uint8_t> out(size_t(4) * 64 * 64, 7);
+    if (param_(h, kStep, 0, 2, 5, 0.025f, 0.65f, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0) != 0) return 3;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != 0) return 4;
+    std::fill(out.begin(), out.end(), uint8_t(7));
+    // Motion candidates: the deinterlaced frames and the 2x frame again.
+    if (param_(h, kStep, 0, 3, 5, 0.025f, 0.65f, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0) != 0) return 5;
+    if (!vptest::limitAddressSpace(4 * 1024)) return 6;
+    const int calls = host_.progressCalls;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != VP_STATUS_OUT_OF_MEMORY) return 7;
+    for (const uint8_t v : out)
+      if (v != 7) return 8;
+    const int after = host_.progressCalls;
+    if (proc_(h, &host_, 32, out.data(), 4 * 64, 64, 64) != VP_STATUS_OUT_OF_MEMORY) return 9;
+    if (after == calls || host_.progressCalls == after) return 10;  // it tried again: nothing was cached
+    return 0;
+  });
+  EXPECT_EQ(code, 0) << "negative: the child died of that signal";
+#endif
 }
 
 }  // namespace
