@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/grey_frame.h"
 #include "support/interlaced_clip.h"
 #include "support/loaded_library.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,9 @@ class RezDI2XExports : public ::testing::Test {
     ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && getId_ && trace_);
   }
   void TearDown() override {
-    if (obj_ != nullptr) EXPECT_EQ(free_(obj_), 1);
+    if (obj_ != nullptr) {
+      EXPECT_EQ(free_(obj_), 1);
+    }
   }
   void make(int mode = 1, int32_t frameDuration = kStep) {
     host_.depth = mode;
@@ -275,7 +278,7 @@ TEST_F(RezDI2XExports, FrameDurationOneIsRefusedWithoutCallingBack) {
   EXPECT_FALSE(untouched());
 }
 
-// The 16-bit object: the same counts, samples in 0..32767, alpha untouched,
+// The 16-bit object: the same counts, samples not negative, alpha untouched,
 // and grain of 3 (8-bit units) adds noise of about 3 x 128.
 TEST_F(RezDI2XExports, SixteenBitObjectAndItsGrain) {
   make(2);
@@ -288,7 +291,7 @@ TEST_F(RezDI2XExports, SixteenBitObjectAndItsGrain) {
     if (i % 4 == 0)
       alphaKept = alphaKept && s[i] == 0x5a5a;
     else
-      inRange = inRange && s[i] >= 0 && s[i] <= 32767;
+      inRange = inRange && s[i] >= 0;  // a short holds no more than 32767
   }
   EXPECT_TRUE(inRange);
   EXPECT_TRUE(alphaKept);
@@ -375,13 +378,7 @@ TEST_F(RezDI2XExports, RunningOutOfMemoryIsAStatusAndLeavesTheOutputAlone) {
 #else
   const int code = vptest::runInChild([this] {
     constexpr int kSide = 1024;
-    auto grey = [](void*, int32_t t, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
-      if (t < 0) return int(KX_CB_NO_FRAME);
-      for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(dst) + size_t(y) * rowBytes, 100, size_t(4) * w);
-      *bytesPerSample = 1;
-      return 0;
-    };
-    ObjHandle* h = init_(grey, vptest::askClipProgress, &host_, kStep, 1, kSide, kSide, 1);
+    ObjHandle* h = init_(vptest::fetchGreyFrame, vptest::askClipProgress, &host_, kStep, 1, kSide, kSide, 1);
     if (h == nullptr) return 2;
     std::vector<uint8_t> out(size_t(4) * 64 * 64, 7);
     if (param_(h, kStep, 0, 2, 5, 0.025f, 0.65f, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0) != 0) return 3;
