@@ -41,23 +41,11 @@ void BM_rez2xProc(benchmark::State& st) {
   ArgbClip clip(w, h);
   ObjHandle* obj = init(vpbench::serveClip, nullptr, &clip, kStep, 1, w, h, 1);
   std::vector<uint8_t> out(size_t(16) * w * h);
-  const int saved = omp_get_max_threads();
-  omp_set_num_threads(threads);
-  int32_t t = 3 * kStep;
-  for (int i = 0; i < 8; ++i, t += kStep) {  // fill the cache: every later Proc fetches one frame
+  vpbench::timeOutputs(st, threads, 3 * kStep, kStep, 8, "frames/s", [&](int32_t t) {
     (void)param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0);
-    (void)proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h);
-  }
-  for (auto _ : st) {
-    (void)param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0);
-    if (proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h) != 0) st.SkipWithError("Proc failed");
-    t += kStep;
-    benchmark::ClobberMemory();
-  }
-  omp_set_num_threads(saved);
+    return proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h);
+  });
   (void)release(obj);
-  st.counters["threads"] = threads;
-  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The engine alone: the 2x luma of one frame over the object's grid at its

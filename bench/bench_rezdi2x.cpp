@@ -56,23 +56,11 @@ void BM_deInterlaceProc(benchmark::State& st) {
   auto* clip = const_cast<ArgbClip*>(&interlacedClip());
   ObjHandle* obj = init(vpbench::serveClip, nullptr, clip, kStep, 1, kW, kH, 1);
   std::vector<uint8_t> out(size_t(4) * kW * kH);
-  const int saved = omp_get_max_threads();
-  omp_set_num_threads(threads);
-  int32_t t = 2 * kStep;
-  for (int i = 0; i < 4; ++i, t += kStep) {  // fill the cache: every later Proc fetches one frame
+  vpbench::timeOutputs(st, threads, 2 * kStep, kStep, 4, "frames/s", [&](int32_t t) {
     (void)param(obj, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, kStep);
-    (void)proc(obj, clip, t, out.data(), 4 * kW, kW, kH);
-  }
-  for (auto _ : st) {
-    (void)param(obj, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, kStep);
-    if (proc(obj, clip, t, out.data(), 4 * kW, kW, kH) != 0) st.SkipWithError("Proc failed");
-    t += kStep;
-    benchmark::ClobberMemory();
-  }
-  omp_set_num_threads(saved);
+    return proc(obj, clip, t, out.data(), 4 * kW, kW, kH);
+  });
   (void)release(obj);
-  st.counters["threads"] = threads;
-  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Args: threads (0: all cores), sharpEdge x 100.
@@ -90,28 +78,12 @@ void BM_rezDI2XProc(benchmark::State& st) {
   auto* clip = const_cast<ArgbClip*>(&interlacedClip());
   ObjHandle* obj = init(vpbench::serveClip, nullptr, clip, kStep, 1, kW, kH, 1);
   std::vector<uint8_t> out(size_t(16) * kW * kH);
-  auto setParams = [&] {
+  vpbench::timeOutputs(st, threads, 4 * kStep, kStep / 2, 8, "fields/s", [&](int32_t t) {
     (void)param(obj, kStep, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, 4.0f, 0.0f, 0.65f, 1.1f,
                 sharpEdge, 3, 1, 0, 0);
-  };
-  const int saved = omp_get_max_threads();
-  omp_set_num_threads(threads);
-  const int32_t field = kStep / 2;
-  int32_t t = 4 * kStep;
-  for (int i = 0; i < 8; ++i, t += field) {  // fill the cache: every later Proc makes one new field
-    setParams();
-    (void)proc(obj, clip, t, out.data(), 8 * kW, 2 * kW, 2 * kH);
-  }
-  for (auto _ : st) {
-    setParams();
-    if (proc(obj, clip, t, out.data(), 8 * kW, 2 * kW, 2 * kH) != 0) st.SkipWithError("Proc failed");
-    t += field;
-    benchmark::ClobberMemory();
-  }
-  omp_set_num_threads(saved);
+    return proc(obj, clip, t, out.data(), 8 * kW, 2 * kW, 2 * kH);
+  });
   (void)release(obj);
-  st.counters["threads"] = threads;
-  st.counters["fields/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The engines alone, what one output asks of them. Args: threads (0: all

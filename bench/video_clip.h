@@ -79,4 +79,26 @@ inline int threadsOf(const benchmark::State& st, int arg) {
   return st.range(arg) > 0 ? static_cast<int>(st.range(arg)) : omp_get_num_procs();
 }
 
+// Times one output a benchmark iteration, as a plug-in asks for them: at
+// start, start + step, ... on `threads` threads, the first `warm` outputs
+// untimed (they fill the object's cache). render(t) makes the output at t
+// (Param, then Proc) and answers Proc's status. The rate is reported under
+// rateName.
+template <class Render>
+void timeOutputs(benchmark::State& st, int threads, int32_t start, int32_t step, int warm, const char* rateName,
+                 Render&& render) {
+  const int saved = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  int32_t t = start;
+  for (int i = 0; i < warm; ++i, t += step) (void)render(t);
+  for (auto _ : st) {
+    if (render(t) != 0) st.SkipWithError("Proc failed");
+    t += step;
+    benchmark::ClobberMemory();
+  }
+  omp_set_num_threads(saved);
+  st.counters["threads"] = threads;
+  st.counters[rateName] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+}
+
 }  // namespace vpbench
