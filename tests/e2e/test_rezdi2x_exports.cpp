@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,15 +137,37 @@ TEST_F(RezDI2XExports, FieldRatePlaybackFetchesEachFrameOnce) {
   EXPECT_EQ(out_, last);
 }
 
-// The two fields of one frame show its two fields: upper field first, the
-// field at 8n keeps the even rows of frame n, the one at 8n + 4 the odd rows;
-// the output differs between them.
-TEST_F(RezDI2XExports, TheTwoFieldsOfAFrameDiffer) {
+double lumaOf(const uint8_t* p) { return 0.299 * p[1] + 0.587 * p[2] + 0.114 * p[3]; }
+
+// Each output field shows its own picture: the samples of the 2x output at
+// the input positions (even rows and columns), against the progressive
+// picture of that field and of the fields before and after it, inside a
+// margin of 8: the two fields of one frame (upper first: the even rows of
+// frame 2 at 16, its odd rows at 20). The right picture must be the closest
+// by a clear margin (a field of the wrong parity or frame fails).
+TEST_F(RezDI2XExports, EachFieldShowsItsOwnPicture) {
   make();
-  ASSERT_EQ(proc(16), 0);
-  const std::vector<uint8_t> first = out_;
-  ASSERT_EQ(proc(20), 0);
-  EXPECT_NE(out_, first);
+  const int W = clip().W, H = clip().H, P = pitch();
+  for (const int32_t time : {16, 20}) {
+    ASSERT_EQ(proc(time), 0) << time;
+    const int field = time / kField;
+    double psnr[3];
+    for (int d = -1; d <= 1; ++d) {
+      const vptest::Picture truth = vptest::cityPicture(field + d);
+      double se = 0;
+      int n = 0;
+      for (int y = 8; y < H - 8; ++y)
+        for (int x = 8; x < W - 8; ++x, ++n) {
+          const double e = lumaOf(&out_[size_t(2 * y) * P + 8 * x]) - lumaOf(truth.rowPtr(y) + 4 * x);
+          se += e * e;
+        }
+      psnr[d + 1] = 10 * std::log10(255.0 * 255.0 * n / std::max(se, 1e-9));
+    }
+    std::printf("  field %d: %.2f dB to its picture, %.2f / %.2f dB to the fields before / after\n", field, psnr[1],
+                psnr[0], psnr[2]);
+    EXPECT_GT(psnr[1], psnr[0] + 1.0) << time;
+    EXPECT_GT(psnr[1], psnr[2] + 1.0) << time;
+  }
 }
 
 // What a Param change recomputes: a DI value the deinterlaced frames and
