@@ -20,6 +20,16 @@ struct DeInterlaceObject : VideoObject {
   explicit DeInterlaceObject(int32_t frameDuration) : deps(frameDuration) {}
   virtual Frame& resultFrame() = 0;
   virtual int render(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) = 0;
+
+  // A new frame step uncaches the result, which was made from the source
+  // times of the old one; the values are stored as storeDIValues says.
+  void param(int32_t frameDuration, const DIParams& next) {
+    if (frameDuration > 0 && frameDuration != deps.step) {
+      deps.step = frameDuration;
+      resultFrame().time = TIME_NONE;
+    }
+    if (storeDIValues(params, next, resultFrame().time != TIME_NONE)) resultFrame().time = TIME_NONE;
+  }
 };
 
 template <class T>

@@ -18,23 +18,11 @@ VP_EXPORT ObjHandle* kxDeInterlaceInit(FrameGetCallback getFrame, ProgressCallba
   });
 }
 
-// Values that differ from the stored ones by no more than the change bounds
-// are not stored: the cached result then matches the stored values however
-// many small steps a slider makes. A new frame step uncaches the result,
-// which was made from the source times of the old one.
 VP_EXPORT int kxDeInterlaceParam(ObjHandle* handle, int lowerFieldFirst, int motionCandidates, float threshold,
                                  float fusion, float balance, int32_t frameDuration) {
   return withVideoObject<DeInterlaceObject>(handle, kDeInterlaceIds, int(ERR_BAD_HANDLE),
                                             [&](DeInterlaceObject& c, uint32_t) {
-    if (frameDuration > 0 && frameDuration != c.deps.step) {
-      c.deps.step = frameDuration;
-      c.resultFrame().time = TIME_NONE;
-    }
-    const DIParams next{lowerFieldFirst, motionCandidates, threshold, fusion, balance};
-    if (diValuesChanged(c.params, next)) {
-      c.resultFrame().time = TIME_NONE;
-      c.params = next;
-    }
+    c.param(frameDuration, DIParams{lowerFieldFirst, motionCandidates, threshold, fusion, balance});
     return 0;
   });
 }

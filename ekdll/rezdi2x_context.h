@@ -67,19 +67,17 @@ class RezDI2XContext final : public RezDI2XObject {
 
   // The deinterlaced frames and the 2x frame hold what was computed from the
   // source times of one step: a new step uncaches them; the source frames
-  // keep their times. DI values are stored only when they differ enough from
-  // the stored ones, which are then those every cached deinterlaced frame
-  // was made with, however many small steps a slider makes.
+  // keep their times. DI values are stored over cached deinterlaced frames
+  // only when they differ enough (storeDIValues).
   void param(int32_t frameDuration, const DIParams& di, const Rez2XParams& next) override {
     if (frameDuration > 0 && (frameDuration != diDeps->step || frameDuration / 2 != deps->step)) {
       diDeps->step = frameDuration;
       deps->step = frameDuration / 2;
       uncacheFields();
     }
-    if (diValuesChanged(*diParams, di)) {
-      *diParams = di;
-      uncacheFields();
-    }
+    bool anyField = false;
+    diFrames->forEach([&](const CFrameDIP<T>& f) { anyField |= f.time != TIME_NONE; });
+    if (storeDIValues(*diParams, di, anyField)) uncacheFields();
     store2XValues(*result, *params, next);
     if (setSourceChroma(*sources, next.chromaSpatial, true)) (void)result->invalidate();
   }

@@ -131,4 +131,31 @@ TEST(RezDI2XContext, ParamUncachesWhatAChangeConcerns) {
   }
 }
 
+// The first Param of either deinterlacing object takes its values even when
+// they lie within the change bounds of the defaults (fusion 0.025 against
+// 0.03): nothing was made with the defaults yet. Over cached frames such a
+// step is not stored.
+TEST(RezDI2XContext, FirstParamTakesValuesCloseToTheDefaults) {
+  const vptest::InterlacedClip& clip = vptest::interlacedClip();
+  vptest::ClipHost host;
+  const DIParams defaults;
+  DIParams close = defaults;
+  close.fusion = defaults.fusion - 0.005f;
+  RezDI2XContext<uint8_t> rez(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
+  rez.param(kStep, close, noChromaMedian());
+  EXPECT_EQ(rez.diParams->fusion, close.fusion);
+  DeInterlaceContext<uint8_t> single(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
+  single.param(kStep, close);
+  EXPECT_EQ(single.params.fusion, close.fusion);
+
+  ASSERT_EQ(single.result->getFrame(16), 0);
+  ASSERT_EQ(rez.result->getFrame(16), 0);
+  single.param(kStep, defaults);
+  rez.param(kStep, defaults, noChromaMedian());
+  EXPECT_EQ(single.params.fusion, close.fusion);
+  EXPECT_EQ(rez.diParams->fusion, close.fusion);
+  EXPECT_EQ(single.result->time, 16);
+  EXPECT_EQ(rez.result->time, 16);
+}
+
 }  // namespace

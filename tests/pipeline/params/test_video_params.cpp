@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "pipeline/params/video_params.h"
 
@@ -79,6 +80,30 @@ TEST(VideoParams, ChangeRules) {
   }
   EXPECT_FALSE(rez2XValuesChanged(Rez2XParams{}, Rez2XParams{}));
   EXPECT_FALSE(diValuesChanged(DIParams{}, DIParams{}));
+}
+
+// A change within the bounds is stored only while nothing made with the
+// stored values is cached; a change beyond them always, and asks for the
+// frames to be recomputed.
+TEST(VideoParams, DeinterlacingValuesAreStoredOverCachedFramesOnlyWhenChanged) {
+  struct Row {
+    DIParams next;
+    bool anyCached, recompute;
+    float storedFusion;
+  };
+  const DIParams base{0, 2, 5.0f, 0.03f, 0.65f};
+  const std::vector<Row> rows = {
+      {{0, 2, 5.0f, 0.025f, 0.65f}, false, false, 0.025f},  // nothing cached: stored
+      {{0, 2, 5.0f, 0.025f, 0.65f}, true, false, 0.03f},    // within the bound over cached frames: kept
+      {{0, 2, 5.0f, 0.045f, 0.65f}, true, true, 0.045f},    // beyond it
+      {{0, 3, 5.0f, 0.025f, 0.65f}, true, true, 0.025f},    // an int field
+  };
+  for (const Row& r : rows) {
+    DIParams stored = base;
+    EXPECT_EQ(storeDIValues(stored, r.next, r.anyCached), r.recompute) << r.next.fusion << " " << r.anyCached;
+    EXPECT_EQ(stored.fusion, r.storedFusion);
+    EXPECT_EQ(stored.motionCandidates, r.recompute || !r.anyCached ? r.next.motionCandidates : 2);
+  }
 }
 
 }  // namespace

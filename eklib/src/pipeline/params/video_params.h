@@ -64,3 +64,18 @@ inline bool diValuesChanged(const DIParams& stored, const DIParams& next) {
          floatChanged(stored.threshold, next.threshold, 0.05) || floatChanged(stored.fusion, next.fusion, 0.01) ||
          floatChanged(stored.balance, next.balance, 0.05);
 }
+
+// Stores the deinterlacing values `next` when they differ enough from
+// `stored` (true: the frames made with the stored ones must be recomputed),
+// or, while nothing made with the stored values is cached (anyCached false),
+// whatever they are. A small change is not stored over cached frames, so the
+// stored values stay those the cached frames were made with, however many
+// small steps a slider makes.
+inline bool storeDIValues(DIParams& stored, const DIParams& next, bool anyCached) {
+  if (diValuesChanged(stored, next)) {
+    stored = next;
+    return true;
+  }
+  if (!anyCached) stored = next;
+  return false;
+}
