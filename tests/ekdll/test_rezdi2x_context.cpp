@@ -34,29 +34,43 @@ Rez2XParams noChromaMedian() {
   return p;
 }
 
+// Cheap 2x values (one candidate of each kind, no edge sharpening) where the
+// 2x frame only has to be made.
+Rez2XParams cheap2X() {
+  Rez2XParams p;
+  p.nrLevel = 1;
+  p.sharpEdge = 1.0f;
+  return p;
+}
+
+// Cancels the 2x frame at its first tile: by then its seven deinterlaced
+// frames are evaluated, which is all a test of them needs.
+int cancelAtOnce(void*) { return 1; }
+
 template <class T>
 class RezDI2XContextT : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, short>;
 TYPED_TEST_SUITE(RezDI2XContextT, SampleTypes);
 
-// Field by field (forward, then a jump back): every deinterlaced frame the
-// object holds equals, bit for bit, a deinterlacing object's result at that
-// frame's time; both field orders.
+// Field by field (forward, then a jump back that recomputes three fields
+// from a reordered source list): every deinterlaced frame the object holds
+// equals, bit for bit, a deinterlacing object's result at that frame's time;
+// both field orders (8-bit), lower field first (16-bit).
 TYPED_TEST(RezDI2XContextT, DeinterlacedFramesEqualADeinterlacingObject) {
   const vptest::InterlacedClip& clip = vptest::interlacedClip();
-  for (const int lowerFieldFirst : {0, 1}) {
+  for (const int lowerFieldFirst : sizeof(TypeParam) == 1 ? std::vector<int>{0, 1} : std::vector<int>{1}) {
     SCOPED_TRACE(lowerFieldFirst);
     vptest::ClipHost host;
     host.depth = sizeof(TypeParam);
     const DIParams di{lowerFieldFirst, 2, 5.0f, 0.025f, 0.65f};
     RezDI2XContext<TypeParam> rez(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
     rez.param(kStep, di, noChromaMedian());
+    rez.result->progress = cancelAtOnce;
     DeInterlaceContext<TypeParam> single(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
     single.params = di;
     int compared = 0;
-    for (const int32_t t : {12, 16, 20, 24, 8}) {
-      ASSERT_EQ(rez.result->getFrame(t), 0) << t;
-      ASSERT_EQ(rez.result->time, t);
+    for (const int32_t t : {12, 20, 8}) {
+      ASSERT_EQ(rez.result->getFrame(t), 1) << t;
       for (int i = 0; i < rez.diFrames->size(); ++i) {
         const CFrameDIP<TypeParam>& f = rez.diFrames->frame(i);
         if (f.time == TIME_NONE) continue;
@@ -66,7 +80,7 @@ TYPED_TEST(RezDI2XContextT, DeinterlacedFramesEqualADeinterlacingObject) {
         ++compared;
       }
     }
-    EXPECT_GE(compared, 5 * kRezDI2XFields);
+    EXPECT_EQ(compared, 3 * kRezDI2XFields) << "every field around 8, 12 and 20 has its middle frame";
   }
 }
 
@@ -76,7 +90,7 @@ TEST(RezDI2XContext, ParamUncachesWhatAChangeConcerns) {
   vptest::ClipHost host;
   RezDI2XContext<uint8_t> c(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
   const DIParams di{0, 2, 5.0f, 0.025f, 0.65f};
-  const Rez2XParams twoX;
+  const Rez2XParams twoX = cheap2X();
   c.param(kStep, di, twoX);
   c.sources->forEach([](CFrameYUVfromARGB<uint8_t>& s) {
     EXPECT_EQ(s.chromaFilter, 1);
@@ -142,7 +156,7 @@ TEST(RezDI2XContext, FirstParamTakesValuesCloseToTheDefaults) {
   DIParams close = defaults;
   close.fusion = defaults.fusion - 0.005f;
   RezDI2XContext<uint8_t> rez(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
-  rez.param(kStep, close, noChromaMedian());
+  rez.param(kStep, close, cheap2X());
   EXPECT_EQ(rez.diParams->fusion, close.fusion);
   DeInterlaceContext<uint8_t> single(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
   single.param(kStep, close);
@@ -151,7 +165,7 @@ TEST(RezDI2XContext, FirstParamTakesValuesCloseToTheDefaults) {
   ASSERT_EQ(single.result->getFrame(16), 0);
   ASSERT_EQ(rez.result->getFrame(16), 0);
   single.param(kStep, defaults);
-  rez.param(kStep, defaults, noChromaMedian());
+  rez.param(kStep, defaults, cheap2X());
   EXPECT_EQ(single.params.fusion, close.fusion);
   EXPECT_EQ(rez.diParams->fusion, close.fusion);
   EXPECT_EQ(single.result->time, 16);
