@@ -133,11 +133,14 @@ void BM_srFiltKernel(benchmark::State& st) {
     st.PauseTiming();
     for (int k = 0; k < kFrames; ++k) {
       work[k].allocate(n, n);
-      vpbench::expectResult(st, argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch), 1);
+      vpbench::expectResult(
+          st, argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch),
+          1);
     }
     st.ResumeTiming();
     const auto kernel = kStepwise ? &srFiltKernelStepwise_8u : &srFiltKernel_8u;
-    kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0);
+    vpbench::expectResult(
+        st, kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0), 1);
     benchmark::DoNotOptimize(out.p0);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 48) * (n - 48));

@@ -324,7 +324,8 @@ Image<int16_t> enhanceReference(const Image<int16_t>& in, const float sig[2], fl
   float f = strong - weak;
   if (f < 0) f = 0;
   Image<int16_t> B = clone(in);
-  EXPECT_EQ(gauss9_16s(B, sig[0], sig[1]), 1);
+  // Sigmas at or below 0.4 leave the blur a copy, and the filter answers 0.
+  EXPECT_EQ(gauss9_16s(B, sig[0], sig[1]), gaussSigmaFilters(sig[0]) || gaussSigmaFilters(sig[1]) ? 1 : 0);
   Image<int16_t> D(w, h), T(w, h), F(w, h), I(w, h), out(w, h);
   const int m1 = int16_t(uint16_t(int(256.0f * weak) & 0xFFFF)), m2 = int16_t(uint16_t(int(8.0f * f) & 0xFFFF));
   const double t = double(f * thr);
