@@ -42,10 +42,10 @@ void BM_rez2xProc(benchmark::State& st) {
   ObjHandle* obj = init(vpbench::serveClip, nullptr, &clip, kStep, 1, w, h, 1);
   std::vector<uint8_t> out(size_t(16) * w * h);
   vpbench::timeOutputs(st, threads, 3 * kStep, kStep, 8, "frames/s", [&](int32_t t) {
-    (void)param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0);
+    vpbench::expectResult(st, param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0), 0);
     return proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h);
   });
-  (void)release(obj);
+  vpbench::expectResult(st, release(obj), 1);
 }
 
 // The engine alone: the 2x luma of one frame over the object's grid at its

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_checked.h"
 #include "engines/di5/di5_frames.h"
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/parallel.h"
@@ -57,10 +58,10 @@ void BM_deInterlaceProc(benchmark::State& st) {
   ObjHandle* obj = init(vpbench::serveClip, nullptr, clip, kStep, 1, kW, kH, 1);
   std::vector<uint8_t> out(size_t(4) * kW * kH);
   vpbench::timeOutputs(st, threads, 2 * kStep, kStep, 4, "frames/s", [&](int32_t t) {
-    (void)param(obj, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, kStep);
+    vpbench::expectResult(st, param(obj, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, kStep), 0);
     return proc(obj, clip, t, out.data(), 4 * kW, kW, kH);
   });
-  (void)release(obj);
+  vpbench::expectResult(st, release(obj), 1);
 }
 
 // Args: threads (0: all cores), sharpEdge x 100.
@@ -79,11 +80,13 @@ void BM_rezDI2XProc(benchmark::State& st) {
   ObjHandle* obj = init(vpbench::serveClip, nullptr, clip, kStep, 1, kW, kH, 1);
   std::vector<uint8_t> out(size_t(16) * kW * kH);
   vpbench::timeOutputs(st, threads, 4 * kStep, kStep / 2, 8, "fields/s", [&](int32_t t) {
-    (void)param(obj, kStep, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, 4.0f, 0.0f, 0.65f, 1.1f,
-                sharpEdge, 3, 1, 0, 0);
+    vpbench::expectResult(st,
+                          param(obj, kStep, kLowerFieldFirst, kCandidates, kDiThreshold, kFusion, kBalance, 4.0f, 0.0f,
+                                0.65f, 1.1f, sharpEdge, 3, 1, 0, 0),
+                          0);
     return proc(obj, clip, t, out.data(), 8 * kW, 2 * kW, 2 * kH);
   });
-  (void)release(obj);
+  vpbench::expectResult(st, release(obj), 1);
 }
 
 // The engines alone, what one output asks of them. Args: threads (0: all
@@ -103,14 +106,16 @@ void BM_enginesOnTheObjectsGrids(benchmark::State& st) {
   const Sr2xParams settings = frame2XSettings(p, false, false);
   Image<uint8_t> progressive(kW, kH), enlarged(2 * kW, 2 * kH);
   const ParallelOptions team(threads);
+  vpbench::Refusals refusals;
   for (auto _ : st) {
     parallelFor(
         dg.count(),
         [&](int t) {
           const int x = (t % dg.nx) * dg.tileW, y = (t / dg.nx) * dg.tileH;
           if (x < kW && y < kH)
-            (void)di5Frames_8u_Y(fields, kDi5Frames, &progressive, x, y, dg.tileW, dg.tileH, 1, 1, kDiThreshold,
-                                 kFusion, kCandidates, kBalance);
+            refusals.expect(di5Frames_8u_Y(fields, kDi5Frames, &progressive, x, y, dg.tileW, dg.tileH, 1, 1,
+                                           kDiThreshold, kFusion, kCandidates, kBalance),
+                            1);
         },
         team);
     if (enlarge)
@@ -118,11 +123,13 @@ void BM_enginesOnTheObjectsGrids(benchmark::State& st) {
           g.count(),
           [&](int t) {
             if (g.originX(t) < kW && g.originY(t) < kH)
-              (void)sr2xFrames<uint8_t>(frames, 7, g.originX(t), g.originY(t), g.tileW, g.tileH, &enlarged, settings);
+              refusals.expect(
+                  sr2xFrames<uint8_t>(frames, 7, g.originX(t), g.originY(t), g.tileW, g.tileH, &enlarged, settings), 1);
           },
           team);
     benchmark::ClobberMemory();
   }
+  refusals.report(st);
   st.SetLabel(enlarge ? "deinterlace + 2x" : "deinterlace");
   st.counters["threads"] = threads;
   st.counters[enlarge ? "fields/s" : "frames/s"] =

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "image/core/image.h"
 #include "vidproc.h"
@@ -90,7 +91,7 @@ void timeOutputs(benchmark::State& st, int threads, int32_t start, int32_t step,
   const int saved = omp_get_max_threads();
   omp_set_num_threads(threads);
   int32_t t = start;
-  for (int i = 0; i < warm; ++i, t += step) (void)render(t);
+  for (int i = 0; i < warm; ++i, t += step) expectResult(st, render(t), 0);
   for (auto _ : st) {
     if (render(t) != 0) st.SkipWithError("Proc failed");
     t += step;

@@ -19,7 +19,7 @@ VP_EXPORT ObjHandle* kxRezDI2XInit(FrameGetCallback getFrame, ProgressCallback p
     return std::make_unique<RezDI2XContext<short>>(getFrame, progress, user, frameDuration, tolerance, width,
                                                    height);
   });
-  (void)traceInitRecord("F: kxRezDI2XInit", getFrame, progress, user, frameDuration, tolerance, width, height, mode,
+  traceInitRecord("F: kxRezDI2XInit", getFrame, progress, user, frameDuration, tolerance, width, height, mode,
                         h);
   return h;
 }
@@ -37,7 +37,7 @@ VP_EXPORT int kxRezDI2XParam(ObjHandle* handle, int32_t frameDuration, int lower
         return 0;
       });
   if ((getTraceMask() & kTraceRecords) != 0)
-    (void)traceFmt("F: kxRezDI2XParam", "%lx %d %d %d  %f %f %f  %f %f %f %f %f   %d %d %d %d rc=%d",
+    traceFmt("F: kxRezDI2XParam", "%lx %d %d %d  %f %f %f  %f %f %f %f %f   %d %d %d %d rc=%d",
                    traceAddress(handle), static_cast<int>(frameDuration), lowerFieldFirst, motionCandidates,
                    diThreshold, fusion, balance, threshold, lumaThreshold, temporal, sharpKernel, sharpEdge, nrLevel,
                    chromaSpatial, chromaTemporal, grain, rc);
@@ -50,7 +50,7 @@ VP_EXPORT int kxRezDI2XProc(ObjHandle* handle, void* user, int32_t time, void* d
       withVideoObject<RezDI2XObject>(handle, kRezDI2XIds, int(ERR_BAD_HANDLE), [&](RezDI2XObject& o, uint32_t) {
         return o.proc(user, time, dst, dstRowBytes, dstWidth, dstHeight);
       });
-  (void)traceProcRecord("F: kxRezDI2XProc", handle, user, time, dst, dstRowBytes, dstWidth, dstHeight, rc);
+  traceProcRecord("F: kxRezDI2XProc", handle, user, time, dst, dstRowBytes, dstWidth, dstHeight, rc);
   return rc;
 }
 

@@ -11,7 +11,7 @@
 
 // The chroma median a source frame applies for a mode: none at or below 0,
 // at most the 7x7 one.
-inline int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
+[[nodiscard]] inline int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
 
 // Stores the 2x values. A cached 2x frame is compared with the values it was
 // computed with, so that slider steps each below the tolerance cannot add up
@@ -26,7 +26,7 @@ void store2XValues(CFrame2XP<T>& result, Rez2XParams& stored, const Rez2XParams&
 // field apart when perField. True when the median the sources apply changes
 // (their cached planes were made with another one).
 template <class T>
-bool setSourceChroma(OwnedFrames<CFrameYUVfromARGB<T>>& sources, int chromaSpatial, bool perField) {
+[[nodiscard]] bool setSourceChroma(OwnedFrames<CFrameYUVfromARGB<T>>& sources, int chromaSpatial, bool perField) {
   bool changed = false;
   sources.forEach([&](CFrameYUVfromARGB<T>& s) {
     changed |= effectiveChromaMode(s.chromaFilter) != effectiveChromaMode(chromaSpatial);
@@ -39,7 +39,7 @@ bool setSourceChroma(OwnedFrames<CFrameYUVfromARGB<T>>& sources, int chromaSpati
 // The grain Proc hands to the output conversion: the stored value for 8-bit
 // samples; for 16-bit ones it is in 8-bit units, scaled to the 15-bit samples.
 template <class T>
-int outputGrain(int32_t grain) {
+[[nodiscard]] int outputGrain(int32_t grain) {
   if constexpr (sizeof(T) == 1)
     return grain;
   else

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "image/core/assured.h"
 #include "pipeline/frames/Frame2X.h"
 #include "pipeline/frames/FrameDIY.h"
 #include "pipeline/graph/owned_frames.h"
@@ -79,7 +80,7 @@ class RezDI2XContext final : public RezDI2XObject {
     diFrames->forEach([&](const CFrameDIP<T>& f) { anyField |= f.time != TIME_NONE; });
     if (storeDIValues(*diParams, di, anyField)) uncacheFields();
     store2XValues(*result, *params, next);
-    if (setSourceChroma(*sources, next.chromaSpatial, true)) (void)result->invalidate();
+    if (setSourceChroma(*sources, next.chromaSpatial, true)) assuredOk(result->invalidate());
   }
 
   int proc(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) override {
@@ -90,7 +91,7 @@ class RezDI2XContext final : public RezDI2XObject {
     return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, outputGrain<T>(params->grain));
   }
 
-  void clearCache() override { (void)result->invalidate(); }
+  void clearCache() override { assuredOk(result->invalidate()); }
 
  private:
   void uncacheFields() {

@@ -39,7 +39,9 @@ class DeInterlaceExport : public ::testing::Test {
     ASSERT_TRUE(init_ && param_ && proc_ && clear_ && free_ && getId_ && dif5_);
   }
   void TearDown() override {
-    if (obj_ != nullptr) EXPECT_EQ(free_(obj_), 1);
+    if (obj_ != nullptr) {
+      EXPECT_EQ(free_(obj_), 1);
+    }
   }
   // An object over the clip, upper field first.
   void make(int mode) {
@@ -227,7 +229,7 @@ TEST_F(DeInterlaceExport, SixteenBitObject) {
   bool inRange = true, alphaKept = true;
   for (size_t i = 0; i < out_.size() / 2; ++i) {
     if (i % 4 == 0) alphaKept = alphaKept && s[i] == 0x5a5a;
-    else inRange = inRange && s[i] >= 0 && s[i] <= 32767;
+    else inRange = inRange && s[i] >= 0;  // a short holds no more than 32767
   }
   EXPECT_TRUE(inRange);
   EXPECT_TRUE(alphaKept);
