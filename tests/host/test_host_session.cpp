@@ -177,7 +177,7 @@ PF_Err paramsOnly(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_
   return PF_Err_NONE;
 }
 
-TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
+TEST(Parameters, DecimalsBecome16_16TowardZeroAndUnsetOnesKeepTheirDefault) {
   const PF_Registration reg{PF_REGISTRATION_REVISION, "P", "P", "test", 0x118000, 0};
   vphost::AeEffect effect;
   effect.attach(paramsOnly, &reg);
@@ -194,7 +194,9 @@ TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
   for (const Case c : {Case{"1.5", true, 98304}, Case{"1.23456", true, 80908}, Case{"0.5", true, 32768},
                        Case{"3", true, 196608}, Case{"3.0000001", true, 196608}, Case{"3.00001", false, 0},
                        Case{"0.49999", false, 0}, Case{"1e0", true, 65536}, Case{"abc", false, 0},
-                       Case{"1.5x", false, 0}, Case{"", false, 0}, Case{"nan", false, 0}, Case{"inf", false, 0}}) {
+                       Case{"1.5x", false, 0}, Case{"", false, 0}, Case{"nan", false, 0}, Case{"inf", false, 0},
+                       Case{"0.8", true, 52428}, Case{"0.6", true, 39321}, Case{"2.99999", true, 196607},
+                       Case{"0.499995", true, 32768}}) {  // within half a step below: the minimum
     std::string error;
     const PF_Fixed before = s.params()[0].def.u.fs_d.value;
     EXPECT_EQ(s.setParam("radius", c.value, error), c.ok) << c.value;
