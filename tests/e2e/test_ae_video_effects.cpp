@@ -4,6 +4,7 @@
 // directly with the same times, frame duration and values.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "ae_session.h"
 #include "city_frames.h"
+#include "handle_suite.h"
 #include "png_io.h"
 #include "support/loaded_library.h"
 #include "support/run_program.h"
@@ -169,6 +171,7 @@ struct DeinterlaceCase {
   int lowerFirst;
   const char* outputRate;  // -r; empty: the footage's
   int32_t step;            // output frame time
+  int bits;
 };
 
 class DeinterlaceThroughVphost : public ::testing::TestWithParam<DeinterlaceCase> {};
@@ -177,13 +180,13 @@ TEST_P(DeinterlaceThroughVphost, EqualsTheDeinterlacingObjectOnWovenFrames) {
   const DeinterlaceCase& c = GetParam();
   constexpr int kFrames = 5;
   vptest::TempDir in, out;
-  Footage footage{wovenFrames(kFrames), false};
+  Footage footage{wovenFrames(kFrames), c.bits == 16};
   for (int k = 0; k < kFrames; ++k) {
     std::string error;
     ASSERT_TRUE(vphost::writePng(in.file(outName(k + 1)), footage.frames[static_cast<size_t>(k)], error)) << error;
   }
   std::vector<std::string> args = {"-framerate", "25", "-field_order", c.fieldOrder, "-i", in.file("out_%03d.png"),
-                                   "-vf", c.filter};
+                                   "-vf", c.filter, "-pix_fmt", c.bits == 16 ? "rgba64" : "rgba"};
   if (*c.outputRate != '\0') args.insert(args.end(), {"-r", c.outputRate});
   args.push_back(out.file("out_%03d.png"));
   const vptest::ProgramResult r = runVphost(args);
@@ -195,7 +198,8 @@ TEST_P(DeinterlaceThroughVphost, EqualsTheDeinterlacingObjectOnWovenFrames) {
   using InitFn = ObjHandle* (*)(FrameGetCallback, ProgressCallback, void*, int32_t, int32_t, int, int, int);
   using ParamFn = int (*)(ObjHandle*, int, int, float, float, float, int32_t);
   direct.object = direct.lib.bind<InitFn>("kxDeInterlaceInit")(fetchFootage, nullptr, &footage, kFrameTime,
-                                                               kFrameTime / 8, footage.width(), footage.height(), 1);
+                                                               kFrameTime / 8, footage.width(), footage.height(),
+                                                               c.bits == 16 ? 2 : 1);
   ASSERT_NE(direct.object, nullptr);
   ASSERT_EQ(direct.lib.bind<ParamFn>("kxDeInterlaceParam")(direct.object, c.lowerFirst, 3, 5.0f, 0.025f,
                                                            0xA666 / 65536.0f, kFrameTime),
@@ -204,16 +208,17 @@ TEST_P(DeinterlaceThroughVphost, EqualsTheDeinterlacingObjectOnWovenFrames) {
   const int outputs = kFrames * kFrameTime / c.step;
   for (int n = 0; n < outputs; ++n)
     expectSame(readFrame(out.file(outName(n + 1))),
-               direct.render(footage, n * c.step, footage.width(), footage.height(), 8),
+               direct.render(footage, n * c.step, footage.width(), footage.height(), c.bits),
                std::string(c.name) + " " + outName(n + 1));
   EXPECT_FALSE(vptest::fileExists(out.file(outName(outputs + 1)))) << "one output a frame time";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, DeinterlaceThroughVphost,
-    ::testing::Values(DeinterlaceCase{"lower_first", "bb", "ae-deinterlace", 1, "", kFrameTime},
-                      DeinterlaceCase{"upper_first", "tt", "ae-deinterlace=field_order=0", 0, "", kFrameTime},
-                      DeinterlaceCase{"double_rate", "bb", "ae-deinterlace", 1, "50", kFrameTime / 2}),
+    ::testing::Values(DeinterlaceCase{"lower_first", "bb", "ae-deinterlace", 1, "", kFrameTime, 8},
+                      DeinterlaceCase{"upper_first", "tt", "ae-deinterlace=field_order=0", 0, "", kFrameTime, 8},
+                      DeinterlaceCase{"upper_first_16", "tt", "ae-deinterlace=field_order=0", 0, "", kFrameTime, 16},
+                      DeinterlaceCase{"double_rate", "bb", "ae-deinterlace", 1, "50", kFrameTime / 2, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A world smaller than the enlarged size, its rows padded: the real object
@@ -242,6 +247,60 @@ TEST(EnlargeInProcess, ASmallerWorldIsWrittenWithinItsRows) {
     for (int b = content; b < d.rowbytes; ++b)
       ASSERT_EQ(static_cast<const uint8_t*>(d.data)[static_cast<size_t>(y) * d.rowbytes + b], 0xA5) << y << " " << b;
   EXPECT_EQ(d.width, 300);
+  EXPECT_EQ(session.sequenceSetdown(), 0);
+}
+
+// The object token the effect keeps in its sequence record (offset 20).
+uint32_t storedObject(vphost::AeSession& session) {
+  const auto* bytes =
+      static_cast<const uint8_t*>(vphost::handleSuite().host_lock_handle(session.inData().sequence_data));
+  uint32_t token = 0;
+  std::memcpy(&token, bytes + 20, 4);
+  return token;
+}
+
+// The user cancels in the middle of a frame: the render answers the host's
+// cancel, converts nothing, and the next render uses the same object and
+// gives the frame the object gives.
+TEST(EnlargeInProcess, CancelMidFrameKeepsTheObjectForTheNextRender) {
+  Footage footage{cityFrames(), false};
+  footage.frames.resize(3);
+  vphost::MemorySource source(footage.frames);
+  vphost::AeEffect effect;
+  std::string error;
+  ASSERT_TRUE(effect.load(std::string(VP_PLUGIN_DIR) + "/ae-enlarge.so", error)) << error;
+  vphost::AeOptions options;
+  options.frameRate = 25;
+  vphost::AeSession session(effect, source, options);
+  ASSERT_EQ(session.globalSetup(), 0) << session.message();
+  ASSERT_EQ(session.paramsSetup(), 0);
+  ASSERT_EQ(session.sequenceSetup(), 0);
+  std::atomic<bool> cancel{false};
+  session.setCancel(&cancel);
+  int reports = 0;
+  session.setProgress([&](A_long, A_long) {
+    if (++reports == 3) cancel = true;
+  });
+  Frame out;
+  EXPECT_EQ(session.render(1, out, 8), 517);
+  EXPECT_EQ(out.width, 0);  // nothing to write
+  EXPECT_EQ(session.checkedOut(), 0);
+  const uint32_t object = storedObject(session);
+  EXPECT_NE(object, 0u);
+
+  cancel = false;
+  ASSERT_EQ(session.render(1, out, 8), 0) << session.message();
+  EXPECT_EQ(storedObject(session), object);
+  DirectObject direct;
+  using InitFn = ObjHandle* (*)(FrameGetCallback, ProgressCallback, void*, int32_t, int32_t, int, int, int);
+  using ParamFn = int (*)(ObjHandle*, int32_t, float, float, float, float, float, int, int, int, int);
+  direct.object = direct.lib.bind<InitFn>("kxRez2XInit")(fetchFootage, nullptr, &footage, kFrameTime, kFrameTime / 8,
+                                                         footage.width(), footage.height(), 1);
+  ASSERT_EQ(direct.lib.bind<ParamFn>("kxRez2XParam")(direct.object, kFrameTime, 4.0f, 2.0f, 0.625f, 1.125f, 1.125f,
+                                                     2, 0, 0, 2),
+            0);
+  direct.proc = direct.lib.bind<DirectObject::ProcFn>("kxRez2XProc");
+  expectSame(out, direct.render(footage, kFrameTime, 2 * footage.width(), 2 * footage.height(), 8), "after cancel");
   EXPECT_EQ(session.sequenceSetdown(), 0);
 }
 
