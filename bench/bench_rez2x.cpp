@@ -8,76 +8,23 @@
 // sharpening off, which the engine does not do; at the defaults it is
 // reported too); PAL at 25 frames/s or more on 8 cores.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <omp.h>
 
-#include <cmath>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "bench_frames.h"
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/parallel.h"
 #include "pipeline/frames/Frame2X.h"
 #include "vidproc.h"
+#include "video_clip.h"
 
 namespace {
 
-constexpr int kStep = 8;
-constexpr int kClip = 16;
-
-// A textured scene panning by (1.5, -0.5) samples per frame with seeded
-// noise, as ARGB frames and as their luma.
-struct Clip {
-  int w, h;
-  std::vector<std::vector<uint8_t>> argb;
-  std::vector<Image<uint8_t>> luma;
-  Clip(int width, int height) : w(width), h(height), argb(kClip), luma(kClip) {
-    for (int k = 0; k < kClip; ++k) {
-      Image<uint8_t> noise(w, h);
-      vpbench::fillSeeded(noise, 0, 12, 7 + k);
-      argb[k].resize(size_t(4) * w * h);
-      luma[k].allocate(w, h);
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          const double u = x - 1.5 * k, v = y + 0.5 * k;
-          const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v);
-          const auto g = static_cast<uint8_t>(s + noise.at(x, y));
-          uint8_t* p = &argb[k][(size_t(y) * w + x) * 4];
-          p[0] = 255, p[1] = g, p[2] = uint8_t(g * 3 / 4 + 40), p[3] = uint8_t(255 - g);
-          luma[k].at(x, y) = g;
-        }
-    }
-  }
-};
-
-int serve(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
-  const Clip& clip = *static_cast<const Clip*>(user);
-  if (time < 0 || w != clip.w || h != clip.h) return KX_CB_NO_FRAME;
-  const std::vector<uint8_t>& f = clip.argb[size_t(time / kStep) % kClip];
-  for (int y = 0; y < h; ++y)
-    std::copy_n(&f[size_t(y) * w * 4], size_t(4) * w, static_cast<uint8_t*>(dst) + size_t(y) * rowBytes);
-  *bytesPerSample = 1;
-  return 0;
-}
-
-struct Library {
-  void* handle = ::dlopen((std::string(VP_LIBRARY_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
-  template <class Fn>
-  Fn bind(const char* name) const {
-    return handle != nullptr ? reinterpret_cast<Fn>(::dlsym(handle, name)) : nullptr;
-  }
-};
-
-const Library& library() {
-  static const Library lib;
-  return lib;
-}
-
-int threadsOf(const benchmark::State& st, int arg) {
-  return st.range(arg) > 0 ? static_cast<int>(st.range(arg)) : omp_get_num_procs();
-}
+using vpbench::ArgbClip;
+using vpbench::library;
+using vpbench::threadsOf;
+constexpr int kStep = vpbench::kClipStep;
 
 // Args: width, height, threads (0: all cores), sharpEdge x 100.
 void BM_rez2xProc(benchmark::State& st) {
@@ -91,33 +38,21 @@ void BM_rez2xProc(benchmark::State& st) {
     st.SkipWithError("libvidproc not found");
     return;
   }
-  Clip clip(w, h);
-  ObjHandle* obj = init(serve, nullptr, &clip, kStep, 1, w, h, 1);
+  ArgbClip clip(w, h);
+  ObjHandle* obj = init(vpbench::serveClip, nullptr, &clip, kStep, 1, w, h, 1);
   std::vector<uint8_t> out(size_t(16) * w * h);
-  const int saved = omp_get_max_threads();
-  omp_set_num_threads(threads);
-  int32_t t = 3 * kStep;
-  for (int i = 0; i < 8; ++i, t += kStep) {  // fill the cache: every later Proc fetches one frame
+  vpbench::timeOutputs(st, threads, 3 * kStep, kStep, 8, "frames/s", [&](int32_t t) {
     (void)param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0);
-    (void)proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h);
-  }
-  for (auto _ : st) {
-    (void)param(obj, kStep, 4.0f, 0.0f, 0.65f, 1.1f, sharpEdge, 3, 1, 0, 0);
-    if (proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h) != 0) st.SkipWithError("Proc failed");
-    t += kStep;
-    benchmark::ClobberMemory();
-  }
-  omp_set_num_threads(saved);
+    return proc(obj, &clip, t, out.data(), 8 * w, 2 * w, 2 * h);
+  });
   (void)release(obj);
-  st.counters["threads"] = threads;
-  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The engine alone: the 2x luma of one frame over the object's grid at its
 // default settings. Args: width, height, threads (0: all cores).
 void BM_sr2xOnTheObjectsGrid(benchmark::State& st) {
   const int w = int(st.range(0)), h = int(st.range(1)), threads = threadsOf(st, 2);
-  const Clip clip(w, h);
+  const ArgbClip clip(w, h);
   const Image<uint8_t>* f[7];
   for (int k = 0; k < 7; ++k) f[k] = &clip.luma[size_t(k)];
   const Sr2xParams settings = frame2XSettings(Rez2XParams{}, false, false);

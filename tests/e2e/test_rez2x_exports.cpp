@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/grey_frame.h"
 #include "support/loaded_library.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -332,13 +333,7 @@ TEST_F(Rez2XExports, RunningOutOfMemoryIsAStatusAndLeavesTheOutputAlone) {
 #else
   const int code = vptest::runInChild([this] {
     constexpr int kSide = 1024;
-    auto grey = [](void*, int32_t t, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
-      if (t < 0) return int(KX_CB_NO_FRAME);
-      for (int y = 0; y < h; ++y) std::memset(static_cast<uint8_t*>(dst) + size_t(y) * rowBytes, 100, size_t(4) * w);
-      *bytesPerSample = 1;
-      return 0;
-    };
-    ObjHandle* h = init_(grey, progress, &host_, kStep, 1, kSide, kSide, 1);
+    ObjHandle* h = init_(vptest::fetchGreyFrame, progress, &host_, kStep, 1, kSide, kSide, 1);
     if (h == nullptr) return 2;
     std::vector<uint8_t> out(size_t(4) * 64 * 64, 7);
     if (param_(h, kStep, 4, 0, 0.65f, 1.1f, 1.1f, 3, 1, 0, 0) != 0) return 3;
