@@ -155,8 +155,12 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const bool deep = isDeep(output);
   SequenceData* seq = lockSequenceData(in_data);
   if (seq == nullptr) return kStatusNoSequenceData;
-  bool recreate = false;
-  const double rate = renderFrameRate(in_data, params, seq, &recreate);
+  bool moved = false;
+  const double rate = renderFrameRate(in_data, params, seq, &moved);
+  // An object made for another rate goes at once: a mark kept until the
+  // object is checked would be lost by a render that stops at the gates
+  // below, and the rate it came from is stored already.
+  const PF_Err released = moved ? DeAllocKX(in_data, out_data, params, output) : PF_Err_NONE;
 
   // The output is rendered at the world's own size and row bytes, whatever
   // frame set-up asked for: a world smaller than the enlarged size is never
@@ -164,6 +168,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   static_cast<void>(copyInputToOutput(in_data, params, output));
   if (!fullResolution(in_data) || in_data->quality != PF_Quality_HI) return PF_Err_NONE;
   if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr) return missing(out_data);
+  if (released != PF_Err_NONE) return released;
 
   if (const A_long type = popupParam(params, paramIndex(in_data, kVideoType)); type >= kProgressive &&
                                                                                 type <= kUpperFieldFirst)
@@ -183,7 +188,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     return missing(out_data);
 
   const int typeId = di ? (deep ? KX_ID_REZDI2X_16U : KX_ID_REZDI2X_8U) : (deep ? KX_ID_REZ2X_16U : KX_ID_REZ2X_8U);
-  if (const PF_Err err = dropStaleVideoObject(in_data, out_data, seq, typeId, recreate); err != PF_Err_NONE)
+  if (const PF_Err err = dropStaleVideoObject(in_data, out_data, seq, typeId, false); err != PF_Err_NONE)
     return kStatusNoCoreFunction;
   if (seq->object == 0 && AllocKX(in_data, out_data, params, output, deep ? 2 : 1) != PF_Err_NONE)
     return kStatusNoCoreFunction;

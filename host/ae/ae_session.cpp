@@ -174,6 +174,7 @@ PF_Err AeSession::send(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
   World input;
   if (cmd == PF_Cmd_RENDER || cmd == PF_Cmd_FRAME_SETUP) {
     const int index = std::min(static_cast<int>(in_.current_time / kTimeStep), source_.count() - 1);
+    if (index < 0) return PF_Err_BAD_CALLBACK_PARAM;  // no footage, or a time before it
     input.allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
     if (!loadWorld(index, input)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     layerParam.u.ld = input.def();

@@ -342,6 +342,25 @@ TEST_F(VideoEffects, OutsideAfterEffectsTheSliderGivesTheRate) {
   }
 }
 
+// A moved rate met by a preview render still makes the next full render
+// create its object anew.
+TEST_F(VideoEffects, AMovedRateSeenAtAPreviewIsNotForgotten) {
+  start(kEnlarge, otherHost());
+  ASSERT_EQ(session_->sequenceSetup(), 0);
+  session_->inData().time_scale = 299700;
+  ASSERT_EQ(render(0), 0);
+  EXPECT_EQ(rec_->initDuration, 9990);  // the record's 30: the slider's 29.97 is within 0.1
+  set("footage_frame_rate", "25");
+  session_->inData().quality = PF_Quality_LO;
+  ASSERT_EQ(render(1), 0);
+  EXPECT_EQ(rec_->inits, 1);
+  session_->inData().quality = PF_Quality_HI;
+  ASSERT_EQ(render(1), 0);
+  EXPECT_EQ(rec_->inits, 2);
+  EXPECT_EQ(rec_->initDuration, 11988);
+  EXPECT_EQ(rec_->live, 1);
+}
+
 // ---- footage kinds at sequence set-up ---------------------------------------
 
 struct FootageCase {

@@ -288,3 +288,89 @@ TEST(AeSessionFrames, WorldsFollowTheEffectsDepthAndTheLastFrameIsHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> g_layerGreens;  // the input layer's first green sample at each render
+
+PF_Err layerRecorder(PF_Cmd cmd, PF_InData*, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void*) {
+  if (cmd == PF_Cmd_RENDER) g_layerGreens.push_back(static_cast<const uint8_t*>(params[0]->u.ld.data)[2]);
+  return PF_Err_NONE;
+}
+
+// A composition at another rate than its footage: output frames at its own
+// steps, each showing the footage frame of its time.
+TEST(AeSessionRates, TheCompositionRateSetsTheOutputFrames) {
+  std::vector<Frame> frames(3);
+  for (int i = 0; i < 3; ++i) {
+    frames[i].resize(2, 2, 8);
+    for (int k = 0; k < 4; ++k) frames[i].rgba[4 * k + 1] = static_cast<uint16_t>(10 * (i + 1));
+  }
+  vphost::MemorySource source(frames);
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "L", "L", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(layerRecorder, &reg);
+  struct Case {
+    double outputRate;
+    A_long timeStep;
+    std::vector<int> greens;
+  };
+  for (const Case& c : {Case{0, 1000, {10, 20, 30}}, Case{50, 500, {10, 10, 20, 20, 30, 30}},
+                        Case{12.5, 2000, {10, 30}}, Case{30, 833, {10, 10, 20, 30}}}) {
+    vphost::AeOptions o;
+    o.frameRate = 25;
+    o.outputRate = c.outputRate;
+    vphost::AeSession s(effect, source, o);
+    EXPECT_EQ(s.inData().time_scale, 25000u);
+    EXPECT_EQ(s.inData().time_step, c.timeStep) << c.outputRate;
+    ASSERT_EQ(s.outputCount(), static_cast<int>(c.greens.size())) << c.outputRate;
+    g_layerGreens.clear();
+    for (int n = 0; n < s.outputCount(); ++n) {
+      Frame out;
+      ASSERT_EQ(s.render(n, out, 8), 0);
+    }
+    EXPECT_EQ(g_layerGreens, c.greens) << c.outputRate;
+    Frame out;
+    EXPECT_NE(s.render(s.outputCount(), out, 8), 0);
+  }
+}
+
+PF_Err groupedParams(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+  if (cmd != PF_Cmd_PARAMS_SETUP) return PF_Err_NONE;
+  struct P {
+    const char* name;
+    PF_ParamType type;
+  };
+  for (const P p : {P{"Threshold", PF_Param_FIX_SLIDER}, P{"ADVANCED", PF_Param_GROUP_START},
+                    P{"Threshold", PF_Param_FIX_SLIDER}, P{"Other", PF_Param_FIX_SLIDER}, P{"", PF_Param_GROUP_END},
+                    P{"Late Group", PF_Param_GROUP_START}, P{"Other", PF_Param_FIX_SLIDER},
+                    P{"", PF_Param_GROUP_END}}) {
+    PF_ParamDef d{};
+    std::snprintf(d.name, sizeof d.name, "%s", p.name);
+    d.param_type = p.type;
+    d.u.fs_d.valid_max = 65536;
+    if (in->inter.add_param(in->effect_ref, -1, &d) != PF_Err_NONE) return 1;
+  }
+  return PF_Err_NONE;
+}
+
+// A name repeated in another group is told apart by the group's key.
+TEST(Parameters, RepeatedNamesTakeTheirGroupsKey) {
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "G", "G", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(groupedParams, &reg);
+  vphost::MemorySource none({});
+  vphost::AeSession s(effect, none, {});
+  ASSERT_EQ(s.paramsSetup(), 0);
+  std::vector<std::string> keys;
+  for (const vphost::AeParam& p : s.params()) keys.push_back(p.key);
+  const std::vector<std::string> want = {"threshold", "advanced", "advanced_threshold", "other", "",
+                                         "late_group", "late_group_other", ""};
+  EXPECT_EQ(keys, want);
+  std::string error;
+  EXPECT_TRUE(s.setParam("advanced_threshold", "0.5", error)) << error;
+  EXPECT_EQ(s.params()[2].def.u.fs_d.value, 32768);
+  EXPECT_EQ(s.params()[0].def.u.fs_d.value, 0);
+}
+
+}  // namespace
