@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,9 @@ struct DeinterlaceCase {
   int bits;
 };
 
+// Cases print as their names (their padding bytes are no value).
+void PrintTo(const DeinterlaceCase& c, std::ostream* os) { *os << c.name; }
+
 class DeinterlaceThroughVphost : public ::testing::TestWithParam<DeinterlaceCase> {};
 
 TEST_P(DeinterlaceThroughVphost, EqualsTheDeinterlacingObjectOnWovenFrames) {
@@ -229,6 +233,8 @@ struct InterlacedEnlargeCase {
   const char* outputRate;  // -r; empty: the footage's
   int32_t step;            // output frame time
 };
+
+void PrintTo(const InterlacedEnlargeCase& c, std::ostream* os) { *os << c.name; }
 
 class InterlacedEnlargeThroughVphost : public ::testing::TestWithParam<InterlacedEnlargeCase> {};
 
