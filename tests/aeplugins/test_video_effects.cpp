@@ -526,13 +526,19 @@ TEST_F(VideoEffects, ReducedRenderCopiesTheInputAndMakesNoObject) {
       ASSERT_EQ(session_->render(1, out, 8), 0);
       EXPECT_EQ(rec_->inits, 0);
       EXPECT_EQ(record()->object, 0u);
-      // The input in the output's top left corner.
+      // The host's copy of the input: Enlarge's output world is twice as
+      // large, each input pixel shown twice in each direction.
       Frame in;
       std::string error;
       ASSERT_TRUE(source_.load(1, in, error));
-      for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < 4 * in.width; ++x)
-          ASSERT_EQ(out.rowPtr(y)[x], in.rowPtr(y)[x]) << plugin << " " << x << "," << y;
+      const int scale = out.width / in.width;
+      ASSERT_EQ(out.width, scale * in.width);
+      ASSERT_EQ(out.height, scale * in.height);
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+          for (int c = 0; c < 4; ++c)
+            ASSERT_EQ(out.rowPtr(y)[4 * x + c], in.rowPtr(y / scale)[4 * (x / scale) + c])
+                << plugin << " " << x << "," << y;
     }
 }
 

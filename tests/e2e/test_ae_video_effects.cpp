@@ -157,10 +157,16 @@ TEST_P(EnlargeThroughVphost, EqualsThe2xObjectOnTheCityFrames) {
                                                      2, 0, 0, 2),
             0);
   direct.proc = direct.lib.bind<DirectObject::ProcFn>("kxRez2XProc");
-  for (int i = 0; i < kCityCount; ++i)
-    expectSame(readFrame(dir.file(outName(i + 1))),
-               direct.render(footage, i * kFrameTime, 2 * footage.width(), 2 * footage.height(), bits),
+  for (int i = 0; i < kCityCount; ++i) {
+    const Frame written = readFrame(dir.file(outName(i + 1)));
+    expectSame(written, direct.render(footage, i * kFrameTime, 2 * footage.width(), 2 * footage.height(), bits),
                std::to_string(bits) + "-bit " + outName(i + 1));
+    // The object writes colour only; the opaque input, enlarged by the
+    // host's copy, keeps the whole frame opaque.
+    size_t transparent = 0;
+    for (size_t k = 3; k < written.rgba.size(); k += 4) transparent += written.rgba[k] != written.maxValue();
+    EXPECT_EQ(transparent, 0u) << outName(i + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, EnlargeThroughVphost, ::testing::Values(8, 16));

@@ -55,7 +55,7 @@ TEST(World, FramesGoInAndOutInChannelOrder) {
     }
 }
 
-TEST(World, CopyConvertsDepthAndClipsRectangles) {
+TEST(World, CopyConvertsDepthClipsRectanglesAndScalesOtherSizes) {
   World a, b, c;
   a.allocate(6, 4, false);
   b.allocate(6, 4, true);
@@ -66,8 +66,22 @@ TEST(World, CopyConvertsDepthAndClipsRectangles) {
   ASSERT_EQ(vphost::copyWorld(a.def(), b.def(), nullptr, nullptr), 0);
   const auto* pb = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(b.def().data) + 2 * b.def().rowbytes);
   EXPECT_EQ(pb[5], vphost::rescale(2 * 24 + 5, 255, 32768));
-  ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), nullptr, nullptr), 0);  // the smaller one's size
-  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[c.def().rowbytes + 11], 24 + 11);
+  // 6x4 onto 3x2: pixel (x, y) takes (2x + 1, 2y + 1).
+  ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), nullptr, nullptr), 0);
+  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[c.def().rowbytes + 11], 3 * 24 + 5 * 4 + 3);
+  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[0], 1 * 24 + 4);
+  // 6x4 onto 12x8 (and deep): every source pixel twice in each direction.
+  World big;
+  big.allocate(12, 8, true);
+  ASSERT_EQ(vphost::copyWorld(a.def(), big.def(), nullptr, nullptr), 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x)
+      for (int ch = 0; ch < 4; ++ch) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(big.def().data) +
+                                                            static_cast<size_t>(y) * big.def().rowbytes);
+        ASSERT_EQ(row[4 * x + ch], vphost::rescale(pa[(y / 2) * a.def().rowbytes + 4 * (x / 2) + ch], 255, 32768))
+            << x << "," << y;
+      }
   const PF_Rect from{1, 2, 3, 5};  // top, left, bottom, right
   ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), &from, nullptr), 0);
   EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[0], 1 * 24 + 8);
