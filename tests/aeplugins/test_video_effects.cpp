@@ -88,6 +88,11 @@ class VideoEffects : public ::testing::Test {
   SequenceData* record() {
     return static_cast<SequenceData*>(vphost::handleSuite().host_lock_handle(session_->inData().sequence_data));
   }
+  // By value: the packed record's rate is not aligned for a reference.
+  double storedRate() {
+    const double rate = record()->frameRate;
+    return rate;
+  }
   PF_Err render(int index = 0) {
     Frame out;
     return session_->render(index, out, 8);
@@ -335,7 +340,7 @@ TEST_F(VideoEffects, OutsideAfterEffectsTheSliderGivesTheRate) {
     set("footage_frame_rate", c.rate);
     ASSERT_EQ(render(1), 0) << session_->message();
     const std::string what = std::string(c.plugin) + " " + c.rate;
-    EXPECT_EQ(record()->frameRate, c.stored) << what;
+    EXPECT_EQ(storedRate(), c.stored) << what;
     EXPECT_EQ(rec_->paramDuration, c.duration) << what;
     EXPECT_EQ(rec_->inits, c.inits) << what;
     EXPECT_EQ(rec_->live, 1) << what;
@@ -502,7 +507,7 @@ TEST_F(VideoEffects, ReSetUpChecksWhatAProjectFileHolds) {
     std::memcpy(stored.data(), &count, 4);
     std::memcpy(stored.data() + 4, &max, 4);
     ASSERT_EQ(session_->sequenceResetup(stored), 0);
-    EXPECT_EQ(record()->frameRate, 30.0) << rate;
+    EXPECT_EQ(storedRate(), 30.0) << rate;
     EXPECT_EQ(record()->progressCount, 0);
     EXPECT_EQ(record()->progressMax, 5);
     ASSERT_EQ(render(), 0);
