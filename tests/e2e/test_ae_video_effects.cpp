@@ -238,6 +238,7 @@ struct InterlacedEnlargeCase {
   int lowerFirst;
   const char* outputRate;  // -r; empty: the footage's
   int32_t step;            // output frame time
+  int bits;
 };
 
 void PrintTo(const InterlacedEnlargeCase& c, std::ostream* os) { *os << c.name; }
@@ -250,13 +251,14 @@ TEST_P(InterlacedEnlargeThroughVphost, EqualsTheDeinterlacing2xObjectOnWovenFram
   const InterlacedEnlargeCase& c = GetParam();
   constexpr int kFrames = 4;
   vptest::TempDir in, out;
-  Footage footage{wovenFrames(kFrames), false};
+  Footage footage{wovenFrames(kFrames), c.bits == 16};
   for (int k = 0; k < kFrames; ++k) {
     std::string error;
     ASSERT_TRUE(vphost::writePng(in.file(outName(k + 1)), footage.frames[static_cast<size_t>(k)], error)) << error;
   }
   std::vector<std::string> args = {"-framerate", "25", "-field_order", c.fieldOrder, "-i", in.file("out_%03d.png"),
-                                   "-vf", std::string("ae-enlarge=video_type=") + c.videoType};
+                                   "-vf", std::string("ae-enlarge=video_type=") + c.videoType, "-pix_fmt",
+                                   c.bits == 16 ? "rgba64" : "rgba"};
   if (*c.outputRate != '\0') args.insert(args.end(), {"-r", c.outputRate});
   args.push_back(out.file("out_%03d.png"));
   const vptest::ProgramResult r = runVphost(args);
@@ -268,7 +270,8 @@ TEST_P(InterlacedEnlargeThroughVphost, EqualsTheDeinterlacing2xObjectOnWovenFram
   using ParamFn = int (*)(ObjHandle*, int32_t, int, int, float, float, float, float, float, float, float, float, int,
                           int, int, int);
   direct.object = direct.lib.bind<InitFn>("kxRezDI2XInit")(fetchFootage, nullptr, &footage, kFrameTime,
-                                                           kFrameTime / 8, footage.width(), footage.height(), 1);
+                                                           kFrameTime / 8, footage.width(), footage.height(),
+                                                           c.bits == 16 ? 2 : 1);
   ASSERT_NE(direct.object, nullptr);
   ASSERT_EQ(direct.lib.bind<ParamFn>("kxRezDI2XParam")(direct.object, kFrameTime, c.lowerFirst, 2, 4.0f, 0.025f,
                                                        0.625f, 4.0f, 2.0f, 0.625f, 1.125f, 1.125f, 2, 0, 0, 2),
@@ -277,16 +280,17 @@ TEST_P(InterlacedEnlargeThroughVphost, EqualsTheDeinterlacing2xObjectOnWovenFram
   const int outputs = kFrames * kFrameTime / c.step;
   for (int n = 0; n < outputs; ++n)
     expectSame(readFrame(out.file(outName(n + 1))),
-               direct.render(footage, n * c.step, 2 * footage.width(), 2 * footage.height(), 8),
+               direct.render(footage, n * c.step, 2 * footage.width(), 2 * footage.height(), c.bits),
                std::string(c.name) + " " + outName(n + 1));
   EXPECT_FALSE(vptest::fileExists(out.file(outName(outputs + 1))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, InterlacedEnlargeThroughVphost,
-    ::testing::Values(InterlacedEnlargeCase{"lower_first", "bb", "lower_field_1st", 1, "", kFrameTime},
-                      InterlacedEnlargeCase{"upper_first", "tt", "upper_field_1st", 0, "", kFrameTime},
-                      InterlacedEnlargeCase{"field_rate", "bb", "lower_field_1st", 1, "50", kFrameTime / 2}),
+    ::testing::Values(InterlacedEnlargeCase{"lower_first", "bb", "lower_field_1st", 1, "", kFrameTime, 8},
+                      InterlacedEnlargeCase{"upper_first", "tt", "upper_field_1st", 0, "", kFrameTime, 8},
+                      InterlacedEnlargeCase{"upper_first_16", "tt", "upper_field_1st", 0, "", kFrameTime, 16},
+                      InterlacedEnlargeCase{"field_rate", "bb", "lower_field_1st", 1, "50", kFrameTime / 2, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A world smaller than the enlarged size, its rows padded: the real object
