@@ -45,27 +45,28 @@ inline double fixedToDouble(PF_Fixed v) { return static_cast<double>(v) / 65536.
 // A rate below 0.1, or one that is not finite (0 when the footage tells
 // none, anything from a project file), counts as 30 frames a second; the
 // result is kept within int32.
-int32_t frameDuration(uint32_t timeScale, double rate);
+[[nodiscard]] int32_t frameDuration(uint32_t timeScale, double rate);
 
 // Parameter set-up for this host and the four sequence commands; sets
 // *handled for those, leaves it for every other command.
-PF_Err videoEffectCommand(const VideoEffect& effect, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
-                          bool* handled);
+[[nodiscard]] PF_Err videoEffectCommand(const VideoEffect& effect, PF_Cmd cmd, PF_InData* in_data,
+                                        PF_OutData* out_data, bool* handled);
 
 // The footage frame rate of a render: the record's in After Effects; else
 // the frame-rate slider's, which replaces the record's (and sets *moved)
 // when the two differ by more than 0.1.
-double renderFrameRate(PF_InData* in_data, PF_ParamDef* params[], SequenceData* seq, bool* moved);
+[[nodiscard]] double renderFrameRate(PF_InData* in_data, PF_ParamDef* params[], SequenceData* seq, bool* moved);
 
 // Creates the sequence's core object with the Init function `initName`
 // (cb_getFrame, cb_Prog, in_data, the duration of seq->frameRate and an
 // eighth of it as tolerance, the layer's size, sampleMode 1 or 2) and keeps
 // its token in seq->object (0 when Init refused). 9001 with the description
 // when the library has no such function.
-PF_Err allocVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq, const char* initName,
-                        int sampleMode);
+[[nodiscard]] PF_Err allocVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq,
+                                      const char* initName, int sampleMode);
 
 // Keeps the sequence's object when the library accepts it as `typeId` and
 // `recreate` is false; otherwise frees it (DeAllocKX). 9001 with the
 // description when a function is missing.
-PF_Err dropStaleVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq, int typeId, bool recreate);
+[[nodiscard]] PF_Err dropStaleVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq, int typeId,
+                                          bool recreate);
