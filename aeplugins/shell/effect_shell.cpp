@@ -34,6 +34,12 @@ void fillDefinition(const ParamSpec& spec, PF_ParamDef& def) {
       p.names = spec.choices;
       break;
     }
+    case PF_Param_CHECKBOX: {
+      PF_CheckBoxDef& b = def.u.bd;
+      b.value = b.dephault = spec.dephault != 0 ? 1 : 0;
+      b.name = spec.choices;
+      break;
+    }
     default:
       break;
   }

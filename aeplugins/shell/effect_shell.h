@@ -33,12 +33,26 @@ struct ParamSpec {
   A_long uiFlags = 0;
   A_short precision = 2;
   A_short displayFlags = 0;
-  const char* choices = nullptr;  // a popup's entries joined by '|'
+  const char* choices = nullptr;  // a popup's entries joined by '|', or a check box's label
   A_short numChoices = 0;
 };
 
-constexpr ParamSpec slider(const char* name, double dephault, double min, double max) {
-  return {PF_Param_FIX_SLIDER, name, dephault, min, max};
+// A fixed slider; a default that must be stored as an exact 16.16 value is
+// given as that value over 65536.
+constexpr ParamSpec slider(const char* name, double dephault, double min, double max, A_short precision = 2,
+                           A_long flags = 0, A_long uiFlags = 0) {
+  ParamSpec p{PF_Param_FIX_SLIDER, name, dephault, min, max};
+  p.precision = precision;
+  p.flags = flags;
+  p.uiFlags = uiFlags;
+  return p;
+}
+// A check box whose label is `label`.
+constexpr ParamSpec checkbox(const char* name, const char* label, bool on, A_long flags) {
+  ParamSpec p{PF_Param_CHECKBOX, name, on ? 1.0 : 0.0};
+  p.flags = flags;
+  p.choices = label;
+  return p;
 }
 constexpr ParamSpec popup(const char* name, const char* choices, A_short numChoices, int dephault, A_long flags,
                           A_long uiFlags) {
@@ -49,12 +63,17 @@ constexpr ParamSpec popup(const char* name, const char* choices, A_short numChoi
   p.numChoices = numChoices;
   return p;
 }
-constexpr ParamSpec groupStart(const char* name) {
+constexpr ParamSpec groupStart(const char* name, A_long uiFlags = 0) {
   ParamSpec p{PF_Param_GROUP_START, name};
   p.flags = PF_ParamFlag_START_COLLAPSED;
+  p.uiFlags = uiFlags;
   return p;
 }
-constexpr ParamSpec groupEnd() { return {PF_Param_GROUP_END, ""}; }
+constexpr ParamSpec groupEnd(A_long uiFlags = 0) {
+  ParamSpec p{PF_Param_GROUP_END, ""};
+  p.uiFlags = uiFlags;
+  return p;
+}
 
 using RenderFn = PF_Err (*)(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output);
 // A command the effect handles itself (sequence and frame set-up, user
@@ -96,6 +115,7 @@ inline bool isDeep(const PF_LayerDef* world) { return (world->world_flags & PF_W
 // Parameter values by position (the input layer is 0).
 inline PF_Fixed fixedParam(PF_ParamDef* params[], int index) { return params[index]->u.fs_d.value; }
 inline A_long popupParam(PF_ParamDef* params[], int index) { return params[index]->u.pd.value; }
+inline bool checkboxParam(PF_ParamDef* params[], int index) { return params[index]->u.bd.value != 0; }
 // A 16.16 value in single precision.
 inline float fixedToFloat(PF_Fixed v) { return static_cast<float>(v) / 65536.0f; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "handle_suite.h"
 #include "host_suites.h"
 #include "decimal.h"
 #include "slug.h"
@@ -18,8 +19,9 @@ namespace {
 
 std::atomic<AeSession*> g_active{nullptr};
 
-// Host time: time_scale units a second (the frame rate x kTimeStep), so a
-// frame lasts kTimeStep units.
+// Host time: time_scale units a second (the footage's frame rate x
+// kTimeStep), so a footage frame lasts kTimeStep units; the composition's
+// frames last time_step units.
 constexpr A_long kTimeStep = 1000;
 constexpr size_t kMaxParams = 256;
 
@@ -94,9 +96,10 @@ AeSession::AeSession(AeEffect& effect, FrameSource& source, AeOptions options)
   in_.version_major = 13;
   in_.version_minor = 28;
   in_.appl_id = options_.host == AeHostKind::kAfterEffects ? PF_APPL_ID_AFTER_EFFECTS : 0x56504853; /* 'VPHS' */
-  in_.time_step = kTimeStep;
-  in_.local_time_step = kTimeStep;
   in_.time_scale = static_cast<uint32_t>(scale);
+  const double outRate = options_.outputRate > 0 && std::isfinite(options_.outputRate) ? options_.outputRate : rate;
+  in_.time_step = static_cast<A_long>(std::clamp(std::round(scale / outRate), 1.0, double{INT32_MAX}));
+  in_.local_time_step = in_.time_step;
   in_.total_time = static_cast<A_long>(std::min<int64_t>(int64_t{source_.count()} * kTimeStep, INT32_MAX));
   in_.width = source_.width();
   in_.height = source_.height();
@@ -108,13 +111,17 @@ AeSession::AeSession(AeEffect& effect, FrameSource& source, AeOptions options)
   AEGP_FootageInterp interp{};
   interp.il.type = options_.fieldOrder == FieldOrder::kProgressive ? AEGP_FieldType_FRAME : AEGP_FieldType_INTERLACED;
   interp.il.order = options_.fieldOrder == FieldOrder::kLowerFirst ? AEGP_FieldOrder_LOWER : AEGP_FieldOrder_UPPER;
+  if (options_.unknownFieldOrder) {
+    interp.il.type = AEGP_FieldType_INTERLACED;
+    interp.il.order = 2;
+  }
   interp.pulldown = options_.pulldown ? AEGP_PulldownPhase_WSSWW : AEGP_PulldownPhase_NO_PULLDOWN;
   interp.native_fpsF = rate;
   interp.conform_fpsF = rate;
   footage_ = {AEGP_ItemType_FOOTAGE, interp};
   nested_ = {AEGP_ItemType_COMP, {}};
   other_ = {options_.sourceType, {}};
-  comp_.frameRate = rate;
+  comp_.frameRate = outRate;
   nestedComp_.frameRate = rate;
   Item* shown = options_.sourceType == AEGP_ItemType_FOOTAGE ? &footage_
                  : options_.sourceType == AEGP_ItemType_COMP  ? &nested_
@@ -166,7 +173,8 @@ PF_Err AeSession::send(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
   layerParam.param_type = PF_Param_LAYER;
   World input;
   if (cmd == PF_Cmd_RENDER || cmd == PF_Cmd_FRAME_SETUP) {
-    const int index = static_cast<int>(in_.current_time / in_.time_step);
+    const int index = std::min(static_cast<int>(in_.current_time / kTimeStep), source_.count() - 1);
+    if (index < 0) return PF_Err_BAD_CALLBACK_PARAM;  // no footage, or a time before it
     input.allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
     if (!loadWorld(index, input)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     layerParam.u.ld = input.def();
@@ -202,6 +210,7 @@ PF_Err AeSession::globalSetup() {
 
 PF_Err AeSession::paramsSetup() {
   params_.clear();
+  groups_.clear();
   addingParams_ = true;
   const PF_Err err = send(PF_Cmd_PARAMS_SETUP);
   addingParams_ = false;
@@ -223,8 +232,40 @@ PF_Err AeSession::globalSetdown() {
   return send(PF_Cmd_GLOBAL_SETDOWN);
 }
 
+int AeSession::outputCount() const {
+  if (source_.count() == 0) return 0;
+  return static_cast<int>((int64_t{in_.total_time} + in_.time_step - 1) / in_.time_step);
+}
+
+PF_Err AeSession::sequenceFlatten(std::vector<uint8_t>& stored) {
+  const PF_Err err = send(PF_Cmd_SEQUENCE_FLATTEN);
+  stored.clear();
+  if (PF_Handle h = in_.sequence_data; h != nullptr) {
+    const PF_HandleSuite1& handles = handleSuite();
+    const auto* bytes = static_cast<const uint8_t*>(handles.host_lock_handle(h));
+    if (bytes != nullptr) stored.assign(bytes, bytes + handles.host_get_handle_size(h));
+    handles.host_dispose_handle(h);
+  }
+  in_.sequence_data = nullptr;
+  out_.sequence_data = nullptr;
+  sequenceUp_ = false;
+  return err;
+}
+
+PF_Err AeSession::sequenceResetup(const std::vector<uint8_t>& stored) {
+  const PF_HandleSuite1& handles = handleSuite();
+  PF_Handle h = handles.host_new_handle(stored.size());
+  if (h == nullptr) return PF_Err_OUT_OF_MEMORY;
+  if (!stored.empty()) std::memcpy(handles.host_lock_handle(h), stored.data(), stored.size());
+  in_.sequence_data = h;
+  sequenceUp_ = true;
+  return send(PF_Cmd_SEQUENCE_RESETUP);
+}
+
+PF_Err AeSession::updateParamsUI() { return send(PF_Cmd_UPDATE_PARAMS_UI); }
+
 PF_Err AeSession::render(int index, Frame& out, int bits) {
-  if (index < 0 || index >= source_.count()) return PF_Err_BAD_CALLBACK_PARAM;
+  if (index < 0 || index >= outputCount()) return PF_Err_BAD_CALLBACK_PARAM;
   in_.current_time = frameTime(index);
   out_.width = 0;
   out_.height = 0;
@@ -266,7 +307,7 @@ PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t 
   // is held up to the clip's end.
   const int64_t t = static_cast<int64_t>(time) * in_.time_scale / timeScale;
   if (t < 0 || t > in_.total_time || source_.count() == 0) return PF_Err_BAD_CALLBACK_PARAM;
-  const int frame = static_cast<int>(std::min<int64_t>(t / in_.time_step, source_.count() - 1));
+  const int frame = static_cast<int>(std::min<int64_t>(t / kTimeStep, source_.count() - 1));
   auto world = std::make_unique<World>();
   world->allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
   if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
@@ -292,6 +333,10 @@ PF_Err AeSession::addParam(PF_ParamDef* def) {
   AeParam p{"", *def};
   p.def.name[PF_MAX_NAME_LEN] = '\0';
   if (def->param_type != PF_Param_GROUP_END) p.key = slug(p.def.name);
+  const bool repeated = std::any_of(params_.begin(), params_.end(), [&](const AeParam& q) { return q.key == p.key; });
+  if (repeated && !p.key.empty() && !groups_.empty()) p.key = groups_.back() + "_" + p.key;
+  if (def->param_type == PF_Param_GROUP_START) groups_.push_back(p.key);
+  if (def->param_type == PF_Param_GROUP_END && !groups_.empty()) groups_.pop_back();
   params_.push_back(p);
   return PF_Err_NONE;
 }
@@ -341,14 +386,20 @@ bool AeSession::setParam(const std::string& key, const std::string& value, std::
     error = "malformed value '" + value + "' for " + key;
     return false;
   }
-  const double fixed = std::round(v * 65536.0);
+  // A value within half a step of the range is taken. It is stored toward
+  // zero, as the effects' own defaults are (29.97 is 0x1DF851): the default
+  // typed in gives the default's value, and a boundary typed in ("0.8")
+  // stays on its side. The nudge keeps a product that should be whole from
+  // falling just below it.
   PF_FixedSliderDef& s = d.u.fs_d;
-  if (fixed < s.valid_min || fixed > s.valid_max) {
+  const double nearest = std::round(v * 65536.0);
+  if (nearest < s.valid_min || nearest > s.valid_max) {
     error = "value " + value + " for " + key + " is out of range [" + fixedText(s.valid_min) + ", " +
             fixedText(s.valid_max) + "]";
     return false;
   }
-  s.value = static_cast<PF_Fixed>(fixed);
+  const double fixed = std::trunc(v * 65536.0 + std::copysign(1e-6, v));
+  s.value = static_cast<PF_Fixed>(std::clamp<double>(fixed, s.valid_min, s.valid_max));
   return true;
 }
 

@@ -56,8 +56,12 @@ enum class AeHostKind {
 
 struct AeOptions {
   AeHostKind host = AeHostKind::kAfterEffects;
-  double frameRate = 25.0;
+  double frameRate = 25.0;  // of the footage
+  // Of the composition that renders it; 0: the footage's. A composition at
+  // twice the footage's rate renders every frame twice, at each field time.
+  double outputRate = 0.0;
   FieldOrder fieldOrder = FieldOrder::kProgressive;
+  bool unknownFieldOrder = false;  // interlaced footage of a field order neither upper nor lower first
   bool pulldown = false;
   bool deep = false;  // 16-bit worlds, given only to effects that are deep-colour aware
   A_long quality = PF_Quality_HI;
@@ -70,7 +74,9 @@ struct AeOptions {
 };
 
 struct AeParam {
-  std::string key;  // slug of the name; empty for a group's end
+  // Slug of the name; empty for a group's end. A name repeated in another
+  // group takes that group's slug in front ("deinterlace_threshold").
+  std::string key;
   PF_ParamDef def;
 };
 
@@ -93,6 +99,13 @@ class AeSession {
   PF_Err render(int index, Frame& out, int bits);
   PF_Err sequenceSetdown();
   PF_Err globalSetdown();
+  // A project saved and opened again: flatten (the record's bytes are kept
+  // in `stored` and its handle disposed of), then re-set-up from a new
+  // handle holding those bytes.
+  PF_Err sequenceFlatten(std::vector<uint8_t>& stored);
+  PF_Err sequenceResetup(const std::vector<uint8_t>& stored);
+  // What a host sends after a supervised parameter changed.
+  PF_Err updateParamsUI();
   // Any command, with the current parameters.
   PF_Err send(PF_Cmd cmd, PF_LayerDef* output = nullptr, void* extra = nullptr);
 
@@ -109,6 +122,10 @@ class AeSession {
   A_long outFlags() const { return out_.out_flags; }
   A_long numParams() const { return out_.num_params; }
   bool deep() const { return options_.deep && (out_.out_flags & PF_OutFlag_DEEP_COLOR_AWARE) != 0; }
+  // The project's bit depth, changed between renders.
+  void setDeep(bool deep) { options_.deep = deep; }
+  // Frames the composition renders: its frame times before the footage's end.
+  int outputCount() const;
   // Checked-out frames not yet checked in.
   int checkedOut() const { return static_cast<int>(checkouts_.size()); }
   // A failure of the host itself during the last command (a frame that could
@@ -125,7 +142,7 @@ class AeSession {
   PF_OutData& outData() { return out_; }
   AEGP_FootageInterp& footageInterpretation() { return footage_.interp; }
 
-  // Host time of frame n (time_step units a frame).
+  // Host time of output frame n (time_step units a frame).
   A_long frameTime(int n) const { return static_cast<A_long>(n) * in_.time_step; }
 
   // --- used by the host's callbacks and suites ----------------------------
@@ -166,6 +183,7 @@ class AeSession {
   PF_OutData out_{};
   PF_UtilCallbacks utils_{};
   bool addingParams_ = false;
+  std::vector<std::string> groups_;  // slugs of the groups open while parameters are added
   std::vector<AeParam> params_;
   std::vector<std::unique_ptr<World>> checkouts_;
   std::string hostError_;

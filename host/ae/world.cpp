@@ -79,7 +79,22 @@ void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits) {
 PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect) {
   if (src.data == nullptr || dst.data == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const Span s = clip(src, srcRect), d = clip(dst, dstRect);
-  const int w = std::min(s.w, d.w), h = std::min(s.h, d.h);
+  if (s.w == 0 || s.h == 0 || d.w == 0 || d.h == 0) return PF_Err_NONE;
+  const uint32_t from = worldMax(src), to = worldMax(dst);
+  if (s.w != d.w || s.h != d.h) {
+    // Regions of other sizes: each destination pixel takes the source pixel
+    // under its centre.
+    for (int y = 0; y < d.h; ++y) {
+      const int sy = s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
+      for (int x = 0; x < d.w; ++x) {
+        const int sx = s.x + static_cast<int>((int64_t{2} * x + 1) * s.w / (int64_t{2} * d.w));
+        for (int c = 0; c < 4; ++c)
+          setSample(dst, d.x + x, d.y + y, c, rescale(std::min(sampleAt(src, sx, sy, c), from), from, to));
+      }
+    }
+    return PF_Err_NONE;
+  }
+  const int w = s.w, h = s.h;
   if (deepWorld(src) == deepWorld(dst)) {
     const size_t bytes = static_cast<size_t>(w) * 4 * (deepWorld(src) ? 2 : 1);
     for (int y = 0; y < h; ++y) {
@@ -90,7 +105,6 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
     }
     return PF_Err_NONE;
   }
-  const uint32_t from = worldMax(src), to = worldMax(dst);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 4; ++c)

@@ -35,9 +35,11 @@ void frameToWorld(const Frame& frame, PF_LayerDef& world);
 // The world into a frame of `bits` (8 or 16) a sample.
 void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits);
 
-// Copies src into dst, rescaling when their depths differ; NULL rectangles
-// are the whole worlds, others are clipped to both. Answers
-// PF_Err_BAD_CALLBACK_PARAM for a world without pixels.
+// Copies src into dst, rescaling the samples when their depths differ; NULL
+// rectangles are the whole worlds, others are clipped to their worlds. Two
+// regions of different sizes are scaled, each destination pixel taking the
+// source pixel under its centre (a 2x larger output shows the input
+// enlarged). Answers PF_Err_BAD_CALLBACK_PARAM for a world without pixels.
 PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect);
 
 }  // namespace vphost

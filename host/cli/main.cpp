@@ -86,6 +86,7 @@ AeOptions sessionOptions(const CliOptions& o, bool deep) {
   AeOptions a;
   a.host = o.host == "ae" || o.host.empty() ? AeHostKind::kAfterEffects : AeHostKind::kOther;
   a.frameRate = o.frameRate;
+  a.outputRate = o.outputRate;
   a.fieldOrder = o.fieldOrder == "tt"   ? FieldOrder::kUpperFirst
                  : o.fieldOrder == "bb" ? FieldOrder::kLowerFirst
                                         : FieldOrder::kProgressive;
@@ -298,13 +299,21 @@ int render(const CliOptions& o) {
                   ", " + inputs.front() + " is " + std::to_string(first.width) + "x" + std::to_string(first.height));
   }
   std::vector<std::string> outputs;
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    outputs.push_back(out.name(static_cast<long long>(i) + 1));
-    if (!o.overwrite && ::access(outputs.back().c_str(), F_OK) == 0)
-      return fail("output file '" + outputs.back() + "' exists (-y overwrites)");
-    if (!out.numbered() && inputs.size() > 1) return fail("the output pattern has no number field for " +
-                                                          std::to_string(inputs.size()) + " frames");
-  }
+  // Names of `count` output frames, none of which may exist without -y.
+  auto nameOutputs = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      outputs.push_back(out.name(static_cast<long long>(i) + 1));
+      if (!o.overwrite && ::access(outputs.back().c_str(), F_OK) == 0) {
+        error = "output file '" + outputs.back() + "' exists (-y overwrites)";
+        return false;
+      }
+      if (!out.numbered() && count > 1) {
+        error = "the output pattern has no number field for " + std::to_string(count) + " frames";
+        return false;
+      }
+    }
+    return true;
+  };
   const int bits = o.pixFmt == "rgba64" ? 16 : o.pixFmt == "rgba" ? 8 : first.bits;
 
   const std::string path = findPlugin(o.plugin);
@@ -312,13 +321,15 @@ int render(const CliOptions& o) {
   if (fx && !o.host.empty() && !fxHost(o.host))
     return fail(o.plugin + " is an FxPlug filter: its hosts are fcp and motion, not " + o.host);
   if (!fx && fxHost(o.host)) return fail(o.plugin + " is no FxPlug filter: -host " + o.host + " cannot run it");
-  if (fx) return fxRender(o, path, inputs, outputs, first, bits);
+  if (fx && o.outputRate > 0) return fail(o.plugin + ": -r is for After Effects effects");
+  if (fx) return nameOutputs(inputs.size()) ? fxRender(o, path, inputs, outputs, first, bits) : fail(error);
 
   AeEffect effect;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);
   PngSource source(inputs, first.width, first.height);
   AeSession session(effect, source, sessionOptions(o, bits == 16));
   session.setCancel(&g_cancel);
+  if (!nameOutputs(static_cast<size_t>(session.outputCount()))) return fail(error);
 
   if (const PF_Err err = session.globalSetup(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "global set-up", err, session.message()));
@@ -328,8 +339,15 @@ int render(const CliOptions& o) {
     if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
   if (const PF_Err err = session.sequenceSetup(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "sequence set-up", err, session.message()));
+  // What the effect tells the user at set-up (a hint, a changed
+  // interpretation) is shown as a host shows it.
+  if (const std::string note = session.message(); !note.empty())
+    std::fprintf(stderr, "vphost: %s: %s\n", o.plugin.c_str(), oneLine(note).c_str());
+  if ((session.outFlags() & PF_OutFlag_SEND_UPDATE_PARAMS_UI) != 0)
+    if (const PF_Err err = session.updateParamsUI(); err != PF_Err_NONE)
+      return fail(statusText(o.plugin, "parameter update", err, session.message()));
 
-  const int frames = static_cast<int>(inputs.size());
+  const int frames = static_cast<int>(outputs.size());
   ProgressBar bar(stderr, frames);
   int current = 0;
   session.setProgress([&](A_long count, A_long total) { bar.update(current, count, total); });
@@ -345,7 +363,7 @@ int render(const CliOptions& o) {
     if (err != PF_Err_NONE) {
       bar.finish();
       const std::string why = session.hostError().empty() ? session.message() : session.hostError();
-      return fail(statusText(o.plugin, ("render of " + inputs[static_cast<size_t>(current)]).c_str(), err, why));
+      return fail(statusText(o.plugin, ("render of " + outputs[static_cast<size_t>(current)]).c_str(), err, why));
     }
     if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
       bar.finish();

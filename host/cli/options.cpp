@@ -36,7 +36,7 @@ bool toRate(const std::string& s, double& v) {
 std::string usageText() {
   return "usage: vphost [-host ae|ae-other|fcp|motion] [-framerate R] [-start_number N]\n"
          "              [-field_order progressive|tt|bb] -i in_%03d.png -vf PLUGIN[=key=value:...]\n"
-         "              [-frames:v N] [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]\n"
+         "              [-r R] [-frames:v N] [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]\n"
          "              [-y|-n] out_%03d.png\n"
          "       vphost -plugins\n"
          "       vphost -h plugin=NAME\n";
@@ -106,6 +106,12 @@ bool parseCommandLine(const std::vector<std::string>& args, CliOptions& o, std::
       if (!value(v)) return false;
       if (!toRate(v, o.frameRate)) {
         error = "bad frame rate '" + v + "'";
+        return false;
+      }
+    } else if (a == "-r") {
+      if (!value(v)) return false;
+      if (!toRate(v, o.outputRate)) {
+        error = "bad output frame rate '" + v + "'";
         return false;
       }
     } else if (a == "-start_number") {

@@ -1,7 +1,7 @@
 // The command line of vphost, in ffmpeg's habits:
 //   vphost [-host ae|ae-other|fcp|motion] [-framerate R] [-start_number N]
 //          [-field_order progressive|tt|bb] -i in_%03d.png
-//          -vf PLUGIN[=key=value:key=value] [-frames:v N]
+//          -vf PLUGIN[=key=value:key=value] [-r R] [-frames:v N]
 //          [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]
 //          [-y|-n] out_%03d.png
 //   vphost -plugins
@@ -19,6 +19,7 @@ struct CliOptions {
   Mode mode = Mode::kRender;
   std::string host;  // empty: ae for an effect, fcp for an FxPlug filter
   double frameRate = 25.0;
+  double outputRate = 0.0;  // -r: the rate frames are rendered at; 0: the input's
   long long startNumber = -1;  // -1: the first of 0..4 that exists
   std::string fieldOrder = "progressive";
   std::string input;

@@ -11,7 +11,8 @@
 
 namespace aetest {
 
-inline int32_t fixed(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
+// A setting as vphost stores it: toward zero.
+inline int32_t fixed(double v) { return static_cast<int32_t>(std::trunc(v * 65536.0 + std::copysign(1e-6, v))); }
 inline float fixedFloat(double v) { return static_cast<float>(fixed(v)) / 65536.0f; }
 
 struct SharpenEdgesParams {

@@ -1,4 +1,5 @@
-// The city frames of tests/data as the end-to-end tests read them.
+// The city frames of tests/data as the end-to-end tests read them, and the
+// comparison of the frames a host wrote with the expected ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,16 @@ inline vphost::Frame readFrame(const std::string& path) {
   std::string error;
   EXPECT_TRUE(vphost::readPng(path, f, error)) << error;
   return f;
+}
+
+// Same size, depth and every sample.
+inline void expectSame(const vphost::Frame& a, const vphost::Frame& b, const std::string& what) {
+  ASSERT_EQ(a.width, b.width) << what;
+  ASSERT_EQ(a.height, b.height) << what;
+  ASSERT_EQ(a.bits, b.bits) << what;
+  size_t differ = 0;
+  for (size_t i = 0; i < a.rgba.size(); ++i) differ += a.rgba[i] != b.rgba[i];
+  EXPECT_EQ(differ, 0u) << what;
 }
 
 }  // namespace e2e

@@ -25,6 +25,7 @@ using vphost::Frame;
 using vphost::World;
 
 using e2e::cityPath;
+using e2e::expectSame;
 using e2e::kCityCount;
 using e2e::kCityFirst;
 using e2e::readFrame;
@@ -50,15 +51,6 @@ Frame expected(const EffectReference& ref, const Case& c, const Frame& in, bool 
   Frame out;
   vphost::worldToFrame(w.def(), out, bits);
   return out;
-}
-
-void expectSame(const Frame& a, const Frame& b, const std::string& what) {
-  ASSERT_EQ(a.width, b.width) << what;
-  ASSERT_EQ(a.height, b.height) << what;
-  ASSERT_EQ(a.bits, b.bits) << what;
-  size_t differ = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) differ += a.rgba[i] != b.rgba[i];
-  EXPECT_EQ(differ, 0u) << what;
 }
 
 SharpenEdgesParams sharpenWith(double radius, double crispness) {

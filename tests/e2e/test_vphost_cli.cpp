@@ -85,6 +85,16 @@ std::vector<Refusal> refusals() {
        "ae-sharpen-edges", "stub"},
       {"core_lacks_conversion", {"-start_number", "30", "-i", in, "-vf", "ae-color-bleed", "@/o_%03d.png"},
        "failed with status 9001: Cannot get a Nuvra Enhance function from library", "ae-color-bleed", "stub"},
+      {"core_lacks_2x", {"-start_number", "30", "-i", in, "-vf", "ae-enlarge", "@/o_%03d.png"},
+       "render of @/o_001.png failed with status 9001: Enlarge / Up scaling video. Make sure: /  (1)Interpret "
+       "Footage: Separate Fields=OFF, /  (2)No other filter applied in front.",
+       "ae-enlarge", "stub"},
+      {"core_lacks_deinterlace", {"-start_number", "30", "-i", in, "-vf", "ae-deinterlace", "@/o_%03d.png"},
+       "failed with status 9001: Deinterlace* / Deinterlace video and optionally double frame rate",
+       "ae-deinterlace", "stub"},
+      {"bad_output_rate", {"-r", "0", "-i", in, "-vf", "ae-enlarge", "@/o_%03d.png"}, "bad output frame rate '0'"},
+      {"rate_of_fx", {"-r", "50", "-start_number", "30", "-i", in, "-vf", "fx-rgb-edge", "@/o_%03d.png"},
+       "-r is for After Effects effects"},
   };
 }
 
@@ -117,12 +127,14 @@ TEST_P(VphostRefuses, InOneLineWithExit1) {
   }
   const ProgramResult r = runProgram(args, env);
   EXPECT_EQ(r.exitCode, 1) << r.err;
+  std::string says = c.says;
+  if (const size_t at = says.find('@'); at != std::string::npos) says.replace(at, 1, dir.path());
   // The error is the last line; a progress bar may stand before it.
   std::string last = r.err;
   if (!last.empty() && last.back() == '\n') last.pop_back();
   last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
   EXPECT_EQ(last.rfind("vphost: ", 0), 0u) << r.err;
-  EXPECT_NE(last.find(c.says), std::string::npos) << r.err;
+  EXPECT_NE(last.find(says), std::string::npos) << r.err;
   // Nothing was written but what was there.
   for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().rfind("o_", 0), std::string::npos) << e.path();
@@ -148,6 +160,65 @@ TEST(VphostHelp, ListsKeysIdsDefaultsRangesAndTheAboutText) {
   const ProgramResult list = runProgram({VP_VPHOST, "-plugins"});
   EXPECT_NE(list.out.find("ae-sharpen-edges"), std::string::npos);
   EXPECT_NE(list.out.find("ae-color-bleed"), std::string::npos);
+}
+
+std::string helpLine(const char* key, int id, const std::string& rest) {
+  char head[64];
+  std::snprintf(head, sizeof head, "  %-26s id %-3d ", key, id);
+  return head + rest;
+}
+
+// Outside After Effects the video-object effects add the footage frame rate
+// first, so every later id is one higher.
+TEST(VphostHelp, VideoEffectsShowTheIdsOfTheirHost) {
+  struct Case {
+    const char* host;
+    const char* plugin;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"ae", "ae-enlarge",
+       {helpLine("video_type", 1, "default 1  choices 1=progressive, 2=lower_field_1st, 3=upper_field_1st"),
+        helpLine("zoom_in", 2, "default 2  range 1.2 .. 4"), helpLine("add_grain", 10, "default 2  range 0 .. 10"),
+        helpLine("deinterlace_threshold", 13, "default 4  range 0.5 .. 15"), "Up scaling video."}},
+      {"ae-other", "ae-enlarge",
+       {helpLine("footage_frame_rate", 1, "default 29.97  range 4 .. 120"), helpLine("video_type", 2, "default 1"),
+        helpLine("deinterlace_temporal_processing", 15, "default 0.625  range 0 .. 1")}},
+      {"ae", "ae-deinterlace",
+       {helpLine("field_order", 1, "default 1  (1 or 0)"), helpLine("motion_candidates", 4, "default 3  range 1 .. 4"),
+        "Deinterlace video and optionally double frame rate"}},
+      {"ae-other", "ae-deinterlace",
+       {helpLine("footage_frame_rate", 1, "default 29.97  range 8 .. 120"), helpLine("field_order", 2, "default 1"),
+        helpLine("spatial_temporal_balance", 6, "default 0.649994  range 0 .. 1")}},  // 0xA666,
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = runProgram({VP_VPHOST, "-host", c.host, "-h", std::string("plugin=") + c.plugin});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(r.out.find(line), std::string::npos) << c.host << " " << c.plugin << ": " << line << "\n" << r.out;
+  }
+}
+
+// What the effects tell the user at sequence set-up is shown, and the
+// render goes on.
+TEST(VphostNotes, SequenceSetUpHintsAreShown) {
+  struct Case {
+    const char* host;
+    const char* says;
+  };
+  for (const Case c : {Case{"ae-other", "vphost: ae-deinterlace: To use this effect properly, make sure: /  "
+                                        "*Separate Fields=Off, /  *Enter the correct footage frame rate"},
+                       Case{"ae", ""}}) {
+    TempDir out;
+    const ProgramResult r = runProgram({VP_VPHOST, "-host", c.host, "-start_number", "30", "-frames:v", "2", "-i",
+                                        city(), "-vf", "ae-deinterlace", out.file("o_%03d.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (*c.says != '\0')
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    else
+      EXPECT_EQ(r.err.find("vphost: ae-deinterlace:"), std::string::npos) << r.err;
+    EXPECT_TRUE(vptest::fileExists(out.file("o_002.png")));
+  }
 }
 
 // Ctrl-C ends the render: exit 255, and every file written is a whole PNG.

@@ -55,7 +55,7 @@ TEST(World, FramesGoInAndOutInChannelOrder) {
     }
 }
 
-TEST(World, CopyConvertsDepthAndClipsRectangles) {
+TEST(World, CopyConvertsDepthClipsRectanglesAndScalesOtherSizes) {
   World a, b, c;
   a.allocate(6, 4, false);
   b.allocate(6, 4, true);
@@ -66,8 +66,22 @@ TEST(World, CopyConvertsDepthAndClipsRectangles) {
   ASSERT_EQ(vphost::copyWorld(a.def(), b.def(), nullptr, nullptr), 0);
   const auto* pb = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(b.def().data) + 2 * b.def().rowbytes);
   EXPECT_EQ(pb[5], vphost::rescale(2 * 24 + 5, 255, 32768));
-  ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), nullptr, nullptr), 0);  // the smaller one's size
-  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[c.def().rowbytes + 11], 24 + 11);
+  // 6x4 onto 3x2: pixel (x, y) takes (2x + 1, 2y + 1).
+  ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), nullptr, nullptr), 0);
+  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[c.def().rowbytes + 11], 3 * 24 + 5 * 4 + 3);
+  EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[0], 1 * 24 + 4);
+  // 6x4 onto 12x8 (and deep): every source pixel twice in each direction.
+  World big;
+  big.allocate(12, 8, true);
+  ASSERT_EQ(vphost::copyWorld(a.def(), big.def(), nullptr, nullptr), 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x)
+      for (int ch = 0; ch < 4; ++ch) {
+        const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(big.def().data) +
+                                                            static_cast<size_t>(y) * big.def().rowbytes);
+        ASSERT_EQ(row[4 * x + ch], vphost::rescale(pa[(y / 2) * a.def().rowbytes + 4 * (x / 2) + ch], 255, 32768))
+            << x << "," << y;
+      }
   const PF_Rect from{1, 2, 3, 5};  // top, left, bottom, right
   ASSERT_EQ(vphost::copyWorld(a.def(), c.def(), &from, nullptr), 0);
   EXPECT_EQ(static_cast<uint8_t*>(c.def().data)[0], 1 * 24 + 8);
@@ -177,7 +191,7 @@ PF_Err paramsOnly(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_
   return PF_Err_NONE;
 }
 
-TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
+TEST(Parameters, DecimalsBecome16_16TowardZeroAndUnsetOnesKeepTheirDefault) {
   const PF_Registration reg{PF_REGISTRATION_REVISION, "P", "P", "test", 0x118000, 0};
   vphost::AeEffect effect;
   effect.attach(paramsOnly, &reg);
@@ -194,7 +208,9 @@ TEST(Parameters, DecimalsBecomeRounded16_16AndUnsetOnesKeepTheirDefault) {
   for (const Case c : {Case{"1.5", true, 98304}, Case{"1.23456", true, 80908}, Case{"0.5", true, 32768},
                        Case{"3", true, 196608}, Case{"3.0000001", true, 196608}, Case{"3.00001", false, 0},
                        Case{"0.49999", false, 0}, Case{"1e0", true, 65536}, Case{"abc", false, 0},
-                       Case{"1.5x", false, 0}, Case{"", false, 0}, Case{"nan", false, 0}, Case{"inf", false, 0}}) {
+                       Case{"1.5x", false, 0}, Case{"", false, 0}, Case{"nan", false, 0}, Case{"inf", false, 0},
+                       Case{"0.8", true, 52428}, Case{"0.6", true, 39321}, Case{"2.99999", true, 196607},
+                       Case{"0.499995", true, 32768}}) {  // within half a step below: the minimum
     std::string error;
     const PF_Fixed before = s.params()[0].def.u.fs_d.value;
     EXPECT_EQ(s.setParam("radius", c.value, error), c.ok) << c.value;
@@ -283,6 +299,92 @@ TEST(AeSessionFrames, WorldsFollowTheEffectsDepthAndTheLastFrameIsHeld) {
       EXPECT_EQ(g_seen.frames, want);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<int> g_layerGreens;  // the input layer's first green sample at each render
+
+PF_Err layerRecorder(PF_Cmd cmd, PF_InData*, PF_OutData*, PF_ParamDef** params, PF_LayerDef*, void*) {
+  if (cmd == PF_Cmd_RENDER) g_layerGreens.push_back(static_cast<const uint8_t*>(params[0]->u.ld.data)[2]);
+  return PF_Err_NONE;
+}
+
+// A composition at another rate than its footage: output frames at its own
+// steps, each showing the footage frame of its time.
+TEST(AeSessionRates, TheCompositionRateSetsTheOutputFrames) {
+  std::vector<Frame> frames(3);
+  for (int i = 0; i < 3; ++i) {
+    frames[i].resize(2, 2, 8);
+    for (int k = 0; k < 4; ++k) frames[i].rgba[4 * k + 1] = static_cast<uint16_t>(10 * (i + 1));
+  }
+  vphost::MemorySource source(frames);
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "L", "L", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(layerRecorder, &reg);
+  struct Case {
+    double outputRate;
+    A_long timeStep;
+    std::vector<int> greens;
+  };
+  for (const Case& c : {Case{0, 1000, {10, 20, 30}}, Case{50, 500, {10, 10, 20, 20, 30, 30}},
+                        Case{12.5, 2000, {10, 30}}, Case{30, 833, {10, 10, 20, 30}}}) {
+    vphost::AeOptions o;
+    o.frameRate = 25;
+    o.outputRate = c.outputRate;
+    vphost::AeSession s(effect, source, o);
+    EXPECT_EQ(s.inData().time_scale, 25000u);
+    EXPECT_EQ(s.inData().time_step, c.timeStep) << c.outputRate;
+    ASSERT_EQ(s.outputCount(), static_cast<int>(c.greens.size())) << c.outputRate;
+    g_layerGreens.clear();
+    for (int n = 0; n < s.outputCount(); ++n) {
+      Frame out;
+      ASSERT_EQ(s.render(n, out, 8), 0);
+    }
+    EXPECT_EQ(g_layerGreens, c.greens) << c.outputRate;
+    Frame out;
+    EXPECT_NE(s.render(s.outputCount(), out, 8), 0);
+  }
+}
+
+PF_Err groupedParams(PF_Cmd cmd, PF_InData* in, PF_OutData*, PF_ParamDef**, PF_LayerDef*, void*) {
+  if (cmd != PF_Cmd_PARAMS_SETUP) return PF_Err_NONE;
+  struct P {
+    const char* name;
+    PF_ParamType type;
+  };
+  for (const P p : {P{"Threshold", PF_Param_FIX_SLIDER}, P{"ADVANCED", PF_Param_GROUP_START},
+                    P{"Threshold", PF_Param_FIX_SLIDER}, P{"Other", PF_Param_FIX_SLIDER}, P{"", PF_Param_GROUP_END},
+                    P{"Late Group", PF_Param_GROUP_START}, P{"Other", PF_Param_FIX_SLIDER},
+                    P{"", PF_Param_GROUP_END}}) {
+    PF_ParamDef d{};
+    std::snprintf(d.name, sizeof d.name, "%s", p.name);
+    d.param_type = p.type;
+    d.u.fs_d.valid_max = 65536;
+    if (in->inter.add_param(in->effect_ref, -1, &d) != PF_Err_NONE) return 1;
+  }
+  return PF_Err_NONE;
+}
+
+// A name repeated in another group is told apart by the group's key.
+TEST(Parameters, RepeatedNamesTakeTheirGroupsKey) {
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "G", "G", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(groupedParams, &reg);
+  vphost::MemorySource none({});
+  vphost::AeSession s(effect, none, {});
+  ASSERT_EQ(s.paramsSetup(), 0);
+  std::vector<std::string> keys;
+  for (const vphost::AeParam& p : s.params()) keys.push_back(p.key);
+  const std::vector<std::string> want = {"threshold", "advanced", "advanced_threshold", "other", "",
+                                         "late_group", "late_group_other", ""};
+  EXPECT_EQ(keys, want);
+  std::string error;
+  EXPECT_TRUE(s.setParam("advanced_threshold", "0.5", error)) << error;
+  EXPECT_EQ(s.params()[2].def.u.fs_d.value, 32768);
+  EXPECT_EQ(s.params()[0].def.u.fs_d.value, 0);
 }
 
 }  // namespace
