@@ -55,6 +55,9 @@ class FCFilterEffect : public FxFilter {
   virtual std::span<const FxParamSpec> parameterSpecs() const = 0;
   virtual RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) = 0;
   virtual bool hasPixelIndependentKey() const { return true; }
+  // A text drawn instead of a render when the filter cannot take the clip as
+  // it comes (its field order); none by default.
+  virtual std::optional<std::string> clipMessage(FxImage* /*input*/) { return std::nullopt; }
 
   FxHostAPIManager* _apiManager = nullptr;
   void* _dllLib = nullptr;
@@ -63,6 +66,12 @@ class FCFilterEffect : public FxFilter {
  private:
   void dropStore();
 };
+
+// The framework adapter's result is a whole frame (not one field of it) or
+// was woven from both fields.
+inline bool holdsWholeFrame(const BaseFCRender& fc) {
+  return fc.output() == nullptr || fc.output()->field() == 0 || (fc.input() != nullptr && fc.input()->woven());
+}
 
 // The render adapter of a single-call filter algorithm: every accessor of the
 // algorithm forwarded to the framework adapter, built with the render's input
@@ -110,30 +119,34 @@ class FCSingleCallAdapter : public Algorithm {
 
   FCImageDataStore* createDataStore() { return fc_.createDataStore(); }
   const std::optional<std::string>& errorMessage() const { return fc_.errorMessage(); }
-  // The output is a whole frame (not one field of it) or was woven from both.
-  bool wholeFrame() const {
-    return fc_.output() == nullptr || fc_.output()->field() == 0 || (fc_.input() != nullptr && fc_.input()->woven());
-  }
+  bool wholeFrame() const { return holdsWholeFrame(fc_); }
 
  protected:
   BaseFCRender fc_;
   unsigned char* tile_ = nullptr;
 };
 
-// Runs one render of a single-call filter through its adapter.
+// What a render adapter leaves after its render answered `done`: the message
+// of a failure, or the own output buffer as a store.
 template <class Adapter>
-FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* input, FxRenderInfo& info,
-                                                  FxHostAPIManager* apiManager, void* dllLib) {
-  Adapter adapter(output, &info, apiManager, dllLib, input);
+FCFilterEffect::RenderResult renderResultOf(Adapter& adapter, bool done) {
   FCFilterEffect::RenderResult r;
-  r.done = adapter.render();
-  if (!r.done) {
+  r.done = done;
+  if (!done) {
     r.message = adapter.errorMessage();
     return r;
   }
   r.store = adapter.createDataStore();
   r.wholeFrame = adapter.wholeFrame();
   return r;
+}
+
+// Runs one render of a single-call filter through its adapter.
+template <class Adapter>
+FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* input, FxRenderInfo& info,
+                                                  FxHostAPIManager* apiManager, void* dllLib) {
+  Adapter adapter(output, &info, apiManager, dllLib, input);
+  return renderResultOf(adapter, adapter.render());
 }
 
 // Creates an effect object for the host: NULL when its initializer fails.
