@@ -8,16 +8,13 @@
 #include "pipeline/frames/Frame2X.h"
 #include "pipeline/graph/owned_frames.h"
 #include "pipeline/params/video_params.h"
+#include "rez2x_values.h"
 #include "video_object.h"
 #include "video_object_trace.h"
 
 namespace {
 
 constexpr int kSources = 7;
-
-// The chroma median a source frame applies for a mode: none at or below 0,
-// at most the 7x7 one.
-int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
 
 // What Param, Proc and ClearCache need of an object of either sample type.
 class Rez2XObject : public VideoObject {
@@ -51,36 +48,23 @@ class Rez2XContext final : public Rez2XObject {
     result.reset();
   }
 
-  // A cached frame is compared with the values it was computed with, so
-  // that slider steps each below the tolerance cannot add up unnoticed.
   void param(int32_t frameDuration, const Rez2XParams& next) override {
     if (frameDuration > 0 && frameDuration != deps->step) {
       deps->step = frameDuration;
       result->time = TIME_NONE;
     }
-    if (result->time != TIME_NONE && rez2XValuesChanged(result->computedWith, next)) result->time = TIME_NONE;
-    bool chromaChanged = false;
-    sources->forEach([&](CFrameYUVfromARGB<T>& s) {
-      chromaChanged |= effectiveChromaMode(s.chromaFilter) != effectiveChromaMode(next.chromaSpatial);
-    });
-    if (chromaChanged) {
+    store2XValues(*result, *params, next);
+    if (setSourceChroma(*sources, next.chromaSpatial, false)) {
       sources->forEach([](CFrameYUVfromARGB<T>& s) { s.time = TIME_NONE; });
       result->time = TIME_NONE;
     }
-    *params = next;
-    sources->forEach([&](CFrameYUVfromARGB<T>& s) {
-      s.chromaFilter = next.chromaSpatial;
-      s.interlaced = 0;
-    });
   }
 
   int proc(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) override {
     if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return VP_STATUS_BAD_BUFFER;
     result->user = user;
     sources->forEach([&](CFrameYUVfromARGB<T>& s) { s.user = user; });
-    // The 16-bit grain is in 8-bit units, scaled to the 15-bit samples.
-    const int grain = sizeof(T) == 1 ? params->grain : static_cast<int>(static_cast<uint32_t>(params->grain) << 7);
-    return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, grain);
+    return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, outputGrain<T>(params->grain));
   }
 
   void clearCache() override { (void)result->invalidate(); }

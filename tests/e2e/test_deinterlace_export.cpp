@@ -10,89 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "support/interlaced_clip.h"
 #include "support/loaded_library.h"
 #include "support/test_images.h"
 #include "vidproc.h"
 
 namespace {
 
-constexpr int kStep = 8;
-constexpr int kClipFrames = 5;
-
-vptest::Picture cityPicture(int n) {
-  return vptest::loadPng(vptest::dataPath("city_03" + std::to_string(std::min(n, 8)) + ".png"), 4);
-}
-
-// Interlaced frame k weaves fields 2k (even rows) and 2k + 1 (odd rows):
-// field n holds the rows of parity n mod 2 of city_0(30 + n).
-struct Clip {
-  std::vector<vptest::Picture> frames;
-  int W = 0, H = 0;
-  Clip() {
-    for (int k = 0; k < kClipFrames; ++k) {
-      vptest::Picture f = cityPicture(2 * k);
-      const vptest::Picture second = cityPicture(2 * k + 1);
-      const size_t row = size_t(f.width) * 4;
-      for (int y = 1; y < f.height; y += 2)
-        std::copy(second.rowPtr(y), second.rowPtr(y) + row, f.pixels.begin() + y * row);
-      frames.push_back(std::move(f));
-    }
-    W = frames[0].width;
-    H = frames[0].height;
-  }
-};
-
-const Clip& clip() {
-  static const Clip c;
-  return c;
-}
-
-// The host side: fetches and progress questions counted, answers settable.
-struct Host {
-  int fetches[kClipFrames] = {};
-  int otherFetches = 0;
-  int progressCalls = 0;
-  int cancelAt = 0;      // the progress call (counted from the last reset) that answers cancelAt != 0
-  int cancelAnswer = 0;  // its answer
-  int fetchAnswer = 0;   // non-zero: every fetch answers this
-  int depth = 1;
-  int totalFetches() const {
-    int n = otherFetches;
-    for (int f : fetches) n += f;
-    return n;
-  }
-  void resetCounts() {
-    for (int& f : fetches) f = 0;
-    otherFetches = progressCalls = 0;
-  }
-};
-
-int fetchFrame(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
-  Host& host = *static_cast<Host*>(user);
-  if (time < 0 || time % kStep != 0 || time / kStep >= kClipFrames) {
-    ++host.otherFetches;
-    return KX_CB_NO_FRAME;
-  }
-  ++host.fetches[time / kStep];
-  if (host.fetchAnswer != 0) return host.fetchAnswer;
-  const vptest::Picture& f = clip().frames[time / kStep];
-  if (w != f.width || h != f.height) return 1;
-  for (int y = 0; y < h; ++y) {
-    uint8_t* out = static_cast<uint8_t*>(dst) + size_t(y) * rowBytes;
-    if (host.depth != 2)  // any other depth is written as bytes (and refused by the library)
-      std::memcpy(out, f.rowPtr(y), size_t(4) * w);
-    else
-      for (int i = 0; i < 4 * w; ++i) reinterpret_cast<short*>(out)[i] = short(f.rowPtr(y)[i] * 128);
-  }
-  *bytesPerSample = host.depth;
-  return 0;
-}
-
-int askProgress(void* user) {
-  Host& host = *static_cast<Host*>(user);
-  ++host.progressCalls;
-  return host.progressCalls == host.cancelAt ? host.cancelAnswer : 0;
-}
+using vptest::cityPicture;
+using Host = vptest::ClipHost;
+constexpr int kStep = vptest::kFieldStep;
+constexpr int kClipFrames = vptest::kInterlacedFrames;
+constexpr auto fetchFrame = vptest::fetchClipFrame;
+constexpr auto askProgress = vptest::askClipProgress;
+const vptest::InterlacedClip& clip() { return vptest::interlacedClip(); }
 
 class DeInterlaceExport : public ::testing::Test {
  protected:
