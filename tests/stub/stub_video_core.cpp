@@ -3,6 +3,8 @@
 // Init and Param arguments are kept, so that a test sees which object a
 // filter keeps, frees and makes, and what it asks of it.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -94,3 +96,15 @@ STUB_EXPORT int kxDeInterlaceParam(void*, int lowerFirst, int candidates, float 
 STUB_EXPORT int kxObjIsValid(void* h, int id) { return reinterpret_cast<intptr_t>(h) == id ? 1 : 0; }
 
 STUB_EXPORT int kxObjFree(void*) { return ++stubFrees, 1; }
+
+// At unload, the counters into the file $VP_STUB_REPORT names (when set),
+// for tests that run the stand-in in another process.
+__attribute__((destructor)) static void reportCalls() {
+  const char* path = std::getenv("VP_STUB_REPORT");
+  if (path == nullptr) return;
+  if (FILE* f = std::fopen(path, "w")) {
+    std::fprintf(f, "inits %d frees %d params %d last %d %dx%d\n", stubInits, stubFrees, stubParams, stubLastId,
+                 stubInitArgs[2], stubInitArgs[3]);
+    std::fclose(f);
+  }
+}
