@@ -1,33 +1,21 @@
 // What a filter algorithm driven by a core video object knows of its host:
-// the accessors its render reads parameters, the region, the output and the
-// core library through, the object's handle, the core library's time units
-// and the two callbacks it hands to Init. The algorithms (BaseEnlargeRender,
-// BaseDI5fRender) derive from it and add their own; the render adapter
-// (FCCallbackAdapter) answers every one of them.
+// the accessors every algorithm has (render_accessors.h; the input size is
+// the size of the frames the core object works on) and the output size, the
+// object's handle, the core library's time units and the two callbacks it
+// hands to Init. The algorithms (BaseEnlargeRender, BaseDI5fRender) derive
+// from it and add their own; the render adapter (FCCallbackAdapter) answers
+// every one of them.
 #pragma once
 
 #include <cmath>
 
+#include "render_accessors.h"
 #include "vidproc.h"
 
-class CallbackAlgorithmHost {
+class CallbackAlgorithmHost : public RenderAccessors {
  public:
-  virtual ~CallbackAlgorithmHost() = default;
-
-  virtual float getFloatValue(int id) = 0;
-  virtual int getIntValue(int id) = 0;
-  virtual bool isDeep() = 0;
-  virtual bool conditionsValid() = 0;
-  // The size of the frames the core object works on.
-  virtual int getInputImageWidth() = 0;
-  virtual int getInputImageHeight() = 0;
-  virtual unsigned char* getOutputImagePtr() = 0;
-  virtual int getOutputRowBytes() = 0;
   virtual int getOutputHeight() = 0;
   virtual int getOutputWidth() = 0;
-  virtual void* getDLLFunctionPtr(const char* name) = 0;
-  virtual void setErrorMessage(const char* text) = 0;
-  virtual void checkForChanges() = 0;
   virtual int deallocKX() = 0;
   virtual void* getProcessingData() = 0;
   virtual void setProcessingData(void* handle) = 0;
@@ -41,11 +29,6 @@ class CallbackAlgorithmHost {
   virtual ProgressCallback getProgressProcPtr() = 0;
   // Puts the input's alpha into the output after the core library wrote it.
   virtual void complete() {}
-  virtual unsigned char* allocatePtrData(unsigned long size) = 0;
-  virtual void releasePtrData() = 0;
-  virtual unsigned char* getInputImagePtr() = 0;
-  virtual int getInputImageRowBytes() = 0;
-  virtual bool progress(int done, int total) = 0;
   // The offset added to every parameter id.
   virtual int getParameterDiff() { return 0; }
 

@@ -49,57 +49,26 @@ class FCCallbackEffect : public FCFilterEffect {
 // start. Algorithm derives from CallbackAlgorithmHost; the filter's adapter
 // sets the framework flags and answers what is its own.
 template <class Algorithm>
-class FCCallbackAdapter : public Algorithm {
+class FCCallbackAdapter : public FCForwardingAdapter<Algorithm, BaseFCCallbackRender> {
  public:
   FCCallbackAdapter(FxBitmap* output, FxRenderInfo* info, FxHostAPIManager* apiManager, void* dllLib,
                     FxObject* effect, FxImage* source, void* processingData)
-      : fc_(output, info, apiManager, dllLib, effect, source) {
-    fc_.setProcessingData(processingData);
+      : FCForwardingAdapter<Algorithm, BaseFCCallbackRender>(output, info, apiManager, dllLib, effect, source) {
+    this->fc_.setProcessingData(processingData);
   }
-  ~FCCallbackAdapter() override { BaseFCRender::releasePtrData(buffer_); }
 
-  float getFloatValue(int id) override { return fc_.getFloatValue(id); }
-  int getIntValue(int id) override { return fc_.getIntValue(id); }
-  bool isDeep() override { return fc_.isDeep(); }
-  bool conditionsValid() override { return fc_.conditionsValid(); }
-  int getInputImageWidth() override { return fc_.getExtentWidth(); }
-  int getInputImageHeight() override { return fc_.getExtentHeight(); }
-  unsigned char* getOutputImagePtr() override { return fc_.getOutputImagePtrARGB(); }
-  int getOutputRowBytes() override { return fc_.getOutputRowBytes(); }
-  int getOutputHeight() override { return fc_.getOutputImageHeight(); }
-  int getOutputWidth() override { return fc_.getOutputImageWidth(); }
-  void* getDLLFunctionPtr(const char* name) override { return fc_.getDLLFunctionPtr(name); }
-  void setErrorMessage(const char* text) override { fc_.setErrorMessage(text); }
-  void checkForChanges() override { fc_.checkForChanges(); }
-  int deallocKX() override { return fc_.deallocKX(); }
-  void* getProcessingData() override { return fc_.getProcessingData(); }
-  void setProcessingData(void* handle) override { fc_.setProcessingData(handle); }
-  void* getInData() override { return fc_.getInData(); }
-  int getFrameType() override { return fc_.getFrameType(); }
-  int getCurrentTime() override { return fc_.getCurrentTime(); }
-  int getTimeStep() override { return fc_.getTimeStep(); }
-  double getFPS() override { return fc_.fps(); }
-  int getTimeChange() override { return fc_.getTimeChange(); }
+  int getOutputHeight() override { return this->fc_.getOutputImageHeight(); }
+  int getOutputWidth() override { return this->fc_.getOutputImageWidth(); }
+  int deallocKX() override { return this->fc_.deallocKX(); }
+  void* getProcessingData() override { return this->fc_.getProcessingData(); }
+  void setProcessingData(void* handle) override { this->fc_.setProcessingData(handle); }
+  void* getInData() override { return this->fc_.getInData(); }
+  int getFrameType() override { return this->fc_.getFrameType(); }
+  int getCurrentTime() override { return this->fc_.getCurrentTime(); }
+  int getTimeStep() override { return this->fc_.getTimeStep(); }
+  double getFPS() override { return this->fc_.fps(); }
+  int getTimeChange() override { return this->fc_.getTimeChange(); }
   FrameGetCallback getAFrameProcPtr() override { return &BaseFCCallbackRender::sMyCBGetAFrame; }
   ProgressCallback getProgressProcPtr() override { return &BaseFCCallbackRender::sMyCBProgress; }
-  void complete() override { fc_.transferAlphaValues(); }
-  unsigned char* allocatePtrData(unsigned long size) override {
-    BaseFCRender::releasePtrData(buffer_);
-    return buffer_ = fc_.allocatePtrData(size);
-  }
-  void releasePtrData() override {
-    BaseFCRender::releasePtrData(buffer_);
-    buffer_ = nullptr;
-  }
-  unsigned char* getInputImagePtr() override { return fc_.getInputImagePtrARGB(); }
-  int getInputImageRowBytes() override { return fc_.getInputImageRowBytes(); }
-  bool progress(int done, int total) override { return fc_.progress(done, total); }
-
-  FCImageDataStore* createDataStore() { return fc_.createDataStore(); }
-  const std::optional<std::string>& errorMessage() const { return fc_.errorMessage(); }
-  bool wholeFrame() const { return holdsWholeFrame(fc_); }
-
- protected:
-  BaseFCCallbackRender fc_;
-  unsigned char* buffer_ = nullptr;
+  void complete() override { this->fc_.transferAlphaValues(); }
 };
