@@ -61,6 +61,26 @@ EnlargeSettings BaseEnlargeRender::readSettings() {
   return s;
 }
 
+namespace {
+
+// The exports and texts of one object family.
+struct EnlargeFamily {
+  const char* param;
+  const char* proc;
+  const char* missingParam;
+  const char* paramError;
+  const char* missingProc;  // nullptr: the framework's text stays
+  int id8;                  // the 8-bit object's id; +1 for 16-bit samples
+};
+
+constexpr EnlargeFamily k2X{"kxRez2XParam", "kxRez2XProc", "!FUNC_kxRez2XParam || !FUNC_kxObjIsValid",
+                            "FUNC_kxRez2XParam error", "!FUNC_kxRez2XProc)", KX_ID_REZ2X_8U};
+constexpr EnlargeFamily kDeinterlaceThen2X{"kxRezDI2XParam", "kxRezDI2XProc",
+                                           "!FUNC_kxRezDI2XParam || !FUNC_kxObjIsValid", "FUNC_kxRezDI2XParam error",
+                                           nullptr, KX_ID_REZDI2X_8U};
+
+}  // namespace
+
 bool BaseEnlargeRender::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
@@ -68,50 +88,41 @@ bool BaseEnlargeRender::render() {
   const bool changed = updateFrameType();
   const int type = getFrameType();
   const EnlargeSettings s = readSettings();
-  const auto isValid = reinterpret_cast<decltype(&kxObjIsValid)>(getDLLFunctionPtr("kxObjIsValid"));
+  const bool interlaced = interlacedType(type);
+  const EnlargeFamily& f = interlaced ? kDeinterlaceThen2X : k2X;
 
-  int (*proc)(ObjHandle*, void*, int32_t, void*, int, int, int) = nullptr;
-  if (interlacedType(type)) {
-    const auto param = reinterpret_cast<decltype(&kxRezDI2XParam)>(getDLLFunctionPtr("kxRezDI2XParam"));
-    if (param == nullptr || isValid == nullptr) {
-      setErrorMessage("!FUNC_kxRezDI2XParam || !FUNC_kxObjIsValid");
-      return false;
-    }
-    dropUnlessValid(isValid, KX_ID_REZDI2X_8U + (deep ? 1 : 0), changed);
-    if (getProcessingData() == nullptr && !allocKX()) return false;
-    auto* handle = static_cast<ObjHandle*>(getProcessingData());
-    // An object Init refused fails as its Param call would.
-    if (handle == nullptr || param(handle, s.step, type == 2 ? 1 : 0, kDIMotionCandidates, s.diThreshold, kDIFusion,
-                                   s.diTemporal, s.threshold, s.lumaThreshold, s.temporal, s.sharp, s.sharp,
-                                   s.nrLevel, s.chroma.spatial, s.chroma.temporal, s.grain) != 0) {
-      setErrorMessage("FUNC_kxRezDI2XParam error");
-      return false;
-    }
-    proc = reinterpret_cast<decltype(&kxRezDI2XProc)>(getDLLFunctionPtr("kxRezDI2XProc"));
-    if (proc == nullptr) return false;
-  } else {
-    const auto param = reinterpret_cast<decltype(&kxRez2XParam)>(getDLLFunctionPtr("kxRez2XParam"));
-    if (param == nullptr || isValid == nullptr) {
-      setErrorMessage("!FUNC_kxRez2XParam || !FUNC_kxObjIsValid");
-      return false;
-    }
-    dropUnlessValid(isValid, KX_ID_REZ2X_8U + (deep ? 1 : 0), changed);
-    if (getProcessingData() == nullptr && !allocKX()) return false;
-    auto* handle = static_cast<ObjHandle*>(getProcessingData());
-    if (handle == nullptr || param(handle, s.step, s.threshold, s.lumaThreshold, s.temporal, s.sharp, s.sharp,
-                                   s.nrLevel, s.chroma.spatial, s.chroma.temporal, s.grain) != 0) {
-      setErrorMessage("FUNC_kxRez2XParam error");
-      return false;
-    }
-    proc = reinterpret_cast<decltype(&kxRez2XProc)>(getDLLFunctionPtr("kxRez2XProc"));
-    if (proc == nullptr) {
-      setErrorMessage("!FUNC_kxRez2XProc)");
-      return false;
-    }
+  void* const param = getDLLFunctionPtr(f.param);
+  const auto isValid = reinterpret_cast<decltype(&kxObjIsValid)>(getDLLFunctionPtr("kxObjIsValid"));
+  if (param == nullptr || isValid == nullptr) {
+    setErrorMessage(f.missingParam);
+    return false;
+  }
+  dropUnlessValid(isValid, f.id8 + (deep ? 1 : 0), changed);
+  if (getProcessingData() == nullptr && !allocKX()) return false;
+  auto* const handle = static_cast<ObjHandle*>(getProcessingData());
+  // An object Init refused fails as its Param call would.
+  int rc = -1;
+  if (handle != nullptr && interlaced)
+    rc = reinterpret_cast<decltype(&kxRezDI2XParam)>(param)(
+        handle, s.step, type == 2 ? 1 : 0, kDIMotionCandidates, s.diThreshold, kDIFusion, s.diTemporal, s.threshold,
+        s.lumaThreshold, s.temporal, s.sharp, s.sharp, s.nrLevel, s.chroma.spatial, s.chroma.temporal, s.grain);
+  else if (handle != nullptr)
+    rc = reinterpret_cast<decltype(&kxRez2XParam)>(param)(handle, s.step, s.threshold, s.lumaThreshold, s.temporal,
+                                                          s.sharp, s.sharp, s.nrLevel, s.chroma.spatial,
+                                                          s.chroma.temporal, s.grain);
+  if (rc != 0) {
+    setErrorMessage(f.paramError);
+    return false;
+  }
+  // The two families' Proc functions take the same arguments.
+  const auto proc = reinterpret_cast<decltype(&kxRez2XProc)>(getDLLFunctionPtr(f.proc));
+  if (proc == nullptr) {
+    if (f.missingProc != nullptr) setErrorMessage(f.missingProc);
+    return false;
   }
   // A failed frame fetch or a cancel: nothing to show, nothing to keep.
-  if (proc(static_cast<ObjHandle*>(getProcessingData()), getInData(), getCurrentTime(), getOutputImagePtr(),
-           getOutputRowBytes(), getOutputWidth(), getOutputHeight()) != 0)
+  if (proc(handle, getInData(), getCurrentTime(), getOutputImagePtr(), getOutputRowBytes(), getOutputWidth(),
+           getOutputHeight()) != 0)
     return false;
   complete();
   return true;
