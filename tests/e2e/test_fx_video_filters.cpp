@@ -80,13 +80,14 @@ struct Job {
   std::string fieldOrder = "progressive";
   std::string framerate = "25";
   int bits = 8;
+  std::string format = "argb";  // the bitmaps' channel order
 };
 
 vptest::ProgramResult runVphost(const std::string& input, int start, const std::string& vf, const Job& job,
                                 const std::string& out, const std::vector<std::string>& env = {}) {
   return vptest::runProgram({VP_VPHOST, "-host", job.host, "-framerate", job.framerate, "-start_number",
                              std::to_string(start), "-i", input, "-frames:v", std::to_string(kFrames), "-vf", vf,
-                             "-fx_depth", job.bits == 16 ? "16" : "8", "-pix_fmt", job.bits == 16 ? "rgba64" : "rgba",
+                             "-fx_depth", job.bits == 16 ? "16" : "8", "-fx_format", job.format, "-pix_fmt", job.bits == 16 ? "rgba64" : "rgba",
                              "-field_order", job.fieldOrder, "-y", out},
                             env);
 }
@@ -133,6 +134,8 @@ EnlargeValues with(std::initializer_list<std::pair<const char*, float>> changes)
 const EnlargeCase kEnlargeCases[] = {
     {"defaults_8bit", "fx-enlarge", {}, {}, false},
     {"defaults_16bit", "fx-enlarge", {}, {"fcp", "progressive", "25", 16}, false},
+    // RGBA bitmaps: the framework's own output buffer, its alpha one channel on.
+    {"defaults_rgba_16bit", "fx-enlarge", {}, {"fcp", "progressive", "25", 16, "rgba"}, false},
     {"settings_8bit",
      "fx-enlarge=zoom_in=3:sharpness=2:luma_noise_reduction=0.9:color_noise_filtering=3:add_grain=0:threshold=6",
      with({{"zoom", 3}, {"sharpness", 2}, {"lnr", 0.9f}, {"colour", 3}, {"grain", 0}, {"threshold", 6}}),
@@ -191,6 +194,7 @@ const DI5fCase kDI5fCases[] = {
      {"motion"}, 3},
     {"fcp_upper_first", "fx-di5f=motion_candidates=2", false, {"fcp", "tt", "25", 8}, 2},
     {"fcp_lower_first_16bit", "fx-di5f", true, {"fcp", "bb", "25", 16}},
+    {"fcp_lower_first_rgba", "fx-di5f", true, {"fcp", "bb", "25", 8, "rgba"}},
     {"fcp_fifty_fps", "fx-di5f", false, {"fcp", "tt", "50", 8}, 3, 16},
 };
 
