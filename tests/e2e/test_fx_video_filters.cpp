@@ -127,6 +127,7 @@ EnlargeValues with(std::initializer_list<std::pair<const char*, float>> changes)
     if (k == "type") v.type = static_cast<int>(value);
     if (k == "step") v.step = static_cast<int>(value);
     if (k == "dithreshold") v.diThreshold = value;
+    if (k == "ditemporal") v.diTemporal = value;
   }
   return v;
 }
@@ -149,8 +150,10 @@ const EnlargeCase kEnlargeCases[] = {
     // Interlaced material through the deinterlace-then-2x object: outside
     // Final Cut Pro the popup says so, in it the clip's field order.
     {"motion_lower_first", "fx-enlarge=video_type=lower_field_1st", with({{"type", 2}}), {"motion"}, true},
-    {"motion_upper_first_16bit", "fx-enlarge=video_type=3:threshold=2",
-     with({{"type", 3}, {"threshold", 2}}), {"motion", "progressive", "25", 16}, true},
+    {"motion_upper_first_16bit",
+     "fx-enlarge=video_type=3:threshold=2:deinterlace_threshold=7:deinterlace_temporal_processing=0.25",
+     with({{"type", 3}, {"threshold", 2}, {"dithreshold", 7}, {"ditemporal", 0.25f}}),
+     {"motion", "progressive", "25", 16}, true},
     {"fcp_upper_first", "fx-enlarge", with({{"type", 3}}), {"fcp", "tt", "25", 8}, true},
     {"fcp_lower_first_16bit", "fx-enlarge", with({{"type", 2}}), {"fcp", "bb", "25", 16}, true},
 };
