@@ -20,13 +20,15 @@ constexpr const char* kFxPlugFrameworkVersion = "1.2.4";
 unsigned truncUnsigned(float v) { return v > 0 ? static_cast<unsigned>(v) : 0u; }
 
 // Samples of one pixel: a run of 4 samples of T.
+// Source columns past `lastCol` (the input's last column from the extent's
+// left) read that column.
 template <class T>
 void copyPixels(const unsigned char* srcRow, unsigned char* dstRow, unsigned ow, float colScale, bool scaled,
-                int alpha) {
+                int alpha, unsigned lastCol) {
   const T* s = reinterpret_cast<const T*>(srcRow);
   T* d = reinterpret_cast<T*>(dstRow);
   for (unsigned x = 0; x < ow; ++x) {
-    const unsigned sx = scaled ? static_cast<unsigned>(static_cast<float>(x) * colScale) : x;
+    const unsigned sx = std::min(scaled ? static_cast<unsigned>(static_cast<float>(x) * colScale) : x, lastCol);
     if (alpha < 0)
       std::memcpy(d + 4 * size_t{x}, s + 4 * size_t{sx}, 4 * sizeof(T));
     else
@@ -253,17 +255,21 @@ void BaseFCRender::copyOrAlpha(bool alphaOnly) {
   const size_t srcRow = inputBitmap->rowBytes(), dstRow = static_cast<size_t>(getOutputRowBytes());
   const unsigned ow = truncUnsigned(outputWidth), oh = truncUnsigned(outputHeight);
   const unsigned ew = truncUnsigned(extentWidth), eh = truncUnsigned(extentHeight);
-  if (ow == 0 || oh == 0) return;
+  // An extent reaching past the input (an enlarging filter's region taller
+  // than the frame) reads the input's last row and column there.
+  const unsigned ex = truncUnsigned(extentX), ey = truncUnsigned(extentY);
+  if (ow == 0 || oh == 0 || ex >= inputBitmap->width() || ey >= inputBitmap->height()) return;
+  const unsigned lastRow = inputBitmap->height() - ey - 1, lastCol = inputBitmap->width() - ex - 1;
   const bool scaled = ow != ew || oh != eh;
   const float rowScale = static_cast<float>(eh) / static_cast<float>(oh);
   const float colScale = static_cast<float>(ew) / static_cast<float>(ow);
   const bool deep = inputChannelBytes() == 2;
   for (unsigned y = 0; y < oh; ++y) {
-    const unsigned sy = scaled ? static_cast<unsigned>(static_cast<float>(y) * rowScale) : y;
+    const unsigned sy = std::min(scaled ? static_cast<unsigned>(static_cast<float>(y) * rowScale) : y, lastRow);
     if (deep)
-      copyPixels<uint16_t>(src + sy * srcRow, dst + y * dstRow, ow, colScale, scaled, alpha);
+      copyPixels<uint16_t>(src + sy * srcRow, dst + y * dstRow, ow, colScale, scaled, alpha, lastCol);
     else
-      copyPixels<uint8_t>(src + sy * srcRow, dst + y * dstRow, ow, colScale, scaled, alpha);
+      copyPixels<uint8_t>(src + sy * srcRow, dst + y * dstRow, ow, colScale, scaled, alpha, lastCol);
   }
 }
 

@@ -81,6 +81,10 @@ bool FCFilterEffect::renderOutput_withInput_withInfo(FxImage* output, FxImage* i
   return guarded("renderOutput", [&] {
     if (_dllLib == nullptr || output == nullptr || output->imageType() != kFxImageTypeBitmap) return false;
     FxBitmap* out = static_cast<FxBitmap*>(output);
+    if (const std::optional<std::string> text = clipMessage(input)) {
+      FCImageDataStore::textBoxMessage_bitmap(*text, out);
+      return true;
+    }
     if (_dataStore != nullptr) {
       _dataStore->transferToImage(out);
       return true;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "BaseFCRender.h"
 #include "fx_filter.h"
@@ -55,6 +56,9 @@ class FCFilterEffect : public FxFilter {
   virtual std::span<const FxParamSpec> parameterSpecs() const = 0;
   virtual RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) = 0;
   virtual bool hasPixelIndependentKey() const { return true; }
+  // A text drawn instead of a render when the filter cannot take the clip as
+  // it comes (its field order); none by default.
+  virtual std::optional<std::string> clipMessage(FxImage* /*input*/) { return std::nullopt; }
 
   FxHostAPIManager* _apiManager = nullptr;
   void* _dllLib = nullptr;
@@ -64,76 +68,96 @@ class FCFilterEffect : public FxFilter {
   void dropStore();
 };
 
-// The render adapter of a single-call filter algorithm: every accessor of the
-// algorithm forwarded to the framework adapter, built with the render's input
-// image, copying the whole input and not gathering fields; one tile buffer.
-// Algorithm derives from AlgorithmHost (algorithm_host.h).
-template <class Algorithm>
-class FCSingleCallAdapter : public Algorithm {
+// The framework adapter's result is a whole frame (not one field of it) or
+// was woven from both fields.
+inline bool holdsWholeFrame(const BaseFCRender& fc) {
+  return fc.output() == nullptr || fc.output()->field() == 0 || (fc.input() != nullptr && fc.input()->woven());
+}
+
+// The accessors every algorithm has (RenderAccessors), forwarded to the
+// framework adapter held by value (built from the constructor's arguments),
+// with one scratch buffer freed with the adapter.
+template <class Algorithm, class Framework>
+class FCForwardingAdapter : public Algorithm {
  public:
-  FCSingleCallAdapter(FxBitmap* output, FxRenderInfo* info, FxHostAPIManager* apiManager, void* dllLib,
-                      FxImage* input)
-      : fc_(output, info, apiManager, dllLib, input) {
-    fc_.copyWholeInput = true;
-    fc_.gathersFields = false;
-  }
-  ~FCSingleCallAdapter() override { BaseFCRender::releasePtrData(tile_); }
+  template <class... Args>
+  explicit FCForwardingAdapter(Args&&... args) : fc_(std::forward<Args>(args)...) {}
+  ~FCForwardingAdapter() override { BaseFCRender::releasePtrData(buffer_); }
 
   float getFloatValue(int id) override { return fc_.getFloatValue(id); }
   int getIntValue(int id) override { return fc_.getIntValue(id); }
   bool isDeep() override { return fc_.isDeep(); }
   bool conditionsValid() override { return fc_.conditionsValid(); }
   unsigned char* allocatePtrData(unsigned long size) override {
-    BaseFCRender::releasePtrData(tile_);
-    return tile_ = fc_.allocatePtrData(size);
+    BaseFCRender::releasePtrData(buffer_);
+    return buffer_ = fc_.allocatePtrData(size);
   }
   void releasePtrData() override {
-    BaseFCRender::releasePtrData(tile_);
-    tile_ = nullptr;
+    BaseFCRender::releasePtrData(buffer_);
+    buffer_ = nullptr;
   }
-  int getExtentWidth() override { return fc_.getExtentWidth(); }
-  int getExtentHeight() override { return fc_.getExtentHeight(); }
   int getInputImageWidth() override { return fc_.getInputImageWidth(); }
   int getInputImageHeight() override { return fc_.getInputImageHeight(); }
   unsigned char* getInputImagePtr() override { return fc_.getInputImagePtrARGB(); }
   int getInputImageRowBytes() override { return fc_.getInputImageRowBytes(); }
-  int getExtentLeft() override { return fc_.getExtentLeft(); }
-  int getExtentTop() override { return fc_.getExtentTop(); }
   unsigned char* getOutputImagePtr() override { return fc_.getOutputImagePtrARGB(); }
   int getOutputRowBytes() override { return fc_.getOutputRowBytes(); }
   void* getDLLFunctionPtr(const char* name) override { return fc_.getDLLFunctionPtr(name); }
   void setErrorMessage(const char* text) override { fc_.setErrorMessage(text); }
-  bool isHighQuality() override { return fc_.isHighQuality(); }
   bool progress(int done, int total) override { return fc_.progress(done, total); }
   void checkForChanges() override { fc_.checkForChanges(); }
-  bool interlaced() override { return fc_.interlaced(); }
 
   FCImageDataStore* createDataStore() { return fc_.createDataStore(); }
   const std::optional<std::string>& errorMessage() const { return fc_.errorMessage(); }
-  // The output is a whole frame (not one field of it) or was woven from both.
-  bool wholeFrame() const {
-    return fc_.output() == nullptr || fc_.output()->field() == 0 || (fc_.input() != nullptr && fc_.input()->woven());
-  }
+  bool wholeFrame() const { return holdsWholeFrame(fc_); }
 
  protected:
-  BaseFCRender fc_;
-  unsigned char* tile_ = nullptr;
+  Framework fc_;
+  unsigned char* buffer_ = nullptr;
 };
 
-// Runs one render of a single-call filter through its adapter.
+// The render adapter of a single-call filter algorithm: built with the
+// render's input image, copying the whole input and not gathering fields.
+// Algorithm derives from AlgorithmHost (algorithm_host.h).
+template <class Algorithm>
+class FCSingleCallAdapter : public FCForwardingAdapter<Algorithm, BaseFCRender> {
+ public:
+  FCSingleCallAdapter(FxBitmap* output, FxRenderInfo* info, FxHostAPIManager* apiManager, void* dllLib,
+                      FxImage* input)
+      : FCForwardingAdapter<Algorithm, BaseFCRender>(output, info, apiManager, dllLib, input) {
+    this->fc_.copyWholeInput = true;
+    this->fc_.gathersFields = false;
+  }
+
+  int getExtentWidth() override { return this->fc_.getExtentWidth(); }
+  int getExtentHeight() override { return this->fc_.getExtentHeight(); }
+  int getExtentLeft() override { return this->fc_.getExtentLeft(); }
+  int getExtentTop() override { return this->fc_.getExtentTop(); }
+  bool isHighQuality() override { return this->fc_.isHighQuality(); }
+  bool interlaced() override { return this->fc_.interlaced(); }
+};
+
+// What a render adapter leaves after its render answered `done`: the message
+// of a failure, or the own output buffer as a store.
 template <class Adapter>
-FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* input, FxRenderInfo& info,
-                                                  FxHostAPIManager* apiManager, void* dllLib) {
-  Adapter adapter(output, &info, apiManager, dllLib, input);
+FCFilterEffect::RenderResult renderResultOf(Adapter& adapter, bool done) {
   FCFilterEffect::RenderResult r;
-  r.done = adapter.render();
-  if (!r.done) {
+  r.done = done;
+  if (!done) {
     r.message = adapter.errorMessage();
     return r;
   }
   r.store = adapter.createDataStore();
   r.wholeFrame = adapter.wholeFrame();
   return r;
+}
+
+// Runs one render of a single-call filter through its adapter.
+template <class Adapter>
+FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* input, FxRenderInfo& info,
+                                                  FxHostAPIManager* apiManager, void* dllLib) {
+  Adapter adapter(output, &info, apiManager, dllLib, input);
+  return renderResultOf(adapter, adapter.render());
 }
 
 // Creates an effect object for the host: NULL when its initializer fails.

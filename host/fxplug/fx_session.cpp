@@ -188,6 +188,17 @@ bool FxSession::addParameters() {
 
 FxParam* FxSession::addParam(FxParam p) {
   if (params_.size() >= kMaxParams) return nullptr;
+  // A name an earlier parameter has already taken (a subgroup repeating one
+  // of the filter's) gets its subgroup's name in front, so that every
+  // parameter has a key of its own.
+  std::string group;
+  bool taken = false;
+  for (const FxParam& q : params_) {
+    if (q.kind == FxParam::Kind::kGroupStart) group = slug(q.name);
+    if (q.kind == FxParam::Kind::kGroupEnd) group.clear();
+    taken = taken || (!p.key.empty() && q.key == p.key);
+  }
+  if (taken && !group.empty()) p.key = group + "_" + p.key;
   params_.push_back(std::move(p));
   return &params_.back();
 }

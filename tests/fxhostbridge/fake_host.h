@@ -33,7 +33,7 @@ inline FxBitmap* makeBitmap(unsigned w, unsigned h, unsigned depth, unsigned for
 
 class FakeHost : public FxHostAPIManager {
  public:
-  FakeHost() : temporal_(this), retrieval_(this), progress_(this) {}
+  FakeHost() : temporal_(this), retrieval_(this), progress_(this), timing_(this), capabilities_(this) {}
   ~FakeHost() {
     for (auto& [t, b] : bitmaps) b->release();
   }
@@ -50,6 +50,8 @@ class FakeHost : public FxHostAPIManager {
     if (name == FxTemporalImageAPI::kProtocol) return static_cast<FxTemporalImageAPI*>(&temporal_);
     if (name == FxParameterRetrievalAPI::kProtocol) return static_cast<FxParameterRetrievalAPI*>(&retrieval_);
     if (name == FxProgressAPI::kProtocol) return static_cast<FxProgressAPI*>(&progress_);
+    if (name == FxTimingAPI::kProtocol) return static_cast<FxTimingAPI*>(&timing_);
+    if (name == FxHostCapabilities::kProtocol) return static_cast<FxHostCapabilities*>(&capabilities_);
     return nullptr;
   }
 
@@ -59,6 +61,13 @@ class FakeHost : public FxHostAPIManager {
   std::vector<double> progressReports;
   bool cancel = false;
   std::set<std::string> withheld;
+  // The timeline: its frame rate, the clip's first frame and length.
+  unsigned fpsNumerator = 25, fpsDenominator = 1;
+  double inPoint = 0, duration = 1000;
+  bool finalCutPro = true;
+  // Cancels from the n-th question on (0: never by count).
+  int cancelAtQuestion = 0;
+  int cancelQuestions = 0;
 
  private:
   struct Temporal final : FxTemporalImageAPI {
@@ -96,12 +105,31 @@ class FakeHost : public FxHostAPIManager {
   struct Progress final : FxProgressAPI {
     explicit Progress(FakeHost* h) : host(h) {}
     void updateProgress(double f) override { host->progressReports.push_back(f); }
-    bool userHasCancelled() override { return host->cancel; }
+    bool userHasCancelled() override {
+      ++host->cancelQuestions;
+      return host->cancel || (host->cancelAtQuestion > 0 && host->cancelQuestions >= host->cancelAtQuestion);
+    }
+    FakeHost* host;
+  };
+  struct Timing final : FxTimingAPI {
+    explicit Timing(FakeHost* h) : host(h) {}
+    unsigned timelineFpsNumeratorForEffect(const void*) override { return host->fpsNumerator; }
+    unsigned timelineFpsDenominatorForEffect(const void*) override { return host->fpsDenominator; }
+    double inPointOfTimelineForEffect(const void*) override { return host->inPoint; }
+    double durationForEffect(const void*) override { return host->duration; }
+    double durationOfInputToFilter(const void*) override { return host->duration; }
+    FakeHost* host;
+  };
+  struct Capabilities final : FxHostCapabilities {
+    explicit Capabilities(FakeHost* h) : host(h) {}
+    bool hostIsFCP() override { return host->finalCutPro; }
     FakeHost* host;
   };
   Temporal temporal_;
   Retrieval retrieval_;
   Progress progress_;
+  Timing timing_;
+  Capabilities capabilities_;
 };
 
 // The log lines written while it lives.

@@ -3,6 +3,7 @@
 // progress, and the processed-frame store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "BaseFCRender.h"
@@ -133,6 +134,29 @@ TEST(BaseFCRender, ScaledCopiesRepeatOrPickColumns) {
         ASSERT_EQ(std::memcmp(out + y * c.outW * 4 + 4 * x, in + y * r.input->rowBytes() + 4 * sx, 4), 0) << x;
       }
   }
+}
+
+// An extent reaching past the input (taller and wider than what is left of
+// the frame from its origin) reads the input's last row and column there,
+// and nothing outside the input.
+TEST(BaseFCRender, AlphaOfAnExtentPastTheInputRepeatsItsLastRowAndColumn) {
+  Render r(6, 4, kFxPixelFormatARGB);
+  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+  fc.prefillOutput = false;
+  ASSERT_TRUE(fc.conditionsValid());
+  fc.extentX = 2;
+  fc.extentY = 1;
+  fc.extentWidth = 12;  // 4 columns left in the frame
+  fc.extentHeight = 8;  // 3 rows left
+  fc.transferAlphaValues();
+  const uint8_t* out = static_cast<const uint8_t*>(r.output->dataPtr());
+  const uint8_t* in = static_cast<const uint8_t*>(r.input->dataPtr());
+  for (unsigned y = 0; y < 4; ++y)
+    for (unsigned x = 0; x < 6; ++x) {
+      const unsigned sy = std::min(1 + static_cast<unsigned>(static_cast<float>(y) * (8.0f / 4.0f)), 3u);
+      const unsigned sx = std::min(2 + static_cast<unsigned>(static_cast<float>(x) * (12.0f / 6.0f)), 5u);
+      EXPECT_EQ(out[y * 24 + 4 * x], in[sy * r.input->rowBytes() + 4 * sx]) << x << "," << y;
+    }
 }
 
 TEST(BaseFCRender, TransferIntoALowerFieldTakesTheOddRows) {

@@ -1,0 +1,141 @@
+// The two video-object FxPlug filters as a host drives them (vphost's FxPlug
+// host over PAL frames held in memory, one render a frame, a forward
+// sequence), beside the same core objects driven directly with the same
+// frames and values: the difference is the framework's share of a frame
+// (the region fetched through the input frame object, the output and alpha
+// passes, for interlaced clips the weave and the store's second field).
+//   fx-enlarge at its defaults: 720 x 576, region 360 x 288 at (180, 144).
+//   fx-di5f in Final Cut Pro on an upper-field-first clip: 720 x 576.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fx_session.h"
+#include "vidproc.h"
+
+namespace {
+
+constexpr int kW = 720, kH = 576, kClip = 16;
+
+// A textured scene panning by (1.5, -0.5) samples a frame with a little
+// hashed grain, 8 bits a sample.
+std::vector<vphost::Frame> panningClip() {
+  std::vector<vphost::Frame> clip(kClip);
+  for (int k = 0; k < kClip; ++k) {
+    vphost::Frame& f = clip[static_cast<size_t>(k)];
+    f.resize(kW, kH, 8);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double u = x - 1.5 * k, v = y + 0.5 * k;
+        const uint32_t hash = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
+                              (static_cast<uint32_t>(k) * 83492791u);
+        const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v) + (hash % 9);
+        const auto g = static_cast<uint16_t>(s);
+        uint16_t* p = f.rowPtr(y) + 4 * x;
+        p[0] = g, p[1] = static_cast<uint16_t>(g * 3 / 4 + 40), p[2] = static_cast<uint16_t>(255 - g), p[3] = 255;
+      }
+  }
+  return clip;
+}
+
+const std::vector<vphost::Frame>& clip() {
+  static const std::vector<vphost::Frame> c = panningClip();
+  return c;
+}
+
+void renderThroughHost(benchmark::State& state, const char* bundle, vphost::FieldOrder order) {
+  vphost::MemorySource source(clip());
+  vphost::FxModule module;
+  std::string error;
+  if (!module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  vphost::FxOptions options;
+  options.fieldOrder = order;
+  vphost::FxSession session(module, source, options);
+  if (!session.createFilter() || !session.addParameters()) {
+    state.SkipWithError("no filter");
+    return;
+  }
+  vphost::Frame out;
+  int i = 0;
+  for (auto _ : state) {
+    if (session.render(i++ % kClip, out, 8) != vphost::FxRenderResult::kDone) {
+      state.SkipWithError("render refused");
+      return;
+    }
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The clip's frames cut to a region, served as ARGB at 8 units a frame.
+struct RegionClip {
+  int x, y, w, h;
+  static int fetch(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
+    const auto& r = *static_cast<const RegionClip*>(user);
+    *bytesPerSample = 1;
+    if (time < 0 || time / 8 >= kClip) return KX_CB_NO_FRAME;
+    const vphost::Frame& f = clip()[static_cast<size_t>(time / 8)];
+    for (int yy = 0; yy < h; ++yy) {
+      const uint16_t* s = f.rowPtr(r.y + yy) + 4 * r.x;
+      auto* d = static_cast<uint8_t*>(dst) + static_cast<size_t>(yy) * rowBytes;
+      for (int xx = 0; xx < w; ++xx) {
+        d[4 * xx] = static_cast<uint8_t>(s[4 * xx + 3]);
+        for (int c = 0; c < 3; ++c) d[4 * xx + 1 + c] = static_cast<uint8_t>(s[4 * xx + c]);
+      }
+    }
+    return 0;
+  }
+  static int progress(void*) { return 0; }
+};
+
+void renderDirectly(benchmark::State& state, bool enlarge) {
+  void* lib = ::dlopen((std::string(VP_PLUGIN_DIR) + "/" + VP_LIBRARY_FILE).c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (lib == nullptr) {
+    state.SkipWithError("no core library");
+    return;
+  }
+  RegionClip region = enlarge ? RegionClip{180, 144, 360, 288} : RegionClip{0, 0, kW, kH};
+  ObjHandle* h = nullptr;
+  if (enlarge) {
+    h = reinterpret_cast<decltype(&kxRez2XInit)>(::dlsym(lib, "kxRez2XInit"))(
+        &RegionClip::fetch, &RegionClip::progress, &region, 8, 1, region.w, region.h, 1);
+    static_cast<void>(reinterpret_cast<decltype(&kxRez2XParam)>(::dlsym(lib, "kxRez2XParam"))(
+        h, 8, 4.0f, 2.0f, 0.625f, 1.125f, 1.125f, 2, 0, 0, 2));
+  } else {
+    h = reinterpret_cast<decltype(&kxDeInterlaceInit)>(::dlsym(lib, "kxDeInterlaceInit"))(
+        &RegionClip::fetch, &RegionClip::progress, &region, 8, 1, kW, kH, 1);
+    static_cast<void>(reinterpret_cast<decltype(&kxDeInterlaceParam)>(::dlsym(lib, "kxDeInterlaceParam"))(
+        h, 0, 3, 5.0f, 0.025f, 0.65f, 8));
+  }
+  const auto proc =
+      reinterpret_cast<decltype(&kxRez2XProc)>(::dlsym(lib, enlarge ? "kxRez2XProc" : "kxDeInterlaceProc"));
+  std::vector<uint8_t> out(size_t{4} * kW * kH);
+  int i = 0;
+  for (auto _ : state) {
+    if (proc(h, &region, 8 * (i++ % kClip), out.data(), 4 * kW, kW, kH) != 0) {
+      state.SkipWithError("Proc failed");
+      break;
+    }
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  static_cast<void>(reinterpret_cast<decltype(&kxObjFree)>(::dlsym(lib, "kxObjFree"))(h));
+  ::dlclose(lib);
+}
+
+void BM_fxEnlargeThroughHost(benchmark::State& s) { renderThroughHost(s, "fx-enlarge.so", vphost::FieldOrder::kProgressive); }
+void BM_rez2XObjectOnTheRegion(benchmark::State& s) { renderDirectly(s, true); }
+void BM_fxDI5fThroughHostFields(benchmark::State& s) { renderThroughHost(s, "fx-di5f.so", vphost::FieldOrder::kUpperFirst); }
+void BM_deInterlaceObject(benchmark::State& s) { renderDirectly(s, false); }
+
+BENCHMARK(BM_fxEnlargeThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_rez2XObjectOnTheRegion)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_fxDI5fThroughHostFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_deInterlaceObject)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
