@@ -279,8 +279,9 @@ TEST(Denoise2xKernel, MatchesThePerPixelDefinition) {
   const DefinitionCase cases[] = {
       {"defaults, still", panned(0, 0, 1), 3, [](Params&) {}},
       {"pan (1, 1)", panned(1, 1, 2), 3, [](Params&) {}},
-      {"pan (-4, 0): small-shift", panned(-4, 0, 3), 3, [](Params& p) { p.counts[0] = 2, p.counts[1] = 5; }},
+      {"pan (-4, 0), c 4: small-shift", panned(-4, 0, 3), 4, [](Params& p) { p.counts[0] = 2, p.counts[1] = 5; }},
       {"pan (3, 0): large-shift", panned(3, 0, 4), 3, [](Params&) {}},
+      {"pan (2, 0), c 4: small-shift reaches distance 4", panned(2, 0, 16), 4, [](Params&) {}},
       {"c 4", panned(1, 0, 5), 4, [](Params& p) { p.counts[0] = 6, p.counts[1] = 6; }},
       {"c 0: spatial only", panned(0, 0, 6), 0, [](Params&) {}},
       {"c 1, balance 0.05f and 0.95f both kinds", panned(0, 1, 7), 1,
