@@ -32,17 +32,8 @@ const Sequence& sequence() {
   return s;
 }
 
-// Noise level 10 at strength 1: thresholds {L, T, T, T} all 10, sharpness
-// 1.2, estimate weight 1/255, chroma weight 1, counts {3, 3} (mode 3),
-// balance 0.62.
-struct Settings {
-  float threshold[4] = {10.0f, 10.0f, 10.0f, 10.0f};
-  float sharpness = 1.2f;
-  float weight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
-  float chroma[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  int counts[2] = {3, 3};
-  float balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
-};
+// Noise level 10 at strength 1: the record's defaults.
+using Settings = Denoise2xParams;
 
 // The pipeline's grid: W / 192 columns, H / 128 rows (at least 2 each), tiles
 // of W / columns + 2 made even.
@@ -59,8 +50,8 @@ void tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vecto
   const int x = (t % g.nx) * g.tw, y = (t / g.nx) * g.th;
   if (x >= kW || y >= kH) return;
   benchmark::DoNotOptimize(denoise2xFrames_8uARGB(s.frames, s.pitches, kW, kH, kFrames, x, y, g.tw, g.th, dst.data(),
-                                                  8 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts,
-                                                  p.balance, 0));
+                                                  8 * kW, p.sigma, p.sharpness, p.estimateWeight, p.chromaWeight,
+                                                  p.counts, p.balance, 0));
 }
 
 // Arg: threads (0: all cores). The counter cpu_ms is the processor time of
@@ -105,8 +96,8 @@ void BM_denoise2xKernel(benchmark::State& st) {
     }
     st.ResumeTiming();
     const auto kernel = kStepwise ? &denoise2xKernelStepwise_8u : &denoise2xKernel_8u;
-    benchmark::DoNotOptimize(kernel(work, 3, phase[0], phase[1], phase[2], phase[3], p.threshold, p.sharpness,
-                                    p.weight, p.chroma, p.counts, p.balance, 0));
+    benchmark::DoNotOptimize(kernel(work, 3, phase[0], phase[1], phase[2], phase[3], p.sigma, p.sharpness,
+                                    p.estimateWeight, p.chromaWeight, p.counts, p.balance, 0));
   }
   st.SetItemsProcessed(st.iterations() * int64_t(g.tw) * g.th);
 }

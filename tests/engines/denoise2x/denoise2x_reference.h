@@ -12,9 +12,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engines/candidates/candidate_test_support.h"
+#include "engines/candidates/quad_pair_model.h"
 #include "engines/denoise2x/denoise2x_kernel.h"
 #include "engines/estimates/phase_images.h"
 #include "engines/estimates/prefilter.h"
@@ -30,19 +32,11 @@ using Planar = PlanarImage<uint8_t>;
 
 constexpr int kB = 22;
 
-// The kernel's parameters; the defaults are the pipeline's at noise level 8.
-struct Params {
-  float sigma[4] = {8.0f, 8.0f, 8.0f, 8.0f};
-  float sharpness = 1.2f;
-  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
-  float chromaWeight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  int counts[2] = {3, 3};
-  float balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
-  int showWeights = 0;
-  // Set: denoise2xKernelB_8u with these widths.
+// The kernel's parameters, and which kernel runs them.
+struct Params : Denoise2xParams {
+  Params() { std::fill(sigma, sigma + 4, 8.0f); }
+  // Set: denoise2xKernelB_8u with the cost widths.
   bool gaussRanking = false;
-  float costSigmaSpatial[4] = {4.5f, 4.5f, 4.5f, 4.5f};
-  float costSigmaTemporal[4] = {4.5f, 4.5f, 4.5f, 4.5f};
 
   void sigmas(float a, float b, float c, float d) { sigma[0] = a, sigma[1] = b, sigma[2] = c, sigma[3] = d; }
   void balances(float b) { std::fill(balance, balance + 4, b); }
@@ -109,9 +103,7 @@ class Denoise2xReference {
       for (Planar& fr : f_) prefilterFrame_8uP3(w, fr, s, 0);
     }
     gradient(centre);
-    cost_.assign(size_t(K_) * n_, 255);
-    key_.assign(size_t(K_) * n_, 255);
-    value_.assign(size_t(K_) * n_ * 3, 0);
+    lists_ = std::make_unique<cand::QuadPairLists>(kB, kB, w_, h_, K_);
     conf_.assign(n_, 0);
     for (int ph = 0; ph < 4; ++ph) phase(c, ph, out[ph]);
     if (p.showWeights != 0) {
@@ -123,9 +115,6 @@ class Denoise2xReference {
   int gx = 0, gy = 0;
 
  private:
-  static int mean(int a, int b) { return roundEvenHalf(a + b); }
-  static int weigh(int v, int w) { return int(vpp::scaleRound<uint8_t>(int64_t(v) * w, 6)); }
-  static int sat(float v) { return std::clamp(int(v), 0, 255); }
   static int byte(float v) { return v > 0 ? std::min(int(std::min(v, 1000.0f)), 255) : 0; }
 
   void gradient(const Planar& c) {
@@ -155,8 +144,7 @@ class Denoise2xReference {
       return;
     }
     makePhaseImage_8u(centre, o, pxh, pyh);
-    std::fill(cost_.begin(), cost_.end(), 255);
-    std::fill(key_.begin(), key_.end(), 255);
+    lists_->reset();
     const float b = p_.balance[ph];
     const bool spatial = double(b) < 0.95, temporal = double(b) > 0.05;
     const int wS = b > 0.5f ? int(128.0f * b) : 64, wT = b > 0.5f ? 64 : int(128.0f * (1.0f - b));
@@ -189,70 +177,9 @@ class Denoise2xReference {
     if (p_.showWeights != 0 && ph < 3) show(conf_, o, 2);
   }
 
-  // The pair A at p + (ax, ay), B at p + (bx, by) for every interior p, into
-  // slots i0..i1.
   void candidate(const Planar& ref, const Planar& A, int ax, int ay, const Planar& B, int bx, int by, int w,
                  float sigma, int i0, int i1) {
-    std::vector<int> raw(n_), med(n_), rank(n_), v(size_t(n_) * 3);
-    for (int y = 0; y < h_; ++y)
-      for (int x = 0; x < w_; ++x) {
-        const int X = kB + x, Y = kB + y;
-        auto diffs = [&](int k) {
-          const int r = px(ref, k, X, Y), a = px(A, k, X + ax, Y + ay), b = px(B, k, X + bx, Y + by);
-          return std::array<int, 3>{std::abs(r - a), std::abs(r - b), std::abs(a - b)};
-        };
-        const auto l = diffs(0);
-        int cost = mean(mean(l[0], l[1]), l[2]);
-        if (wC_ > 8) {
-          const auto cb = diffs(1), cr = diffs(2);
-          int t = mean(mean(cr[0], cr[1]), mean(cb[0], cb[1]));
-          if (wC_ != 64) t = weigh(t, wC_);
-          cost = std::min(cost + t, 255);
-        }
-        if (w > 64) cost = weigh(cost, w);
-        raw[y * w_ + x] = cost;
-        for (int k = 0; k < 3; ++k)
-          v[size_t(y * w_ + x) * 3 + k] = mean(px(A, k, X + ax, Y + ay), px(B, k, X + bx, Y + by));
-      }
-    med = raw;
-    for (int y = 1; y < h_ - 1; ++y)
-      for (int x = 1; x < w_ - 1; ++x) {
-        int s[5] = {raw[y * w_ + x], raw[(y - 1) * w_ + x], raw[(y + 1) * w_ + x], raw[y * w_ + x - 1],
-                    raw[y * w_ + x + 1]};
-        std::sort(s, s + 5);
-        med[y * w_ + x] = s[2];
-      }
-    rank = med;
-    if (!p_.gaussRanking) {
-      for (int y = 2; y < h_ - 2; ++y)
-        for (int x = 2; x < w_ - 2; ++x) {
-          int s = 0;
-          for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i) s += med[(y + j) * w_ + x + i];
-          rank[y * w_ + x] = (s + 12) / 25;
-        }
-    } else if (double(sigma) > 0.8) {
-      Image<uint8_t> g(w_, h_), tmp(w_, h_);
-      for (int i = 0; i < n_; ++i) g.at(i % w_, i / w_) = uint8_t(med[i]);
-      gauss9_8u_tmp(g, sigma, sigma, tmp);
-      for (int i = 0; i < n_; ++i) rank[i] = g.at(i % w_, i / w_);
-    }
-    for (int i = 0; i < n_; ++i) insert(i, i0, i1, rank[i], med[i], &v[size_t(i) * 3]);
-  }
-
-  void insert(int at, int i0, int i1, int c, int k, const int* v) {
-    for (int i = i1; i >= i0; --i) {
-      int& cs = cost_[size_t(i) * n_ + at];
-      if (!(c < cs)) continue;
-      if (i < i1) {
-        cost_[size_t(i + 1) * n_ + at] = cs;
-        key_[size_t(i + 1) * n_ + at] = key_[size_t(i) * n_ + at];
-        for (int q = 0; q < 3; ++q) value_[(size_t(i + 1) * n_ + at) * 3 + q] = value_[(size_t(i) * n_ + at) * 3 + q];
-      }
-      cs = c;
-      key_[size_t(i) * n_ + at] = k;
-      for (int q = 0; q < 3; ++q) value_[(size_t(i) * n_ + at) * 3 + q] = v[q];
-    }
+    lists_->candidate(ref, A, ax, ay, B, bx, by, wC_, w, p_.gaussRanking, sigma, i0, i1);
   }
 
   void fuse(Planar& o, int ph, const std::vector<int>& m) {
@@ -272,10 +199,10 @@ class Denoise2xReference {
       for (int k = 0; k < 3; ++k) acc[k] = float(px(o, k, X, Y)) * w0;
       for (int s = 0; s < K_; ++s) {
         // A slot no candidate reached weighs nothing.
-        if (cost_[size_t(s) * n_ + i] == 255) continue;
-        const float wt = table[std::max(key_[size_t(s) * n_ + i] - m[i], 0)];
+        if (lists_->cost(s, i) == 255) continue;
+        const float wt = table[std::max(lists_->key(s, i) - m[i], 0)];
         ws += wt;
-        for (int k = 0; k < 3; ++k) acc[k] += wt * float(value_[(size_t(s) * n_ + i) * 3 + k]);
+        for (int k = 0; k < 3; ++k) acc[k] += wt * float(lists_->value(s, i, k));
       }
       conf_[i] = vpp::saturate<uint8_t>((ws - w0) * (1.0f / float(K_)));
       const float r = 1.0f / ws;
@@ -286,7 +213,8 @@ class Denoise2xReference {
   std::vector<Planar>& f_;
   Params p_;
   int w_, h_, n_, K_, wC_ = 0;
-  std::vector<int> g_, cost_, key_, value_, conf_;
+  std::vector<int> g_, conf_;
+  std::unique_ptr<cand::QuadPairLists> lists_;
 };
 
 }  // namespace d2xtest

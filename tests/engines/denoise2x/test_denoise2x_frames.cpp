@@ -38,17 +38,11 @@ struct Dst {
 };
 
 // The pipeline's settings at noise level 10, strength 1, and the call.
-struct Call {
-  float threshold[4] = {10.0f, 10.0f, 10.0f, 10.0f};
-  float sharpness = 1.2f;
-  float weight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
-  float chroma[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  int counts[2] = {3, 3};
-  float balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
+struct Call : Denoise2xParams {
   int raw = 0;
   int operator()(const ArgbFootage& f, Dst& d, int x, int y, int w, int h, int count = 7) const {
     return denoise2xFrames_8uARGB(f.frames, f.pitch, f.width, f.height, count, x, y, w, h, d.data.data(), d.pitch,
-                                  threshold, sharpness, weight, chroma, counts, balance, raw);
+                                  sigma, sharpness, estimateWeight, chromaWeight, counts, balance, raw);
   }
 };
 
@@ -68,8 +62,8 @@ void byHand(const ArgbFootage& f, const Call& c, int x, int y, int w, int h, int
   }
   for (Planar& p : phase) copyPlanar_8u(&work[3], &p);
   if (useKernel)
-    denoise2xKernel_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.threshold, c.sharpness, c.weight,
-                       c.chroma, c.counts, c.balance, c.raw);
+    denoise2xKernel_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness, c.estimateWeight,
+                       c.chromaWeight, c.counts, c.balance, c.raw);
   ASSERT_EQ(phasesToARGB_8u(&phase[0], &phase[1], &phase[2], &phase[3], m, m, d.data.data(), d.pitch, d.width,
                             d.height, x, y, cw, ch, c.raw == 0 ? 1 : 0, &tmp),
             1);
@@ -86,8 +80,8 @@ TEST(Denoise2xFramesArgb, RefusedCallsReturnZeroAndWriteNothing) {
   const auto withArrays = [](ArgbFootage& fr, Dst& d, const Call& c, const void* const* frames, const int* pitch,
                              int width, int height, void* dst, int dstPitch, int which) {
     return denoise2xFrames_8uARGB(frames, pitch, width, height, 7, 0, 0, 16, 16, dst, dstPitch,
-                                  which == 0 ? nullptr : c.threshold, c.sharpness, which == 1 ? nullptr : c.weight,
-                                  which == 2 ? nullptr : c.chroma, which == 3 ? nullptr : c.counts,
+                                  which == 0 ? nullptr : c.sigma, c.sharpness, which == 1 ? nullptr : c.estimateWeight,
+                                  which == 2 ? nullptr : c.chromaWeight, which == 3 ? nullptr : c.counts,
                                   which == 4 ? nullptr : c.balance, 0);
     (void)fr, (void)d;
   };
@@ -344,14 +338,13 @@ struct RgbFrames {
 
 struct RgbCall {
   Call c;
-  float spatial[4] = {4.5f, 4.5f, 4.5f, 4.5f}, temporal[4] = {4.5f, 4.5f, 4.5f, 4.5f};
   bool motion = false;
   int candidates = 4;
   int operator()(unsigned char* const* frames, int centre, int w, int h, unsigned char* dst) const {
     if (motion)
-      return denoise2xFramesM_8uRGB(frames, centre, w, h, dst, c.threshold, c.weight, candidates, c.raw);
-    return denoise2xFrames_8uRGB(frames, centre, w, h, dst, c.threshold, c.sharpness, c.weight, c.chroma, c.counts,
-                                 c.balance, spatial, temporal, c.raw);
+      return denoise2xFramesM_8uRGB(frames, centre, w, h, dst, c.sigma, c.estimateWeight, candidates, c.raw);
+    return denoise2xFrames_8uRGB(frames, centre, w, h, dst, c.sigma, c.sharpness, c.estimateWeight, c.chromaWeight,
+                                 c.counts, c.balance, c.costSigmaSpatial, c.costSigmaTemporal, c.raw);
   }
 };
 
@@ -437,8 +430,9 @@ TEST(Denoise2xFramesRgb, TheArgbAndPackedDriversAgreeOnTheSameWork) {
   }
   for (Planar& p : phase) copyPlanar_8u(&work[3], &p);
   const Call& c = call.c;
-  ASSERT_EQ(denoise2xKernelB_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.threshold, c.sharpness,
-                                c.weight, c.chroma, c.counts, c.balance, call.spatial, call.temporal, 0),
+  ASSERT_EQ(denoise2xKernelB_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
+                                c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.costSigmaSpatial,
+                                c.costSigmaTemporal, 0),
             1);
   std::vector<uint8_t> expected(dst.size());
   phasesToRGB_8u(&phase[0], &phase[1], &phase[2], &phase[3], expected.data(), 6 * f.w, 2 * f.w, 2 * f.h, 1, &tmp);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engines/denoise2x/denoise2x_frames.h"
+#include "engines/denoise2x/denoise2x_kernel.h"
 #include "image/core/parallel.h"
 #include "support/lanczos.h"
 #include "support/test_images.h"
@@ -82,18 +83,18 @@ TEST(Denoise2xQuality, BeatsTheSpatialEnlargementAndLanczosOnNoisyFootage) {
   // {3, 3}; the tile grid of the denoise-and-enlarge driver.
   const auto enlarge = [&](float threshold) {
     Argb big(2 * W, 2 * H);
-    const float th[4] = {threshold, threshold, threshold, threshold}, ew[4] = {1 / 255.f, 1 / 255.f, 1 / 255.f, 1 / 255.f},
-                chroma[4] = {1, 1, 1, 1}, balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
-    const int counts[2] = {3, 3};
+    Denoise2xParams p;
+    std::fill(p.sigma, p.sigma + 4, threshold);
     const int nx = std::max(W / 192, 2), ny = std::max(H / 128, 2);
     int tw = std::min(W, W / nx + 2), tht = std::min(H, H / ny + 2);
     tw += tw & 1, tht += tht & 1;
     parallelFor(nx * ny, [&](int i) {
       const int x = (i % nx) * tw, y = (i / nx) * tht;
-      if (x < W && y < H)
-        EXPECT_EQ(denoise2xFrames_8uARGB(frames, pitch, W, H, 7, x, y, tw, tht, big.data.data(), big.pitch, th, 1.2f,
-                                         ew, chroma, counts, balance, 0),
+      if (x < W && y < H) {
+        EXPECT_EQ(denoise2xFrames_8uARGB(frames, pitch, W, H, 7, x, y, tw, tht, big.data.data(), big.pitch, p.sigma,
+                                         p.sharpness, p.estimateWeight, p.chromaWeight, p.counts, p.balance, 0),
                   1);
+      }
     });
     return big;
   };

@@ -105,6 +105,22 @@ int denoise2xKernelStepwise_8u(PlanarImage<uint8_t> frames[], int centre, Planar
                                const float chromaWeight[4], const int counts[2], const float balance[4],
                                int showWeights);
 
+// The kernels' settings in one record, for the callers that keep them
+// together (the drivers take them as the kernels do, one array each). The
+// defaults are the denoise-and-enlarge pipeline's at noise level 10 and
+// strength 1; the cost smoothing those of its packed-RGB twin.
+struct Denoise2xParams {
+  float sigma[4] = {10.0f, 10.0f, 10.0f, 10.0f};
+  float sharpness = 1.2f;
+  float estimateWeight[4] = {1.0f / 255, 1.0f / 255, 1.0f / 255, 1.0f / 255};
+  float chromaWeight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  int counts[2] = {3, 3};
+  float balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
+  float costSigmaSpatial[4] = {4.5f, 4.5f, 4.5f, 4.5f};
+  float costSigmaTemporal[4] = {4.5f, 4.5f, 4.5f, 4.5f};
+  int showWeights = 0;
+};
+
 // The border of the candidate interior on every side.
 inline constexpr int kDenoise2xBorder = 22;
 
