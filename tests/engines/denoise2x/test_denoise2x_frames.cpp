@@ -415,7 +415,27 @@ TEST(Denoise2xFramesRgb, RefusedKernelsGiveTheCentreRepeatedOver2x2) {
   }
 }
 
-TEST(Denoise2xFramesRgb, TheArgbAndPackedDriversAgreeOnTheSameWork) {
+TEST(Denoise2xFramesRgb, AMissingNeighbourEnlargesFromTheCentreAlone) {
+  for (bool motion : {false, true}) {
+    RgbFrames f(64, 52, 30, 60);
+    unsigned char* missing[7];
+    unsigned char* centreOnly[7];
+    for (int k = 0; k < 7; ++k) missing[k] = f.frames[k], centreOnly[k] = f.frames[3];
+    missing[motion ? 6 : 0] = nullptr;
+    RgbCall call;
+    call.motion = motion;
+    const size_t n = size_t(12) * f.w * f.h;
+    std::vector<uint8_t> a(n), b(n), withNeighbours(n);
+    ASSERT_EQ(call(missing, 3, f.w, f.h, a.data()), 1);
+    ASSERT_EQ(call(f.frames, 3, f.w, f.h, withNeighbours.data()), 1);
+    std::fill(call.c.balance, call.c.balance + 4, 0.0f);
+    ASSERT_EQ(call(centreOnly, 3, f.w, f.h, b.data()), 1);
+    EXPECT_TRUE(a == b) << motion;
+    EXPECT_FALSE(a == withNeighbours) << motion;
+  }
+}
+
+TEST(Denoise2xFramesRgb, ThePackedDriverIsTheGaussianKernelOnTheWholeFrame) {
   // The packed driver works on the whole frame without margins: its kernel
   // (Gaussian ranking) on the frame's own YCbCr images is the reference.
   RgbFrames f(72, 60, 50, 50);

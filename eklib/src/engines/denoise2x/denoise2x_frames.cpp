@@ -46,6 +46,13 @@ struct WorkSet {
     for (Planar& p : phase) static_cast<void>(copyPlanar_8u(&frame[kCentre], &p));
     return any;
   }
+
+  // Every neighbour the centre: a still sequence, for a kernel that has no
+  // balance to switch its temporal candidates off.
+  void centreOnly() {
+    for (int i = 0; i < kFrames; ++i)
+      if (i != kCentre) static_cast<void>(copyPlanar_8u(&frame[kCentre], &frame[i]));
+  }
 };
 
 // The call's balance: none temporal when a frame was missing.
@@ -154,7 +161,8 @@ int denoise2xFramesM_8uRGB(unsigned char* const* frames, int c, int w, int h, un
                            const float* phaseThreshold, const float* estimateWeight, int candidateCount,
                            int rawPlanes) {
   if (!rgbFramesUsable(frames, c, w, h, dst) || phaseThreshold == nullptr || estimateWeight == nullptr) return 0;
-  return denoise2xRgb(frames, w, h, dst, rawPlanes, [&](WorkSet& work, bool) {
+  return denoise2xRgb(frames, w, h, dst, rawPlanes, [&](WorkSet& work, bool missing) {
+    if (missing) work.centreOnly();
     Planar* const p = work.phase;
     return motion2xKernel_8uP3(work.frame, kCentre, p[0], p[1], p[2], p[3], phaseThreshold, estimateWeight,
                                candidateCount, rawPlanes);

@@ -5,9 +5,10 @@
 // Phase (px, py) sample (i, j) of the kernel's result goes to the 2x pixel
 // (2i + px, 2j + py). The work images start as the seven frames and the four
 // phases as copies of the centre frame, so every byte a kernel leaves
-// unwritten (the phases' outer ring) holds the centre's own sample. Missing
-// neighbours (NULL frames) are replaced by the centre, and a kernel with
-// temporal candidates then uses none for the call. The caller's frames are
+// unwritten (the phases' outer ring) holds the centre's own sample. A
+// missing neighbour (a NULL frame) makes the call enlarge the centre alone:
+// the missing frame is replaced by the centre and the kernel's temporal
+// balance is 0 for the call. The caller's frames are
 // only read; each call owns its work images, so calls on different
 // rectangles or buffers run concurrently.
 //
@@ -60,8 +61,8 @@ int denoise2xFrames_8uRGB(unsigned char* const* frames, int c, int w, int h, uns
                           const float* spatialCostSmoothing, const float* temporalCostSmoothing, int rawPlanes);
 
 // The same through the motion-hypothesis kernel motion2xKernel_8uP3, which
-// keeps candidateCount candidates per pixel (1..8). Missing neighbours are
-// replaced by the centre (the motion candidates then see a still sequence).
+// keeps candidateCount candidates per pixel (1..8). It has no balance: a
+// missing neighbour makes every neighbour the centre (a still sequence).
 int denoise2xFramesM_8uRGB(unsigned char* const* frames, int c, int w, int h, unsigned char* dst,
                            const float* phaseThreshold, const float* estimateWeight, int candidateCount,
                            int rawPlanes);
