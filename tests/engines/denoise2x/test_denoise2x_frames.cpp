@@ -61,9 +61,11 @@ void byHand(const ArgbFootage& f, const Call& c, int x, int y, int w, int h, int
               1);
   }
   for (Planar& p : phase) copyPlanar_8u(&work[3], &p);
-  if (useKernel)
-    denoise2xKernel_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness, c.estimateWeight,
-                       c.chromaWeight, c.counts, c.balance, c.raw);
+  if (useKernel) {
+    ASSERT_EQ(denoise2xKernel_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
+                                 c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.raw),
+              1);
+  }
   ASSERT_EQ(phasesToARGB_8u(&phase[0], &phase[1], &phase[2], &phase[3], m, m, d.data.data(), d.pitch, d.width,
                             d.height, x, y, cw, ch, c.raw == 0 ? 1 : 0, &tmp),
             1);

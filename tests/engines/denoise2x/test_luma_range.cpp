@@ -120,8 +120,12 @@ TEST(LumaRange, RevertOutsideTheRangeTakesTheFallbackPixel) {
           for (int p = 0; p < 3; ++p)
             ASSERT_EQ(px(img, p, i, j), out ? px(fallback, p, i, j) : px(before, p, i, j)) << i << ", " << j;
         }
-      if (margin == 255) EXPECT_EQ(reverted, 0);
-      if (margin == 0) EXPECT_GT(reverted, 0);
+      if (margin == 255) {
+        EXPECT_EQ(reverted, 0);
+      }
+      if (margin == 0) {
+        EXPECT_GT(reverted, 0);
+      }
     }
 }
 

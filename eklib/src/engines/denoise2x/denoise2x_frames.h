@@ -43,10 +43,11 @@
 // size below 1, a pitch shorter than a row, or a rectangle that is empty or
 // does not start inside the frame. A rectangle reaching past the right or
 // bottom edge is clipped there.
-int denoise2xFrames_8uARGB(const void* const* frames, const int* rowBytes, int frameW, int frameH, int count, int x,
-                           int y, int w, int h, void* dst, int dstRowBytes, const float* phaseThreshold,
-                           float prefilterStrength, const float* estimateWeight, const float* chromaWeight,
-                           const int* candidateCounts, const float* temporalBalance, int rawPlanes);
+[[nodiscard]] int denoise2xFrames_8uARGB(const void* const* frames, const int* rowBytes, int frameW, int frameH,
+                                         int count, int x, int y, int w, int h, void* dst, int dstRowBytes,
+                                         const float* phaseThreshold, float prefilterStrength,
+                                         const float* estimateWeight, const float* chromaWeight,
+                                         const int* candidateCounts, const float* temporalBalance, int rawPlanes);
 
 // Whole packed 8-bit RGB frames (rows of exactly 3w bytes) through
 // denoise2xKernelB_8u, with a Gaussian ranking of the costs per phase
@@ -55,14 +56,16 @@ int denoise2xFrames_8uARGB(const void* const* frames, const int* rowBytes, int f
 // whole. Result 0 with nothing written when c is not 3, a pointer (the frame
 // array, the centre frame, dst, a parameter array) is NULL, or a size is
 // below 1 or a 2x row would not fit an int; otherwise 1.
-int denoise2xFrames_8uRGB(unsigned char* const* frames, int c, int w, int h, unsigned char* dst,
-                          const float* phaseThreshold, float prefilterStrength, const float* estimateWeight,
-                          const float* chromaWeight, const int* candidateCounts, const float* temporalBalance,
-                          const float* spatialCostSmoothing, const float* temporalCostSmoothing, int rawPlanes);
+[[nodiscard]] int denoise2xFrames_8uRGB(unsigned char* const* frames, int c, int w, int h, unsigned char* dst,
+                                        const float* phaseThreshold, float prefilterStrength,
+                                        const float* estimateWeight, const float* chromaWeight,
+                                        const int* candidateCounts, const float* temporalBalance,
+                                        const float* spatialCostSmoothing, const float* temporalCostSmoothing,
+                                        int rawPlanes);
 
 // The same through the motion-hypothesis kernel motion2xKernel_8uP3, which
 // keeps candidateCount candidates per pixel (1..8). It has no balance: a
 // missing neighbour makes every neighbour the centre (a still sequence).
-int denoise2xFramesM_8uRGB(unsigned char* const* frames, int c, int w, int h, unsigned char* dst,
-                           const float* phaseThreshold, const float* estimateWeight, int candidateCount,
-                           int rawPlanes);
+[[nodiscard]] int denoise2xFramesM_8uRGB(unsigned char* const* frames, int c, int w, int h, unsigned char* dst,
+                                         const float* phaseThreshold, const float* estimateWeight, int candidateCount,
+                                         int rawPlanes);

@@ -85,25 +85,27 @@
 
 #include "image/core/image.h"
 
-int denoise2xKernel_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
-                       PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01, PlanarImage<uint8_t>& out11,
-                       const float sigma[4], float sharpness, const float estimateWeight[4],
-                       const float chromaWeight[4], const int counts[2], const float balance[4], int showWeights);
+[[nodiscard]] int denoise2xKernel_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
+                                     PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01,
+                                     PlanarImage<uint8_t>& out11, const float sigma[4], float sharpness,
+                                     const float estimateWeight[4], const float chromaWeight[4], const int counts[2],
+                                     const float balance[4], int showWeights);
 
-int denoise2xKernelB_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
-                        PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01, PlanarImage<uint8_t>& out11,
-                        const float sigma[4], float sharpness, const float estimateWeight[4],
-                        const float chromaWeight[4], const int counts[2], const float balance[4],
-                        const float costSigmaSpatial[4], const float costSigmaTemporal[4], int showWeights);
+[[nodiscard]] int denoise2xKernelB_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
+                                      PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01,
+                                      PlanarImage<uint8_t>& out11, const float sigma[4], float sharpness,
+                                      const float estimateWeight[4], const float chromaWeight[4], const int counts[2],
+                                      const float balance[4], const float costSigmaSpatial[4],
+                                      const float costSigmaTemporal[4], int showWeights);
 
 // denoise2xKernel_8u with every candidate made by the whole-image cost maps
 // instead of their one-pass rows: the definition the named kernel is tested
 // against, with the same results.
-int denoise2xKernelStepwise_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
-                               PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01, PlanarImage<uint8_t>& out11,
-                               const float sigma[4], float sharpness, const float estimateWeight[4],
-                               const float chromaWeight[4], const int counts[2], const float balance[4],
-                               int showWeights);
+[[nodiscard]] int denoise2xKernelStepwise_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
+                                             PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01,
+                                             PlanarImage<uint8_t>& out11, const float sigma[4], float sharpness,
+                                             const float estimateWeight[4], const float chromaWeight[4],
+                                             const int counts[2], const float balance[4], int showWeights);
 
 // The kernels' settings in one record, for the callers that keep them
 // together (the drivers take them as the kernels do, one array each). The

@@ -27,16 +27,17 @@
 
 #include "image/core/image.h"
 
-int lumaRangeV_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin, PlanarImage<uint8_t>& lo,
-                    PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
-int lumaRangeH_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin, PlanarImage<uint8_t>& lo,
-                    PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
-int lumaRange2x2_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin, PlanarImage<uint8_t>& lo,
-                      PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
+[[nodiscard]] int lumaRangeV_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin,
+                                  PlanarImage<uint8_t>& lo, PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
+[[nodiscard]] int lumaRangeH_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin,
+                                  PlanarImage<uint8_t>& lo, PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
+[[nodiscard]] int lumaRange2x2_8uP3(const PlanarImage<uint8_t>& src, int x, int y, uint8_t margin,
+                                    PlanarImage<uint8_t>& lo, PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
 
 // Every window pixel of img whose luma is above hi's, then every one whose
 // luma is below lo's (on img as the first step left it), takes all three
 // planes of fallback's pixel at the same position; the rest stays. img is
 // changed in place.
-int revertOutsideLumaRange_8uP3(const PlanarImage<uint8_t>& fallback, PlanarImage<uint8_t>& img, int x, int y,
-                                const PlanarImage<uint8_t>& lo, const PlanarImage<uint8_t>& hi, Image<uint8_t>& mask);
+[[nodiscard]] int revertOutsideLumaRange_8uP3(const PlanarImage<uint8_t>& fallback, PlanarImage<uint8_t>& img, int x,
+                                              int y, const PlanarImage<uint8_t>& lo, const PlanarImage<uint8_t>& hi,
+                                              Image<uint8_t>& mask);
