@@ -17,6 +17,7 @@
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
 #include "image/frames/frame_conversions.h"
+#include "bench_checked.h"
 #include "panning_argb.h"
 
 namespace {
@@ -46,12 +47,13 @@ struct Grid {
   }
 };
 
-void tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
+// Answers the driver's result, or 1 for a tile of the grid that starts
+// outside the frame (the pipeline makes no call for it).
+int tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
   const int x = (t % g.nx) * g.tw, y = (t / g.nx) * g.th;
-  if (x >= kW || y >= kH) return;
-  benchmark::DoNotOptimize(denoise2xFrames_8uARGB(s.frames, s.pitches, kW, kH, kFrames, x, y, g.tw, g.th, dst.data(),
-                                                  8 * kW, p.sigma, p.sharpness, p.estimateWeight, p.chromaWeight,
-                                                  p.counts, p.balance, 0));
+  if (x >= kW || y >= kH) return 1;
+  return denoise2xFrames_8uARGB(s.frames, s.pitches, kW, kH, kFrames, x, y, g.tw, g.th, dst.data(), 8 * kW, p.sigma,
+                                p.sharpness, p.estimateWeight, p.chromaWeight, p.counts, p.balance, 0);
 }
 
 // Arg: threads (0: all cores). The counter cpu_ms is the processor time of
@@ -64,11 +66,13 @@ void BM_denoise2xFrame(benchmark::State& st) {
   std::vector<uint8_t> dst(size_t(16) * kW * kH, 0);
   const int threads = st.range(0) > 0 ? static_cast<int>(st.range(0)) : omp_get_max_threads();
   const double cpu0 = vpbench::processCpuMs();
+  vpbench::Refusals refusals;
   for (auto _ : st) {
-    parallelFor(g.nx * g.ny, [&](int t) { tile(s, p, g, t, dst); }, threads);
+    parallelFor(g.nx * g.ny, [&](int t) { refusals.expect(tile(s, p, g, t, dst), 1); }, threads);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
+  refusals.report(st);
   st.counters["cpu_ms"] = (vpbench::processCpuMs() - cpu0) / static_cast<double>(st.iterations());
   st.counters["threads"] = threads;
   st.counters["tiles"] = g.nx * g.ny;
@@ -92,12 +96,16 @@ void BM_denoise2xKernel(benchmark::State& st) {
     st.PauseTiming();
     for (int k = 0; k < kFrames; ++k) {
       work[k].allocate(ws.width, ws.height);
-      argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch);
+      vpbench::expectResult(st, argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100,
+                                                &work[k], &scratch),
+                            1);
     }
     st.ResumeTiming();
     const auto kernel = kStepwise ? &denoise2xKernelStepwise_8u : &denoise2xKernel_8u;
-    benchmark::DoNotOptimize(kernel(work, 3, phase[0], phase[1], phase[2], phase[3], p.sigma, p.sharpness,
-                                    p.estimateWeight, p.chromaWeight, p.counts, p.balance, 0));
+    vpbench::expectResult(st,
+                          kernel(work, 3, phase[0], phase[1], phase[2], phase[3], p.sigma, p.sharpness,
+                                 p.estimateWeight, p.chromaWeight, p.counts, p.balance, 0),
+                          1);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(g.tw) * g.th);
 }

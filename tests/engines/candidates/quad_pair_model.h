@@ -6,6 +6,8 @@
 // loops over a window.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -82,7 +84,7 @@ class QuadPairLists {
     } else if (double(sigma) > 0.8) {
       Image<uint8_t> g(w_, h_), tmp(w_, h_);
       for (int i = 0; i < n_; ++i) g.at(i % w_, i / w_) = uint8_t(med[i]);
-      gauss9_8u_tmp(g, sigma, sigma, tmp);
+      EXPECT_EQ(gauss9_8u_tmp(g, sigma, sigma, tmp), 1);
       for (int i = 0; i < n_; ++i) rank[i] = g.at(i % w_, i / w_);
     }
     for (int i = 0; i < n_; ++i) insert(i, i0, i1, rank[i], med[i], &v[size_t(i) * 3]);

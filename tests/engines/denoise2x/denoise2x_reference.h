@@ -7,6 +7,8 @@
 // (of the gradient map and of the Gaussian ranking).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -92,11 +94,13 @@ class Denoise2xReference {
     for (int ph = 0; ph < 4; ++ph)
       if (p.sigma[ph] >= 0.51f) any = true, temporal = temporal || double(p.balance[ph]) > 0.05;
     if (!any) {
-      copyPlanar_8u(&centre, &out[0]);
-      for (int ph = 1; ph < 4; ++ph) makePhaseImage_8u(centre, out[ph], ph & 1, ph >> 1);
+      EXPECT_EQ(copyPlanar_8u(&centre, &out[0]), vpp::kOk);
+      for (int ph = 1; ph < 4; ++ph) EXPECT_EQ(makePhaseImage_8u(centre, out[ph], ph & 1, ph >> 1), 1);
       return;
     }
-    if (temporal && c >= 1) globalShiftB_8u(f_.data(), c, kB, kB, {w_, h_}, 4, 4, &gx, &gy);
+    if (temporal && c >= 1) {
+      EXPECT_EQ(globalShiftB_8u(f_.data(), c, kB, kB, {w_, h_}, 4, 4, &gx, &gy), 1);
+    }
     {
       PrefilterWork<uint8_t> w;
       const float s[3] = {p.sharpness, 1.0f, 1.0f};
@@ -124,7 +128,7 @@ class Denoise2xReference {
         const int X = kB + x, Y = kB + y, v = px(c, 0, X, Y);
         g.at(x, y) = uint8_t(roundEvenHalf(std::abs(px(c, 0, X + 1, Y) - v) + std::abs(px(c, 0, X, Y + 1) - v)));
       }
-    gauss9_8u_tmp(g, 1.2f, 1.2f, tmp);
+    EXPECT_EQ(gauss9_8u_tmp(g, 1.2f, 1.2f, tmp), 1);
     g_.resize(n_);
     for (int i = 0; i < n_; ++i) g_[i] = g.at(i % w_, i / w_);
   }
@@ -138,12 +142,12 @@ class Denoise2xReference {
     const int pxh = ph & 1, pyh = ph >> 1;
     if (!(p_.sigma[ph] >= 0.51f)) {
       if (ph == 0)
-        copyPlanar_8u(&centre, &o);
+        EXPECT_EQ(copyPlanar_8u(&centre, &o), 1);
       else
-        makePhaseImage_8u(centre, o, pxh, pyh);
+        EXPECT_EQ(makePhaseImage_8u(centre, o, pxh, pyh), 1);
       return;
     }
-    makePhaseImage_8u(centre, o, pxh, pyh);
+    EXPECT_EQ(makePhaseImage_8u(centre, o, pxh, pyh), 1);
     lists_->reset();
     const float b = p_.balance[ph];
     const bool spatial = double(b) < 0.95, temporal = double(b) > 0.05;

@@ -60,7 +60,7 @@ void byHand(const ArgbFootage& f, const Call& c, int x, int y, int w, int h, int
                               &work[k], &tmp),
               1);
   }
-  for (Planar& p : phase) copyPlanar_8u(&work[3], &p);
+  for (Planar& p : phase) EXPECT_EQ(copyPlanar_8u(&work[3], &p), vpp::kOk);
   if (useKernel) {
     ASSERT_EQ(denoise2xKernel_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
                                  c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.raw),
@@ -450,7 +450,7 @@ TEST(Denoise2xFramesRgb, ThePackedDriverIsTheGaussianKernelOnTheWholeFrame) {
     work[k].allocate(f.w, f.h);
     rgbToPlanar_8u(f.frames[k], 3 * f.w, f.w, f.h, &work[k], &tmp);
   }
-  for (Planar& p : phase) copyPlanar_8u(&work[3], &p);
+  for (Planar& p : phase) EXPECT_EQ(copyPlanar_8u(&work[3], &p), vpp::kOk);
   const Call& c = call.c;
   ASSERT_EQ(denoise2xKernelB_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
                                 c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.costSigmaSpatial,

@@ -75,14 +75,14 @@ Gen panned(int vx, int vy, uint32_t seed) {
 
 Planar copyOf(const Planar& s) {
   Planar d;
-  copyPlanar_8u(&s, &d);
+  EXPECT_EQ(copyPlanar_8u(&s, &d), vpp::kOk);
   return d;
 }
 
 Planar estimate(const Planar& c, int p) {
   Planar e(c.width, c.height);
   fillWith(e, kSentinel);
-  makePhaseImage_8u(c, e, p & 1, p >> 1);
+  EXPECT_EQ(makePhaseImage_8u(c, e, p & 1, p >> 1), 1);
   return e;
 }
 
@@ -102,7 +102,7 @@ bool framesEqual(const std::vector<Planar>& a, const std::vector<Planar>& b) {
 
 std::vector<Planar> copies(const std::vector<Planar>& f) {
   std::vector<Planar> c(f.size());
-  for (size_t i = 0; i < f.size(); ++i) copyPlanar_8u(&f[i], &c[i]);
+  for (size_t i = 0; i < f.size(); ++i) EXPECT_EQ(copyPlanar_8u(&f[i], &c[i]), vpp::kOk);
   return c;
 }
 

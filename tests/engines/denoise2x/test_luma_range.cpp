@@ -108,7 +108,7 @@ TEST(LumaRange, RevertOutsideTheRangeTakesTheFallbackPixel) {
       for (int j = 0; j < 15; j += 3) px(img, 0, 3 + j, 2 + j) = px(src, 0, 3 + j, 2 + j);
       ASSERT_EQ(k.fn(src, 3, 2, uint8_t(margin), lo, hi, mask), 1);
       Planar before;
-      copyPlanar_8u(&img, &before);
+      ASSERT_EQ(copyPlanar_8u(&img, &before), vpp::kOk);
       ASSERT_EQ(revertOutsideLumaRange_8uP3(fallback, img, 3, 2, lo, hi, mask), 1);
       int reverted = 0;
       for (int j = 0; j < 22; ++j)

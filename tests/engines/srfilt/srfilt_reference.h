@@ -41,7 +41,9 @@ class SrFiltReference {
     lists_ = std::make_unique<cand::QuadPairLists>(bx_, by_, ww_, wh_, K);
 
     const bool temporal = double(p.balance) > 0.05, spatial = double(p.balance) < 0.95;
-    if (temporal) globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy);
+    if (temporal) {
+      EXPECT_EQ(globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy), 1);
+    }
     {
       PrefilterWork<uint8_t> w;
       const float s[3] = {p.sharpness, 1.0f, 1.0f};

@@ -4,13 +4,15 @@
 // 9-tap Gaussian of a width per candidate kind (the B maps; none at or below
 // 0.8). Either way the weighting cost is the median-filtered cost the map
 // leaves in its first scratch. A kernel is written once over the ranking and
-// instantiated with each.
+// instantiated with each. The kernels keep every window inside its images
+// and give maps of at least 2 x 2, so no map refuses its operations.
 #pragma once
 
 #include <cstdint>
 
 #include "engines/candidates/cost_maps.h"
 #include "engines/candidates/quad_cost_rows.h"
+#include "image/core/assured.h"
 #include "image/core/image.h"
 
 // The 5x5 box ranking; `rows` takes the one-pass row form, otherwise the
@@ -25,7 +27,7 @@ struct QuadBoxRanking {
     if (rows)
       quadCandidateRows_8u(r, s, s, wC, wS, rx, ry, ax, ay, bx, by, cost, value, weightCost, ring);
     else
-      static_cast<void>(quadCostSpatial_8u(r, s, wC, wS, rx, ry, ax, ay, bx, by, cost, value, weightCost, scratch));
+      assuredOk(quadCostSpatial_8u(r, s, wC, wS, rx, ry, ax, ay, bx, by, cost, value, weightCost, scratch));
   }
   void temporal(const PlanarImage<uint8_t>& r, const PlanarImage<uint8_t>& a, const PlanarImage<uint8_t>& b,
                 uint8_t wC, uint8_t wT, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
@@ -33,8 +35,7 @@ struct QuadBoxRanking {
     if (rows)
       quadCandidateRows_8u(r, a, b, wC, wT, rx, ry, ax, ay, bx, by, cost, value, weightCost, ring);
     else
-      static_cast<void>(
-          quadCostTemporal_8u(r, a, b, wC, wT, rx, ry, ax, ay, bx, by, cost, value, weightCost, scratch));
+      assuredOk(quadCostTemporal_8u(r, a, b, wC, wT, rx, ry, ax, ay, bx, by, cost, value, weightCost, scratch));
   }
 };
 
@@ -46,13 +47,13 @@ struct QuadGaussRanking {
   void spatial(const PlanarImage<uint8_t>& r, const PlanarImage<uint8_t>& s, uint8_t wC, uint8_t wS, int rx, int ry,
                int ax, int ay, int bx, int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& value,
                Image<uint8_t>& weightCost, Image<uint8_t>& scratch) const {
-    static_cast<void>(quadCostSpatialB_8u(r, s, spatialSigma, wC, wS, rx, ry, ax, ay, bx, by, cost, value,
+    assuredOk(quadCostSpatialB_8u(r, s, spatialSigma, wC, wS, rx, ry, ax, ay, bx, by, cost, value,
                                           weightCost, scratch));
   }
   void temporal(const PlanarImage<uint8_t>& r, const PlanarImage<uint8_t>& a, const PlanarImage<uint8_t>& b,
                 uint8_t wC, uint8_t wT, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                 PlanarImage<uint8_t>& value, Image<uint8_t>& weightCost, Image<uint8_t>& scratch) const {
-    static_cast<void>(quadCostTemporalB_8u(r, a, b, temporalSigma, wC, wT, rx, ry, ax, ay, bx, by, cost, value,
+    assuredOk(quadCostTemporalB_8u(r, a, b, temporalSigma, wC, wT, rx, ry, ax, ay, bx, by, cost, value,
                                            weightCost, scratch));
   }
 };

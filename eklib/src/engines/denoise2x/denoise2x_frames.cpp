@@ -7,6 +7,7 @@
 #include "engines/denoise2x/denoise2x_kernel.h"
 #include "engines/denoise2x/motion2x_kernel.h"
 #include "engines/sr2x/sr2x_frames.h"
+#include "image/core/assured.h"
 #include "image/core/host_frame.h"
 #include "image/core/image.h"
 #include "image/core/image_ops.h"
@@ -40,10 +41,10 @@ struct WorkSet {
     bool any = false;
     for (int i = 0; i < kFrames; ++i)
       if (missing[i]) {
-        static_cast<void>(copyPlanar_8u(&frame[kCentre], &frame[i]));
+        assuredOk(copyPlanar_8u(&frame[kCentre], &frame[i]));
         any = true;
       }
-    for (Planar& p : phase) static_cast<void>(copyPlanar_8u(&frame[kCentre], &p));
+    for (Planar& p : phase) assuredOk(copyPlanar_8u(&frame[kCentre], &p));
     return any;
   }
 
@@ -51,7 +52,7 @@ struct WorkSet {
   // balance to switch its temporal candidates off.
   void centreOnly() {
     for (int i = 0; i < kFrames; ++i)
-      if (i != kCentre) static_cast<void>(copyPlanar_8u(&frame[kCentre], &frame[i]));
+      if (i != kCentre) assuredOk(copyPlanar_8u(&frame[kCentre], &frame[i]));
   }
 };
 
@@ -99,7 +100,7 @@ int denoise2xRgb(unsigned char* const* frames, int w, int h, unsigned char* dst,
   }
   const bool anyMissing = work.complete(missing);
   // A refused kernel left the centre in every phase: written all the same.
-  static_cast<void>(kernel(work, anyMissing));
+  sameEitherWay(kernel(work, anyMissing));
   phasesToRGB_8u(&work.phase[0], &work.phase[1], &work.phase[2], &work.phase[3], dst, 6 * w, 2 * w, 2 * h,
                  rawPlanes == 0 ? 1 : 0, &work.scratch);
   return 1;
@@ -131,7 +132,7 @@ int denoise2xFrames_8uARGB(const void* const* frames, const int* rowBytes, int f
 
   Planar* const p = work.phase;
   // A refused kernel left the centre in every phase: written all the same.
-  static_cast<void>(denoise2xKernel_8u(work.frame, kCentre, p[0], p[1], p[2], p[3], phaseThreshold,
+  sameEitherWay(denoise2xKernel_8u(work.frame, kCentre, p[0], p[1], p[2], p[3], phaseThreshold,
                                        prefilterStrength, estimateWeight, chromaWeight, candidateCounts,
                                        balance.value, rawPlanes));
   return phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], kM, kM, static_cast<uint8_t*>(dst), dstRowBytes, 2 * frameW,

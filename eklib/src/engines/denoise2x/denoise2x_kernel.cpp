@@ -16,6 +16,7 @@
 #include "engines/estimates/phase_images.h"
 #include "engines/estimates/prefilter.h"
 #include "engines/estimates/shift_search.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
 #include "vpp/arith.h"
@@ -79,7 +80,7 @@ bool accepted(const Planar frames[], int centre, Planar* const outs[4], const Ar
 
 // The spatial estimate of phase p of the centre frame into o (sizes checked
 // by the caller, so it cannot refuse).
-void estimate(const Planar& c, Planar& o, int p) { static_cast<void>(makePhaseImage_8u(c, o, p & 1, p >> 1)); }
+void estimate(const Planar& c, Planar& o, int p) { assuredDone(makePhaseImage_8u(c, o, p & 1, p >> 1)); }
 
 // The rankings per phase: the box is one for all phases, the Gaussian takes
 // the phase's widths.
@@ -120,7 +121,7 @@ struct Work {
     vpp::absDiff<uint8_t>(y0, c.step, c.rowPtr(0, kB + 1) + kB, c.step, scratch.data, scratch.step, roi());
     vpp::add<uint8_t>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi(),
                       1);
-    static_cast<void>(gauss9_8u_tmp(gradient, kGradientSigma, kGradientSigma, scratch));
+    assuredDone(gauss9_8u_tmp(gradient, kGradientSigma, kGradientSigma, scratch));  // sigma 1.2 filters
   }
 
   // The allowance of a half-pixel phase into scratch: (G - s) / 4 rounded to
@@ -185,7 +186,8 @@ int denoise2xKernel(Planar frames[], int centre, Planar* const outs[4], const Ar
   const Planar& c = frames[centre];
 
   if (!accepted(frames, centre, outs, a)) {
-    for (int p = 0; p < 4; ++p) static_cast<void>(copyPlanar_8u(&c, outs[p]));
+    // Answers 0 whether or not the centre had samples to copy.
+    for (int p = 0; p < 4; ++p) sameEitherWay(copyPlanar_8u(&c, outs[p]));
     return 0;
   }
 
@@ -198,7 +200,7 @@ int denoise2xKernel(Planar frames[], int centre, Planar* const outs[4], const Ar
 
   // Nothing refined: the centre and the plain estimates, frames untouched.
   if (!anyRefined) {
-    static_cast<void>(copyPlanar_8u(&c, outs[0]));
+    assuredOk(copyPlanar_8u(&c, outs[0]));
     for (int p = 1; p < 4; ++p) estimate(c, *outs[p], p);
     return 1;
   }
@@ -207,7 +209,7 @@ int denoise2xKernel(Planar frames[], int centre, Planar* const outs[4], const Ar
   const Size interior{c.width - 2 * kB, c.height - 2 * kB};
   int gx = 0, gy = 0;
   if (temporal && centre >= 1)
-    static_cast<void>(globalShiftB_8u(frames, centre, kB, kB, interior, kShiftRange, kShiftRange, &gx, &gy));
+    assuredDone(globalShiftB_8u(frames, centre, kB, kB, interior, kShiftRange, kShiftRange, &gx, &gy));
 
   // Luma prefilter, in place; every later step sees the sharpened frames.
   {
@@ -223,7 +225,7 @@ int denoise2xKernel(Planar frames[], int centre, Planar* const outs[4], const Ar
     if (!refines(a.sigma[p])) {
       // Phase (0,0) unrefined is the (sharpened) centre itself.
       if (p == 0)
-        static_cast<void>(copyPlanar_8u(&c, &o));
+        assuredOk(copyPlanar_8u(&c, &o));
       else
         estimate(c, o, p);
       continue;

@@ -2,6 +2,7 @@
 // time.
 #include "engines/denoise2x/luma_range.h"
 
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "vpp/arith.h"
 #include "vpp/compare.h"
@@ -32,8 +33,8 @@ void bound(vpp::Cmp op, const Planar& src, int x, int y, const Offset (&nb)[N], 
            Image<uint8_t>& mask, vpp::Roi roi) {
   for (int k = 0; k < 3; ++k) vpp::copy<uint8_t, 1>(src.rowPtr(k, y) + x, src.step, b.plane(k), b.step, roi);
   for (const Offset& o : nb)
-    static_cast<void>(op == vpp::Cmp::Greater ? maxShiftedByLuma_8uP3(&src, x + o.dx, y + o.dy, &b, &mask)
-                                              : minShiftedByLuma_8uP3(&src, x + o.dx, y + o.dy, &b, &mask));
+    assuredOk(op == vpp::Cmp::Greater ? maxShiftedByLuma_8uP3(&src, x + o.dx, y + o.dy, &b, &mask)
+                                      : minShiftedByLuma_8uP3(&src, x + o.dx, y + o.dy, &b, &mask));
   for (int k = 0; k < 3; ++k) {
     if (op == vpp::Cmp::Greater)
       vpp::addC<uint8_t>(b.plane(k), b.step, margin, b.plane(k), b.step, roi, 0);
