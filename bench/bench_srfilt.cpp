@@ -5,7 +5,6 @@
 // kernel alone on one tile's work images.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "bench_checked.h"
-#include "bench_frames.h"
+#include "panning_argb.h"
 #include "engines/srfilt/srfilt_argb.h"
 #include "engines/srfilt/srfilt_kernel.h"
 #include "image/core/parallel.h"
@@ -25,31 +24,7 @@ constexpr int kW = 704;
 constexpr int kH = 400;
 constexpr int kFrames = 9;
 
-// A textured scene panning by (2, -1) samples per frame, plus seeded noise.
-struct Sequence {
-  int pitch = 4 * kW;
-  std::vector<uint8_t> data[kFrames];
-  const void* frames[kFrames];
-  int pitches[kFrames];
-  Sequence() {
-    for (int k = 0; k < kFrames; ++k) {
-      Image<uint8_t> noise(4 * kW, kH);
-      vpbench::fillSeeded(noise, -12, 12, 11 + k);
-      data[k].resize(size_t(pitch) * kH);
-      for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-          const double u = x - 2.0 * k, v = y + 1.0 * k;
-          const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v);
-          uint8_t* p = &data[k][size_t(y) * pitch + 4 * x];
-          p[0] = 255;
-          for (int c = 1; c < 4; ++c)
-            p[c] = static_cast<uint8_t>(std::clamp(s * (0.7 + 0.15 * c) + noise.at(4 * x + c, y), 0.0, 255.0));
-        }
-      frames[k] = data[k].data();
-      pitches[k] = pitch;
-    }
-  }
-};
+using Sequence = vpbench::PanningArgb<kW, kH, kFrames>;
 
 const Sequence& sequence() {
   static const Sequence s;
@@ -80,13 +55,6 @@ struct Grid {
                     dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
 }
 
-// Processor time of the whole process (every thread), in ms.
-double processCpuMs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
-
 // Arg: threads (0: all cores; -1: tiles in sequence, no parallel loop). The
 // counter cpu_ms is the processor time of all threads per frame (waits of
 // the team included): on a busy machine, where the wall time of the
@@ -98,7 +66,7 @@ void BM_srFiltFrame(benchmark::State& st) {
   std::vector<uint8_t> dst(size_t(4) * kW * kH, 0);
   const int mode = static_cast<int>(st.range(0));
   const int threads = mode > 0 ? mode : omp_get_max_threads();
-  const double cpu0 = processCpuMs();
+  const double cpu0 = vpbench::processCpuMs();
   vpbench::Refusals refusals;
   for (auto _ : st) {
     if (mode < 0) {
@@ -110,7 +78,7 @@ void BM_srFiltFrame(benchmark::State& st) {
     benchmark::ClobberMemory();
   }
   refusals.report(st);
-  st.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(st.iterations());
+  st.counters["cpu_ms"] = (vpbench::processCpuMs() - cpu0) / static_cast<double>(st.iterations());
   st.counters["threads"] = mode < 0 ? 1 : threads;
   st.counters["tiles"] = g.nx * g.ny;
   st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);

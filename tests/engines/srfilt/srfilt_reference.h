@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "engines/candidates/quad_pair_model.h"
 #include "engines/estimates/prefilter.h"
 #include "engines/estimates/shift_search.h"
 #include "image/smoothing/wzgauss11.h"
@@ -36,12 +38,12 @@ class SrFiltReference {
     ww_ = centre.width - 2 * bx_, wh_ = centre.height - 2 * by_;
     n_ = ww_ * wh_;
     const int nS = p.counts[0], K = p.counts[0] + p.counts[1];
-    cost_.assign(size_t(K) * n_, 255);
-    key_.assign(size_t(K) * n_, 255);
-    value_.assign(size_t(K) * n_ * 3, 0);
+    lists_ = std::make_unique<cand::QuadPairLists>(bx_, by_, ww_, wh_, K);
 
     const bool temporal = double(p.balance) > 0.05, spatial = double(p.balance) < 0.95;
-    if (temporal) EXPECT_EQ(globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy), 1);
+    if (temporal) {
+      EXPECT_EQ(globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy), 1);
+    }
     {
       PrefilterWork<uint8_t> w;
       const float s[3] = {p.sharpness, 1.0f, 1.0f};
@@ -75,77 +77,13 @@ class SrFiltReference {
   int gx = 0, gy = 0, set = -1;
 
  private:
-  static int mean(int a, int b) { return int(vpp::scaleRound<uint8_t>(int64_t(a) + b, 1)); }
-  static int weigh(int v, int w) { return int(vpp::scaleRound<uint8_t>(int64_t(v) * w, 6)); }
   static int px(const Planar& img, int k, int x, int y) { return FrameSet::at(img, k, x, y); }
 
   // The pair A at p + (ax, ay), B at p + (bx, by) for every interior p, into
   // slots i0..i1.
   void candidate(const Planar& ref, const Planar& A, int ax, int ay, const Planar& B, int bx, int by, int w,
                  float sigma, int i0, int i1) {
-    std::vector<int> raw(n_), med(n_), rank(n_), v(size_t(n_) * 3);
-    for (int y = 0; y < wh_; ++y)
-      for (int x = 0; x < ww_; ++x) {
-        const int X = bx_ + x, Y = by_ + y;
-        auto diffs = [&](int k) {
-          const int r = px(ref, k, X, Y), a = px(A, k, X + ax, Y + ay), b = px(B, k, X + bx, Y + by);
-          return std::array<int, 3>{std::abs(r - a), std::abs(r - b), std::abs(a - b)};
-        };
-        const auto l = diffs(0);
-        int cost = mean(mean(l[0], l[1]), l[2]);
-        if (wC_ > 8) {
-          const auto cb = diffs(1), cr = diffs(2);
-          int t = mean(mean(cr[0], cr[1]), mean(cb[0], cb[1]));
-          if (wC_ != 64) t = weigh(t, wC_);
-          cost = std::min(cost + t, 255);
-        }
-        if (w > 64) cost = weigh(cost, w);
-        raw[y * ww_ + x] = cost;
-        for (int k = 0; k < 3; ++k)
-          v[size_t(y * ww_ + x) * 3 + k] = mean(px(A, k, X + ax, Y + ay), px(B, k, X + bx, Y + by));
-      }
-    // 3x3 cross median inside a one-sample ring; then the ranking cost: the
-    // 5x5 box (rounded to nearest) inside a two-sample ring, or the
-    // Gaussian of the other unit.
-    med = raw;
-    for (int y = 1; y < wh_ - 1; ++y)
-      for (int x = 1; x < ww_ - 1; ++x) {
-        int s[5] = {raw[y * ww_ + x], raw[(y - 1) * ww_ + x], raw[(y + 1) * ww_ + x], raw[y * ww_ + x - 1],
-                    raw[y * ww_ + x + 1]};
-        std::sort(s, s + 5);
-        med[y * ww_ + x] = s[2];
-      }
-    rank = med;
-    if (!p_.gaussRanking) {
-      for (int y = 2; y < wh_ - 2; ++y)
-        for (int x = 2; x < ww_ - 2; ++x) {
-          int s = 0;
-          for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i) s += med[(y + j) * ww_ + x + i];
-          rank[y * ww_ + x] = (s + 12) / 25;
-        }
-    } else if (double(sigma) > 0.8) {
-      Image<uint8_t> g(ww_, wh_), tmp(ww_, wh_);
-      for (int i = 0; i < n_; ++i) g.at(i % ww_, i / ww_) = uint8_t(med[i]);
-      EXPECT_EQ(gauss9_8u_tmp(g, sigma, sigma, tmp), 1);
-      for (int i = 0; i < n_; ++i) rank[i] = g.at(i % ww_, i / ww_);
-    }
-    for (int i = 0; i < n_; ++i) insert(i, i0, i1, rank[i], med[i], &v[size_t(i) * 3]);
-  }
-
-  void insert(int at, int i0, int i1, int c, int k, const int* v) {
-    for (int i = i1; i >= i0; --i) {
-      int& cs = cost_[size_t(i) * n_ + at];
-      if (!(c < cs)) continue;
-      if (i < i1) {
-        cost_[size_t(i + 1) * n_ + at] = cs;
-        key_[size_t(i + 1) * n_ + at] = key_[size_t(i) * n_ + at];
-        for (int p = 0; p < 3; ++p) value_[(size_t(i + 1) * n_ + at) * 3 + p] = value_[(size_t(i) * n_ + at) * 3 + p];
-      }
-      cs = c;
-      key_[size_t(i) * n_ + at] = k;
-      for (int p = 0; p < 3; ++p) value_[(size_t(i) * n_ + at) * 3 + p] = v[p];
-    }
+    lists_->candidate(ref, A, ax, ay, B, bx, by, wC_, w, p_.gaussRanking, sigma, i0, i1);
   }
 
   float weight(int key) const {
@@ -166,9 +104,9 @@ class SrFiltReference {
         float acc[3], ws = w0;
         for (int k = 0; k < 3; ++k) acc[k] = float(px(out, k, bx_ + x, by_ + y)) * w0;
         for (int s = 0; s < K; ++s) {
-          const float w = cost_[size_t(s) * n_ + i] == 255 ? 0.0f : weight(key_[size_t(s) * n_ + i]);
+          const float w = lists_->cost(s, i) == 255 ? 0.0f : weight(lists_->key(s, i));
           ws += w;
-          for (int k = 0; k < 3; ++k) acc[k] += w * float(value_[(size_t(s) * n_ + i) * 3 + k]);
+          for (int k = 0; k < 3; ++k) acc[k] += w * float(lists_->value(s, i, k));
         }
         for (int k = 0; k < 3; ++k) FrameSet::at(out, k, bx_ + x, by_ + y) = vpp::saturate<uint8_t>(acc[k] * (1.0f / ws));
         if (p_.showWeights != 0) FrameSet::at(out, 2, bx_ + x, by_ + y) = vpp::saturate<uint8_t>((ws - w0) * (1.0f / K));
@@ -179,7 +117,7 @@ class SrFiltReference {
   Params p_;
   int bx_, by_, ww_, wh_, n_;
   int wC_, wS_, wT_;
-  std::vector<int> cost_, key_, value_;
+  std::unique_ptr<cand::QuadPairLists> lists_;
 };
 
 }  // namespace srfilttest
