@@ -147,7 +147,6 @@ TEST(Di5KernelRgb, ConstantLumaLeavesTheSpatialMeansUnbounded) {
   auto chroma = [](int, int p, int x, int) { return p == 0 ? 120 : (p == 1 ? kP[x & 3] : 255 - kP[x & 3]); };
   KernelRun r(70, 70, chroma);
   r.balance = 0.0f;
-  r.slots = 1;
   r.estimateWeight = 1e-4f;
   ASSERT_EQ(r(), 1);
   for (int y = kB; y < 70 - kB; ++y)
@@ -156,6 +155,28 @@ TEST(Di5KernelRgb, ConstantLumaLeavesTheSpatialMeansUnbounded) {
       ASSERT_EQ(px(r.rebuilt, 1, x, y), kP[(x + 2) & 3]) << x << ", " << y;
       ASSERT_EQ(px(r.rebuilt, 2, x, y), 255 - kP[(x + 2) & 3]) << x << ", " << y;
     }
+}
+
+// A still scene: the neighbours of the other parity hold the missing lines
+// themselves, and the temporal candidates come closer to them than the
+// interpolation (on this texture the one-plane kernel gains as much).
+TEST(Di5KernelRgb, StillSceneComesFromTheNeighbours) {
+  auto still = [](int, int p, int x, int r) { return noise(0, p, x / 2, r / 2) / 2 + 60; };
+  KernelRun r(72, 72, still);
+  r.balance = 1.0f;
+  KernelRun spatial(72, 72, still);
+  spatial.threshold = 0.5f;
+  ASSERT_EQ(r(), 1);
+  ASSERT_EQ(spatial(), 1);
+  double errRefined = 0, errSpatial = 0;
+  for (int p = 0; p < 3; ++p)
+    for (int y = kB; y < 72 - kB; ++y)
+      for (int x = kB; x < 72 - kB; ++x) {
+        const int truth = still(0, p, x, 2 * y + 1);
+        errRefined += std::abs(px(r.rebuilt, p, x, y) - truth);
+        errSpatial += std::abs(px(spatial.rebuilt, p, x, y) - truth);
+      }
+  EXPECT_LT(errRefined * 1.5, errSpatial) << errRefined << " vs " << errSpatial;
 }
 
 TEST(Di5KernelRgb, WeightViewGoesIntoPlane2Only) {

@@ -26,7 +26,6 @@ namespace {
 constexpr int kB = kDi5Border;
 constexpr int kShiftBorder = 20;  // the displacement search's window, from every edge
 constexpr int kShiftRange = 4;
-constexpr int kNeighbours = 8;
 
 // ---- the record policies ---------------------------------------------------------
 //
