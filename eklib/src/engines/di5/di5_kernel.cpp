@@ -29,8 +29,8 @@ constexpr int kShiftRange = 4;
 
 // ---- the record policies ---------------------------------------------------------
 //
-// A policy names the field record (`Field`), the sample type, the record a
-// candidate value is (`Value`), the candidate store, and the members that
+// A policy names the field record (`Field`, also the record of a candidate
+// value), the sample type, the candidate store, and the members that
 // differ between one-plane fields and three-plane (Y, Cb, Cr) fields: the
 // copies, the first estimate, the luma prefilter, the cost maps, the luma
 // bounds and where the weight view goes. Costs and prefiltered images are
@@ -47,8 +47,12 @@ struct Di5Samples<uint8_t> {
   static constexpr int kSet1Reach = 3;
   static int copy(const Field& s, Field& d) { return copyImage_8u(&s, &d); }
   static int blur(const Field& s, Image<T>& d) { return gauss3x3_8u(s, d); }
-  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return minShifted_8u(&s, x, y, &d, &m); }
-  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return maxShifted_8u(&s, x, y, &d, &m); }
+  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return minShifted_8u(&s, x, y, &d, &m);
+  }
+  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return maxShifted_8u(&s, x, y, &d, &m);
+  }
   static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
     return globalShiftFields_8u(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
                                 kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
@@ -74,8 +78,12 @@ struct Di5Samples<int16_t> {
   static constexpr int kSet1Reach = 3;
   static int copy(const Field& s, Field& d) { return copyImage_16s(&s, &d); }
   static int blur(const Field& s, Image<T>& d) { return gauss3x3_16s(s, d); }
-  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return minShifted_16s(&s, x, y, &d, &m); }
-  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return maxShifted_16s(&s, x, y, &d, &m); }
+  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return minShifted_16s(&s, x, y, &d, &m);
+  }
+  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return maxShifted_16s(&s, x, y, &d, &m);
+  }
   static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
     return globalShiftFields_16s(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
                                  kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
