@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_checked.h"
 #include "engines/rgbdi/di5_frames_rgb.h"
 #include "image/core/block_iterator.h"
 #include "image/core/parallel.h"
@@ -67,7 +68,7 @@ void wholeFrame(benchmark::State& st, Driver driver) {
     st.PauseTiming();
     frames[2] = sequence().frames[2];
     st.ResumeTiming();
-    benchmark::DoNotOptimize(driver(ptr, kW, kH));
+    vpbench::expectResult(st, driver(ptr, kW, kH), 1);
   }
   st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
@@ -111,6 +112,7 @@ void blockWalk(benchmark::State& st, Driver driver) {
     std::vector<uint8_t> t[kFrames];
     uint8_t* ptr[kFrames];
   };
+  vpbench::Refusals refusals;
   for (auto _ : st) {
     parallelForScratch(
         int(walk.size()), [] { return Tiles{}; },
@@ -119,9 +121,10 @@ void blockWalk(benchmark::State& st, Driver driver) {
             cut(sequence().frames[k], walk[i].x, walk[i].y, bw, bh, s.t[k]);
             s.ptr[k] = s.t[k].data();
           }
-          benchmark::DoNotOptimize(driver(s.ptr, bw, bh));
+          refusals.expect(driver(s.ptr, bw, bh), 1);
         });
   }
+  refusals.report(st);
   st.counters["blocks"] = double(walk.size());
   st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }

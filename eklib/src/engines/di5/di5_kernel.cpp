@@ -16,6 +16,7 @@
 #include "engines/candidates/cost_maps.h"
 #include "engines/estimates/phase_images.h"
 #include "engines/estimates/shift_search.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
 #include "vpp/arith.h"
@@ -132,7 +133,8 @@ struct Di5ThreePlanes {
   float sigmaTemporal;
 
   static int copy(const Field& s, Field& d) { return copyPlanar_8u(&s, &d); }
-  static void estimate(const Field& f, Field& out) { makePhaseImage_8u(f, out, 0, 1); }
+  // out has f's size (the kernel made it so) and (0, 1) is a phase.
+  static void estimate(const Field& f, Field& out) { assuredDone(makePhaseImage_8u(f, out, 0, 1)); }
   static int blur(const Field& s, Image<T>& d) { return gauss3x3Luma_8u(s, d); }
   static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
     return minShiftedByLuma_8uP3(&s, x, y, &d, &m);
@@ -184,7 +186,7 @@ double temporalFactor(int ox, int oy) {
 
 // The fusion runs from a threshold of 0.50001 on (single precision); NaN
 // stays at the line mean.
-bool refines(float threshold) { return threshold >= 0.50001f; }
+[[nodiscard]] bool refines(float threshold) { return threshold >= 0.50001f; }
 
 // ---- the kernel ------------------------------------------------------------------------
 
@@ -193,7 +195,7 @@ template <class F>
 using Fields = const F* const[9];
 
 template <class F>
-bool accepted(Fields<F> in, int slotCount) {
+[[nodiscard]] bool accepted(Fields<F> in, int slotCount) {
   const F& f = *in[0];
   if (f.width - 2 * kB < 2 || f.height - 2 * kB < 2) return false;
   if (slotCount < 1 || slotCount > kDi5MaxSlots) return false;
@@ -239,7 +241,7 @@ struct Interior {
 };
 
 template <class Ops>
-int di5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
+[[nodiscard]] int di5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
               typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount, float balance,
               int showWeights) {
   using T = typename Ops::T;
@@ -380,9 +382,10 @@ int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t
                     const float sigmas[2], int showWeights) {
   const PlanarImage<uint8_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
   if (sigmas == nullptr) {
-    // Nothing to smooth the ranking costs by: rejected like a bad slot count.
-    Di5ThreePlanes::copy(field, keptOut);
-    Di5ThreePlanes::copy(field, rebuiltOut);
+    // Nothing to smooth the ranking costs by: rejected like a bad slot count
+    // (answered 0 whether or not the field had samples to copy).
+    sameEitherWay(Di5ThreePlanes::copy(field, keptOut));
+    sameEitherWay(Di5ThreePlanes::copy(field, rebuiltOut));
     return 0;
   }
   const Di5ThreePlanes ops{chromaByte(chromaWeight), sigmas[0], sigmas[1]};

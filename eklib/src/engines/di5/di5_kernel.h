@@ -51,14 +51,14 @@
 
 #include "image/core/image.h"
 
-int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
+[[nodiscard]] int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
                  const Image<uint8_t>& prev3, const Image<uint8_t>& prev4, const Image<uint8_t>& next1,
                  const Image<uint8_t>& next2, const Image<uint8_t>& next3, const Image<uint8_t>& next4,
                  Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold, float estimateWeight,
                  int slotCount, float balance, int showWeights);
 
 // 16-bit samples 0..32767.
-int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
+[[nodiscard]] int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
                   const Image<int16_t>& prev3, const Image<int16_t>& prev4, const Image<int16_t>& next1,
                   const Image<int16_t>& next2, const Image<int16_t>& next3, const Image<int16_t>& next4,
                   Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
@@ -81,7 +81,7 @@ int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, cons
 // - showWeights writes the weight view into plane 2 of both interiors only.
 // A NULL sigmas is rejected like a bad slot count (result 0, both outputs
 // copies of `field`).
-int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t>& prev1,
+[[nodiscard]] int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t>& prev1,
                     const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
                     const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
                     const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,
@@ -92,7 +92,7 @@ int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t
 // The chroma term's weight in 1/64 that the three-plane kernel hands to its
 // cost maps: trunc(64 x chromaWeight) in single precision, held to 0..255
 // (1.0 gives 64, 4.0 and more 255; negative and NaN 0).
-uint8_t di5ChromaByte(float chromaWeight);
+[[nodiscard]] uint8_t di5ChromaByte(float chromaWeight);
 
 // The border of the interior, in samples from every edge.
 inline constexpr int kDi5Border = 32;

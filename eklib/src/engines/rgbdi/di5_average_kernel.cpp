@@ -12,6 +12,7 @@
 #include "engines/estimates/phase_images.h"
 #include "engines/estimates/shift_search.h"
 #include "engines/rgbdi/line_pairs.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
 #include "vpp/copy.h"
@@ -37,9 +38,9 @@ struct AverageSamples<uint8_t> {
   static constexpr int kTableSize = 256;
   static constexpr int kActivityMax = 6;
   static constexpr Point kSearch{14, 8};
-  static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_8u(&s, &d); }
-  static void blur(Image<T>& img, Image<T>& tmp) { gauss9_8u_tmp(img, kBlurSigma, kBlurSigma, tmp); }
-  static void median(Image<T>& img, Image<T>& tmp) { medianSep5x5_8u(img, tmp); }
+  [[nodiscard]] static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_8u(&s, &d); }
+  static void blur(Image<T>& img, Image<T>& tmp) { assuredDone(gauss9_8u_tmp(img, kBlurSigma, kBlurSigma, tmp)); }
+  static void median(Image<T>& img, Image<T>& tmp) { assuredDone(medianSep5x5_8u(img, tmp)); }
   static void weights(float sigma, float* table) { gaussWeightTable(sigma, table); }
 };
 
@@ -51,13 +52,13 @@ struct AverageSamples<int16_t> {
   static constexpr int kTableSize = 32768;
   static constexpr int kActivityMax = 768;
   static constexpr Point kSearch{10, 6};
-  static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_16s(&s, &d); }
+  [[nodiscard]] static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_16s(&s, &d); }
   // The shift search compares blurred lumas as they are: nothing below 0.
   static void blur(Image<T>& img, Image<T>& tmp) {
-    gauss9_16s_tmp(img, kBlurSigma, kBlurSigma, tmp);
+    assuredDone(gauss9_16s_tmp(img, kBlurSigma, kBlurSigma, tmp));
     vpp::thresholdLT<T>(img.data, img.step, img.data, img.step, {img.width, img.height}, T(0));
   }
-  static void median(Image<T>& img, Image<T>& tmp) { medianSep5x5RowFirst_16s(img, tmp); }
+  static void median(Image<T>& img, Image<T>& tmp) { assuredDone(medianSep5x5RowFirst_16s(img, tmp)); }
   static void weights(float sigma, float* table) {
     static constexpr int kKnot[13] = {0, 19, 32, 64, 128, 160, 192, 224, 256, 288, 384, 640, 32767};
     static constexpr int kValue[13] = {32767, 32038, 30782, 25519, 12054, 6868, 3454, 1532, 600, 207, 4, 0, 0};
@@ -109,6 +110,10 @@ double l1(const Image<T>& a, Point pa, const Image<T>& b, Point pb, Size s) {
   vpp::normDiffL1<T>(a.rowPtr(pa.y) + pa.x, a.step, b.rowPtr(pb.y) + pb.x, b.step, {s.width, s.height}, &v);
   return v;
 }
+
+// The blurs (sigma 2.5 is above their 0.4 floor) and the medians always
+// filter; the kernel hands them images with samples and scratch of their
+// size.
 
 // The working set of one call, at the work region's size but for the six
 // full-size blurred lumas.
@@ -248,21 +253,24 @@ int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, 
   const Planar<T>* const f[5] = {&centre, &prev1, &prev2, &next1, &next2};
 
   // 1. Too small (or fields that do not match): the centre in both.
+  // (A centre without samples copies nothing and is refused all the same.)
   if (!accepted(f)) {
-    Ops::copy(centre, ownLines);
-    Ops::copy(centre, missingLines);
+    sameEitherWay(Ops::copy(centre, ownLines));
+    sameEitherWay(Ops::copy(centre, missingLines));
     return 0;
   }
   const int w = centre.width, h = centre.height;
-  if (missingLines.empty() || missingLines.width != w || missingLines.height != h) Ops::copy(centre, missingLines);
+  // From here on the centre has samples: its copies are done.
+  if (missingLines.empty() || missingLines.width != w || missingLines.height != h)
+    assuredOk(Ops::copy(centre, missingLines));
 
   // 2., 3. Self weights and the spatial estimate M.
   const float cOwn = selfWeight<T>(centreWeight), cSp = selfWeight<T>(estimateWeight);
-  makePhaseImage<Planar<T>>(centre, missingLines, 0, 1);
+  assuredDone(makePhaseImage<Planar<T>>(centre, missingLines, 0, 1));
 
   // The own lines are the centre outside the work region, and everywhere
   // when they are not filtered.
-  Ops::copy(centre, ownLines);
+  assuredOk(Ops::copy(centre, ownLines));
 
   // 4. Spatial only.
   if (static_cast<double>(sigmaOwn) < 0.6 && static_cast<double>(sigmaMissing) < 0.6) return 1;

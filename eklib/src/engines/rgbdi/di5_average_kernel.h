@@ -59,7 +59,7 @@
 #include "image/core/image.h"
 
 template <class T>
-int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, const PlanarImage<T>& prev2,
+[[nodiscard]] int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, const PlanarImage<T>& prev2,
                      const PlanarImage<T>& next1, const PlanarImage<T>& next2, PlanarImage<T>& ownLines,
                      PlanarImage<T>& missingLines, int showConfidence, float sigmaOwn, float sigmaMissing,
                      float centreWeight, float estimateWeight);
@@ -75,7 +75,7 @@ inline constexpr int kDi5AverageBorderY = 14;
 // fields are the blurred lumas of the centre (fc), of the interpolated
 // missing lines (m) and of the four neighbours.
 template <class T>
-Point di5AverageShift(const Image<T>& fc, const Image<T>& m, const Image<T>& prev1, const Image<T>& prev2,
+[[nodiscard]] Point di5AverageShift(const Image<T>& fc, const Image<T>& m, const Image<T>& prev1, const Image<T>& prev2,
                       const Image<T>& next1, const Image<T>& next2);
 
 // The weight of every cost (256 entries for 8-bit, 32768 for 16-bit).

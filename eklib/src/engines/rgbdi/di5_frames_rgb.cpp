@@ -6,6 +6,7 @@
 #include "engines/di5/field_selection.h"
 #include "engines/rgbdi/motion_di5_kernel.h"
 #include "engines/rgbdi/rgb_fields.h"
+#include "image/core/assured.h"
 #include "vpp/arith.h"
 #include "vpp/copy.h"
 
@@ -60,8 +61,8 @@ int di5Frames_8uRGB(uint8_t* const frames[], int width, int height, int parity, 
   if (!callUsable(frames, width, height) || sigmas == nullptr) return 0;
   return deinterlace(frames, width, height, parity, upperFirst, flag == 0 ? 1 : 0, [&](Planar* f) {
     // A rejection leaves the kept field in both outputs; the weave goes on.
-    (void)di5Kernel_8uRGB(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[kKept], f[kRebuilt], threshold,
-                          fusion, chromaWeight, candidates, balance, sigmas, flag);
+    sameEitherWay(di5Kernel_8uRGB(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[kKept], f[kRebuilt],
+                                  threshold, fusion, chromaWeight, candidates, balance, sigmas, flag));
   });
 }
 
@@ -69,7 +70,7 @@ int di5FramesMotion_8uRGB(uint8_t* const frames[], int width, int height, int pa
                           float a, float b, int count) {
   if (!callUsable(frames, width, height)) return 0;
   return deinterlace(frames, width, height, parity, upperFirst, mode == 0 ? 1 : 0, [&](Planar* f) {
-    (void)motionDi5Kernel_8uP3(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[kKept], f[kRebuilt],
-                               mode == 1 ? 1 : 0, b, a, 1.0f, 0.05f, count);
+    sameEitherWay(motionDi5Kernel_8uP3(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[kKept], f[kRebuilt],
+                                       mode == 1 ? 1 : 0, b, a, 1.0f, 0.05f, count));
   });
 }

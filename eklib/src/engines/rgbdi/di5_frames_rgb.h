@@ -37,13 +37,14 @@
 // (showWeights). flag non-zero also leaves the planes unconverted: frame 2
 // receives Y, Cb, Cr bytes, with the weight view in the Cr bytes of the
 // kernel's interior.
-int di5Frames_8uRGB(uint8_t* const frames[], int width, int height, int parity, int upperFirst, float threshold,
-                    float fusion, float chromaWeight, int candidates, float balance, const float sigmas[2], int flag);
+[[nodiscard]] int di5Frames_8uRGB(uint8_t* const frames[], int width, int height, int parity, int upperFirst,
+                                  float threshold, float fusion, float chromaWeight, int candidates, float balance,
+                                  const float sigmas[2], int flag);
 
 // motionDi5Kernel_8uP3 (motion_di5_kernel.h) with showWeights = (mode == 1),
 // sigmaCur = b, sigmaMissing = a, centreWeight 1.0, estimateWeight 0.05 and
 // slotCount = count. mode 0 writes R, G, B; any other mode writes the planes'
 // Y, Cb, Cr bytes as they are (mode 1 with the weight view in Cr, mode 2
 // without it).
-int di5FramesMotion_8uRGB(uint8_t* const frames[], int width, int height, int parity, int upperFirst, int mode,
-                          float a, float b, int count);
+[[nodiscard]] int di5FramesMotion_8uRGB(uint8_t* const frames[], int width, int height, int parity, int upperFirst,
+                                        int mode, float a, float b, int count);

@@ -23,7 +23,7 @@ constexpr int kPad = 8;
 constexpr int kHalfPad = kPad / 2;
 
 // Everything the call reads and writes lies inside the caller's buffer.
-bool callUsable(int is16, const void* data, int pixelStride, int rowStep, int width, int height) {
+[[nodiscard]] bool callUsable(int is16, const void* data, int pixelStride, int rowStep, int width, int height) {
   if (data == nullptr || width < 0 || height < 0 || pixelStride < 3) return false;
   if (static_cast<int64_t>(rowStep) < static_cast<int64_t>(pixelStride) * width) return false;
   return is16 == 0 || reinterpret_cast<uintptr_t>(data) % sizeof(uint16_t) == 0;
@@ -153,7 +153,7 @@ JpegCoding codingOf(uint8_t quality, int subsampling) {
 }
 
 template <class T>
-int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
+[[nodiscard]] int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
            const GridShifts& shifts) {
   Image<uint8_t, 3> src(width, height);
   readSource<T>(data, pixelStride, rowStep, src);

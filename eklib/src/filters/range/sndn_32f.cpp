@@ -21,7 +21,7 @@ void loadTile(const void* tile, Image<float, 3>& buffer, PlanarImage<float>& pla
   const int step = w * 3 * static_cast<int>(sizeof(S));
   (void)vpp::convert<S, float, 3>(static_cast<const S*>(tile), step, buffer.data, buffer.step, {w, h});
   if (yuv) {
-    (void)rgb2Yuv_32f_C3P3(&buffer, &planes, Rect{0, 0, w, h});
+    assuredDone(rgb2Yuv_32f_C3P3(&buffer, &planes, Rect{0, 0, w, h}));  // both hold the whole tile
   } else {
     float* const dst[3] = {planes.p0, planes.p1, planes.p2};
     (void)vpp::copyCnP3<float, 3>(buffer.data, buffer.step, dst, planes.step, {w, h});
@@ -59,7 +59,7 @@ void offsetChroma(PlanarImage<float>& planes, const int roi[4], float offset) {
 }
 
 template <class S>
-int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4], const float* thresholds,
+[[nodiscard]] int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4], const float* thresholds,
           const float* radii, int iterations, int mode) {
   constexpr bool is16 = sizeof(S) == 2;
   const bool yuv = (mode & 1) != 0;
@@ -87,7 +87,7 @@ int clean(void* tiles[], int nFrames, int current, int width, int height, const 
     storeTile<S>(buffer, tiles[current], true);
   } else {
     if (yuv)
-      (void)yuv2Rgb_32f_P3C3(&result, &buffer, Rect{0, 0, width, height});
+      assuredDone(yuv2Rgb_32f_P3C3(&result, &buffer, Rect{0, 0, width, height}));  // both hold the whole tile
     else
       interleave(result, buffer);
     storeTile<S>(buffer, tiles[current], is16);
