@@ -40,6 +40,11 @@ struct GrowingDestination {
   jpeg_destination_mgr pub;
   JpegBuffer* out;
   bool fixed;  // the caller's memory: it cannot grow
+  // A full fixed buffer: the coder asks for room as soon as the last byte is
+  // written, also when the stream ends there. It gets this one spare byte;
+  // writing into it means the stream does not fit.
+  bool spare;
+  JOCTET spareByte;
 };
 
 constexpr size_t kFirstCapacity = size_t(1) << 16;
@@ -71,7 +76,13 @@ void startDestination(j_compress_ptr c) {
 boolean growDestination(j_compress_ptr c) {
   GrowingDestination* d = reinterpret_cast<GrowingDestination*>(c->dest);
   const size_t used = d->out->capacity;
-  if (d->fixed) ERREXIT(c, JERR_BUFFER_SIZE);
+  if (d->fixed) {
+    if (d->spare) ERREXIT(c, JERR_BUFFER_SIZE);
+    d->spare = true;
+    d->pub.next_output_byte = &d->spareByte;
+    d->pub.free_in_buffer = 1;
+    return TRUE;
+  }
   if (used > SIZE_MAX / 2 || !grow(d->out, 2 * used)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 10);
   d->pub.next_output_byte = d->out->data + used;
   d->pub.free_in_buffer = d->out->capacity - used;
@@ -80,6 +91,11 @@ boolean growDestination(j_compress_ptr c) {
 
 void endDestination(j_compress_ptr c) {
   GrowingDestination* d = reinterpret_cast<GrowingDestination*>(c->dest);
+  if (d->spare) {
+    if (d->pub.free_in_buffer != 1) ERREXIT(c, JERR_BUFFER_SIZE);
+    d->out->size = d->out->capacity;
+    return;
+  }
   d->out->size = d->out->capacity - d->pub.free_in_buffer;
 }
 
@@ -114,6 +130,8 @@ int encodeRgb(const unsigned char* rgb, int step, int width, int height, const J
   dest.pub.free_in_buffer = 0;
   dest.out = out;
   dest.fixed = fixed;
+  dest.spare = false;
+  dest.spareByte = 0;
 
   if (setjmp(trap.back) != 0) {
     jpeg_destroy_compress(&cinfo);

@@ -17,6 +17,10 @@
 //   sndnSharpenYC_16s_C3 packed signed 16-bit RGB float Y, U, V (YC_32f_P3)  Y
 //   sndnSharpen_8u_C3    packed 8-bit RGB         8-bit R, G, B (_8u_P3) all three
 //   sndnSharpenYC_8u_C3  packed 8-bit RGB         8-bit Y, U, V (YC_8u_P3)   Y
+// The 8-bit kernels write the rectangle only; the float kernels' despeckle
+// median first covers the whole plane (range_filter.h), so the float members
+// also change the pixels outside the rectangle. Sharpening covers each
+// sharpened plane less its 8-pixel frame.
 // The float members convert exactly to float and write back rounded to
 // nearest (ties to even) and saturated; the YC ones through the float analog
 // Y, U, V (colour_space.h). The 8-bit YC members use the integer analog
