@@ -78,11 +78,7 @@ void BM_OneTile(benchmark::State& state) {
   state.counters["threads"] = threadsOf(state);
 }
 
-}  // namespace
-
-BENCHMARK(BM_FrameTilesSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FrameTilesParallel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OneTile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)-// The serial three-plane tile driver on one packed 8-bit RGB tile of
+// The serial three-plane tile driver on one packed 8-bit RGB tile of
 // 322 x 272 with its 12-pixel margin (wldn4scaleRGB_1s), the frame's
 // settings, on the calling thread.
 void BM_wldn4scaleRGB_1s_OneTile(benchmark::State& state) {
@@ -102,6 +98,10 @@ void BM_wldn4scaleRGB_1s_OneTile(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());  // tiles
 }
-BENCHMARK(BM_wldn4scaleRGB_1s_OneTile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK(BM_FrameTilesSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameTilesParallel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OneTile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_wldn4scaleRGB_1s_OneTile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -220,15 +220,22 @@ TEST(DenoiseEnhance, RefusesWhatWouldMisreadTheBuffer) {
   EXPECT_EQ(img.buf.content(), in);
 }
 
+// Every step on: median, range filter, the three scales, line accent.
+Settings everyStep(int medianMode) {
+  Settings s;
+  s.medianMode = medianMode, s.rangeStrength = 6.0f, s.spatialSigma = 1.5f;
+  s.thr[0] = s.thr[1] = s.thr[2] = 2.0f;
+  s.sharp[0] = s.sharp[1] = s.sharp[2] = 1.5f;
+  s.lineAccent = 0.5f;
+  s.origWeight = 0.25f;
+  return s;
+}
+
 // Channels too small for the range rectangle {6, 6, w - 12, h - 12} or for
 // the shrinkage: those steps refuse, the others run, and nothing outside the
 // channel is written.
 TEST(DenoiseEnhance, TinyChannelsRunWithTheStepsThatFit) {
-  Settings s;
-  s.medianMode = 2, s.rangeStrength = 6.0f, s.spatialSigma = 1.0f;
-  s.thr[0] = s.thr[1] = s.thr[2] = 2.0f;
-  s.sharp[0] = s.sharp[1] = s.sharp[2] = 1.5f;
-  s.origWeight = 0.25f;
+  const Settings s = everyStep(2);
   for (int w : {1, 2, 5, 12, 13, 17})
     for (int h : {1, 3, 12, 13, 18}) {
       SCOPED_TRACE(testing::Message() << w << "x" << h);
@@ -249,12 +256,7 @@ TEST(DenoiseEnhance, TinyChannelsRunWithTheStepsThatFit) {
 }
 
 TEST(DenoiseEnhance, FlatChannelsStayFlat) {
-  Settings s;
-  s.medianMode = 4, s.rangeStrength = 6.0f, s.spatialSigma = 1.5f;
-  s.thr[0] = s.thr[1] = s.thr[2] = 2.0f;
-  s.sharp[0] = s.sharp[1] = s.sharp[2] = 1.5f;
-  s.lineAccent = 0.5f;
-  s.origWeight = 0.25f;
+  const Settings s = everyStep(4);
   Interleaved<uint8_t> a(45, 40, 0x21);
   for (int y = 0; y < a.h; ++y)
     for (int x = 0; x < a.w; ++x) a.at(x, y) = 140;
