@@ -297,18 +297,26 @@ TEST(WldnVariants, EdgePassRunsForGainsAboveTheDouble11) {
   }
 }
 
+// Also with the multi-scale cores' widest reach (4 scales of 8 orientations)
+// against the 12-pixel margin.
 TEST(WldnVariants, FlatImagesStayFlat) {
   const int w = 70, h = 60, roi[4] = {14, 13, 40, 30};
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<int> in(size_t(w) * h * c.channels(), c.is16 ? 9000 : 90);
-    Data d(c.is16, in);
-    Settings s = settingsFor(c);
-    s.edgeGain = 2.0f;
-    s.medianMode = 2;
-    ASSERT_EQ(run(c, d, w, h, roi, s), 1);
-    EXPECT_EQ(d.values(), in);
-  }
+  struct Core {
+    int K, L;
+  };
+  for (const Case& c : kCases)
+    for (const Core core : {Core{4, 3}, Core{8, 4}, Core{4, 2}, Core{8, 7}}) {
+      SCOPED_TRACE(testing::Message() << c.name << " K " << core.K << " L " << core.L);
+      const std::vector<int> in(size_t(w) * h * c.channels(), c.is16 ? 9000 : 90);
+      Data d(c.is16, in);
+      Settings s = settingsFor(c);
+      s.edgeGain = 2.0f;
+      s.medianMode = 2;
+      s.K = s.orientations = core.K;
+      s.L = core.L;
+      ASSERT_EQ(run(c, d, w, h, roi, s), 1);
+      EXPECT_EQ(d.values(), in);
+    }
 }
 
 TEST(WldnVariants, EightBitShrinkageSaturates) {

@@ -26,6 +26,7 @@ constexpr int kShrinkMargin = 8;
 // so that the ROI lies this far inside the core's image.
 constexpr int kCoreReach = 22;
 constexpr int kPad = kCoreReach - kScaleMargin;
+
 // A rectangle of C-sample pixels of the caller's image, rows `step` bytes
 // apart: the window, or the ROI inside it.
 template <class S, int C>
@@ -35,14 +36,15 @@ struct Area {
   vpp::Roi roi;
 };
 
-// The window (the ROI with M pixels a side) and the ROI's place in it, or
-// nothing when the ROI lacks its margin or a row's bytes exceed an int.
+// The window (the ROI with M pixels a side) and the ROI.
 template <class S, int C>
 struct Placement {
   Area<S, C> window;
   Area<S, C> roi;
 };
 
+// Nothing when the ROI lacks its margin (a negative side counts as that) or a
+// row's bytes exceed an int.
 template <class S, int C>
 std::optional<Placement<S, C>> place(void* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
                                      int M) {
