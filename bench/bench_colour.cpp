@@ -3,6 +3,7 @@
 // reference), and the frame readers and writers of the frame pipeline.
 #include <benchmark/benchmark.h>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "image/colour/colour_space.h"
 #include "image/frames/frame_conversions.h"
@@ -28,8 +29,8 @@ void BM_roundTrip(benchmark::State& st) {
   constexpr int mode = sizeof(T) == 1 ? 0 : 1;
   Frame<T> f(mode == 0 ? 255 : 32768);
   for (auto _ : st) {
-    argb2AyCbCr(mode, f.img.data, f.rowBytes(), kWidth, kHeight);
-    ayCbCr2Argb(mode, f.img.data, f.rowBytes(), kWidth, kHeight);
+    vpbench::expectResult(st, argb2AyCbCr(mode, f.img.data, f.rowBytes(), kWidth, kHeight), 1);
+    vpbench::expectResult(st, ayCbCr2Argb(mode, f.img.data, f.rowBytes(), kWidth, kHeight), 1);
     benchmark::DoNotOptimize(f.img.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());
@@ -124,8 +125,8 @@ void BM_phasesToARGB_8u(benchmark::State& st) {
   Planar8u tmp(w, h);
   Frame<uint8_t> f(255);
   for (auto _ : st) {
-    phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, w, h, 1,
-                    &tmp);
+    vpbench::expectResult(st, phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, w, h, 1,
+                    &tmp), 1);
     benchmark::DoNotOptimize(f.img.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "engines/candidates/cost_maps.h"
 #include "engines/estimates/shift_search.h"
@@ -152,8 +153,8 @@ void BM_pairCostTemporal_8u(benchmark::State& st) {
   vpbench::fillSeeded(b, 0, 255, 3);
   Image<uint8_t> cost(kArea, kArea), cand(kArea, kArea), s1(kArea, kArea), s2(kArea, kArea);
   for (auto _ : st) {
-    pairCostTemporal_8u(ref, a, b, 96, kBorder, kBorder, kBorder - 1, kBorder + 2, kBorder + 1, kBorder - 2, cost,
-                        cand, s1, s2);
+    vpbench::expectResult(st, pairCostTemporal_8u(ref, a, b, 96, kBorder, kBorder, kBorder - 1, kBorder + 2, kBorder + 1, kBorder - 2, cost,
+                        cand, s1, s2), vpp::kOk);
     benchmark::DoNotOptimize(cost.data);
     benchmark::ClobberMemory();
   }
@@ -171,7 +172,7 @@ void BM_globalShift_8u(benchmark::State& st) {
   }
   for (auto _ : st) {
     int gx = 0, gy = 0;
-    globalShift_8u(frames.data(), n, n * 4, n * 4, {kArea, kArea}, 4, 4, &gx, &gy);
+    vpbench::expectResult(st, globalShift_8u(frames.data(), n, n * 4, n * 4, {kArea, kArea}, 4, 4, &gx, &gy), 1);
     benchmark::DoNotOptimize(gx);
     benchmark::DoNotOptimize(gy);
   }

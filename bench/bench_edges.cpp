@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "image/edge/edge_front_ends.h"
 #include "image/edge/edge_map.h"
@@ -41,7 +42,7 @@ void BM_EnhEdgeProcess(benchmark::State& state) {
   e.offset = 1.5f;
   e.gain = 4.5f;
   for (auto _ : state) {
-    e.process(src, dst);
+    vpbench::expectResult(state, e.process(src, dst), 1);
     benchmark::DoNotOptimize(dst.data);
   }
   state.SetItemsProcessed(state.iterations() * vpbench::pixels());
@@ -87,7 +88,7 @@ void BM_FixColorBleed(benchmark::State& state) {
   vpbench::fillSeeded(cr, 0.0, 1.0, 3);
   const float settings[3] = {2.0f, 2.0f, 0.0128f};
   for (auto _ : state) {
-    fixColorBleed_32f(settings, y, cb, cr, oCb, oCr);
+    vpbench::expectResult(state, fixColorBleed_32f(settings, y, cb, cr, oCb, oCr), 1);
     benchmark::DoNotOptimize(oCb.data);
   }
   state.SetItemsProcessed(state.iterations() * vpbench::pixels());

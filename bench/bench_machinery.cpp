@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "engines/candidates/candidate_lists.h"
 #include "engines/estimates/four_phase_refine.h"
@@ -31,9 +32,9 @@ void BM_phaseImage(benchmark::State& st) {
   vpbench::fillSeeded(src, 0, maxOf<T>());
   for (auto _ : st) {
     if constexpr (std::is_same_v<T, uint8_t>)
-      makePhaseImage_8uC1(src, dst, p & 1, p >> 1);
+      vpbench::expectResult(st, makePhaseImage_8uC1(src, dst, p & 1, p >> 1), 1);
     else
-      makePhaseImage_16sC1(src, dst, p & 1, p >> 1);
+      vpbench::expectResult(st, makePhaseImage_16sC1(src, dst, p & 1, p >> 1), 1);
     benchmark::DoNotOptimize(dst.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());
@@ -60,7 +61,7 @@ void BM_phaseImage_8uP3(benchmark::State& st) {
   for (int y = 0; y < 3 * kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) src.p0[y * src.step + x] = static_cast<uint8_t>((x * 7 + y * 13) & 255);
   for (auto _ : st) {
-    makePhaseImage_8u(src, dst, 1, 1);
+    vpbench::expectResult(st, makePhaseImage_8u(src, dst, 1, 1), 1);
     benchmark::DoNotOptimize(dst.p0);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());
@@ -168,9 +169,9 @@ void BM_srFuse4(benchmark::State& st) {
   const float sigma[4] = {s, s, s, s}, weight[4] = {0.3f, 0.3f, 0.3f, 0.3f};
   for (auto _ : st) {
     if constexpr (std::is_same_v<T, uint8_t>)
-      srFuse4_8u(src, p00, p10, p01, p11, sigma, weight, 1, 0);
+      vpbench::expectResult(st, srFuse4_8u(src, p00, p10, p01, p11, sigma, weight, 1, 0), 1);
     else
-      srFuse4_16s(src, p00, p10, p01, p11, sigma, weight, 1, 0);
+      vpbench::expectResult(st, srFuse4_16s(src, p00, p10, p01, p11, sigma, weight, 1, 0), 1);
     benchmark::DoNotOptimize(p11.p0);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());

@@ -10,6 +10,7 @@
 
 #include <omp.h>
 
+#include "bench_checked.h"
 #include "engines/denoise2x/motion2x_kernel.h"
 #include "engines/rgbdi/motion_di5_kernel.h"
 #include "engines/srfilt/detail_filt_kernel.h"
@@ -59,18 +60,18 @@ struct Motion2x {
   static constexpr int bx = kMotion2xBorderX, by = kMotion2xBorderY, frames = 7;
   using T = uint8_t;
   static constexpr int top = 255;
-  static void run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
+  [[nodiscard]] static int run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
     out.resize(4);
-    motion2xKernel_8uP3(f.data(), 3, out[0], out[1], out[2], out[3], kSigma, kWeight, 4, 0);
+    return motion2xKernel_8uP3(f.data(), 3, out[0], out[1], out[2], out[3], kSigma, kWeight, 4, 0);
   }
 };
 struct MotionDi5 {
   static constexpr int bx = kMotionDi5BorderX, by = kMotionDi5BorderY, frames = 9;
   using T = uint8_t;
   static constexpr int top = 255;
-  static void run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
+  [[nodiscard]] static int run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
     out.resize(2);
-    motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], out[0], out[1], 0, 6.0f, 6.0f, 1.0f,
+    return motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], out[0], out[1], 0, 6.0f, 6.0f, 1.0f,
                          0.05f, 4);
   }
 };
@@ -79,9 +80,9 @@ struct DetailFilt {
   static constexpr int bx = kDetailFiltBorder, by = kDetailFiltBorder, frames = 7;
   using T = S;
   static constexpr int top = sizeof(S) == 1 ? 255 : 32767;
-  static void run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
+  [[nodiscard]] static int run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
     out.resize(1);
-    detailFiltKernelP3<T>(f.data(), 3, out[0], sizeof(S) == 1 ? 10.0f : 1280.0f, 1.0f, 6, 0);
+    return detailFiltKernelP3<T>(f.data(), 3, out[0], sizeof(S) == 1 ? 10.0f : 1280.0f, 1.0f, 6, 0);
   }
 };
 
@@ -96,7 +97,7 @@ void BM_workArea(benchmark::State& st) {
   std::vector<PlanarImage<T>> f, out;
   for (auto _ : st) {
     cut(src, 0, 0, w, h, f);
-    K::run(f, out);
+    vpbench::expectResult(st, K::run(f, out), 1);
     benchmark::DoNotOptimize(out[0].p0);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(kArea) * kArea);
@@ -110,15 +111,17 @@ void BM_wholeFrame(benchmark::State& st) {
   const int nx = (kFrameW + kTileW - 1) / kTileW, ny = kFrameH / kTileH;
   const auto src = sequence<T>(K::frames, kFrameW + 2 * K::bx, kFrameH + 2 * K::by, K::top);
   const int tw = kTileW + 2 * K::bx, th = kTileH + 2 * K::by;
+  vpbench::Refusals refusals;
   for (auto _ : st) {
     parallelFor(nx * ny, [&](int i) {
       std::vector<PlanarImage<T>> f, out;
       const int x = std::min((i % nx) * kTileW, kFrameW - kTileW), y = (i / nx) * kTileH;
       cut(src, x, y, tw, th, f);
-      K::run(f, out);
+      refusals.expect(K::run(f, out), 1);
       benchmark::DoNotOptimize(out[0].p0);
     });
   }
+  refusals.report(st);
   st.counters["threads"] = omp_get_max_threads();
   st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
   st.SetItemsProcessed(st.iterations() * int64_t(kFrameW) * kFrameH);

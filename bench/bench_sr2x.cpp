@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "engines/sr2x/sr2x_argb.h"
 #include "engines/sr2x/sr2x_frames.h"
@@ -67,12 +68,18 @@ void BM_sr2xFrame(benchmark::State& st) {
   Image<T> dst(2 * kW, 2 * kH);
   const Image<T>* f[kFrames];
   std::copy(seq.pointers, seq.pointers + kFrames, f);
+  vpbench::Refusals refusals;
   for (auto _ : st) {
     parallelFor(
-        nx * ny, [&](int t) { sr2xFrames<T>(f, kFrames, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, params); }, threads);
+        nx * ny,
+        [&](int t) {
+          refusals.expect(sr2xFrames<T>(f, kFrames, (t % nx) * tileW, (t / nx) * tileH, tileW, tileH, &dst, params), 1);
+        },
+        threads);
     benchmark::DoNotOptimize(dst.data);
     benchmark::ClobberMemory();
   }
+  refusals.report(st);
   st.counters["tile"] = tileW;
   st.counters["threads"] = threads;
   st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
@@ -107,9 +114,9 @@ void BM_sr2xKernel(benchmark::State& st) {
     }
     st.ResumeTiming();
     if (kStepwise)
-      sr2xKernelStepwise<T>(work, 3, out[0], out[1], out[2], out[3], params);
+      vpbench::expectResult(st, sr2xKernelStepwise<T>(work, 3, out[0], out[1], out[2], out[3], params), 1);
     else
-      sr2xKernel<T>(work, 3, out[0], out[1], out[2], out[3], params);
+      vpbench::expectResult(st, sr2xKernel<T>(work, 3, out[0], out[1], out[2], out[3], params), 1);
     benchmark::DoNotOptimize(out[1].data);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 52) * (n - 52));
@@ -148,8 +155,8 @@ void BM_sr2xArgbWholeFrame(benchmark::State& st) {
   omp_set_num_threads(threads);
   for (auto _ : st) {
     float balance[4] = {p.balance[0], p.balance[1], p.balance[2], p.balance[3]};
-    sr2xNFrames_8u(frames, pitches, kW, kH, kFrames, 0, 0, kW, kH, dst.data(), 8 * kW, p.threshold, p.sharpness,
-                   p.estimateWeight, p.counts, balance, 0);
+    vpbench::expectResult(st, sr2xNFrames_8u(frames, pitches, kW, kH, kFrames, 0, 0, kW, kH, dst.data(), 8 * kW, p.threshold, p.sharpness,
+                   p.estimateWeight, p.counts, balance, 0), 1);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }

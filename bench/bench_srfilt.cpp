@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "engines/srfilt/srfilt_argb.h"
 #include "engines/srfilt/srfilt_kernel.h"
@@ -74,8 +75,8 @@ struct Grid {
   }
 };
 
-void tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
-  srFilt_NFrames_YC(0, s.frames, s.pitches, kW, kH, kFrames, (t % g.nx) * g.tw, (t / g.nx) * g.th, g.tw, g.th,
+[[nodiscard]] int tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
+  return srFilt_NFrames_YC(0, s.frames, s.pitches, kW, kH, kFrames, (t % g.nx) * g.tw, (t / g.nx) * g.th, g.tw, g.th,
                     dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
 }
 
@@ -98,15 +99,17 @@ void BM_srFiltFrame(benchmark::State& st) {
   const int mode = static_cast<int>(st.range(0));
   const int threads = mode > 0 ? mode : omp_get_max_threads();
   const double cpu0 = processCpuMs();
+  vpbench::Refusals refusals;
   for (auto _ : st) {
     if (mode < 0) {
-      for (int t = 0; t < g.nx * g.ny; ++t) tile(s, p, g, t, dst);
+      for (int t = 0; t < g.nx * g.ny; ++t) refusals.expect(tile(s, p, g, t, dst), 1);
     } else {
-      parallelFor(g.nx * g.ny, [&](int t) { tile(s, p, g, t, dst); }, threads);
+      parallelFor(g.nx * g.ny, [&](int t) { refusals.expect(tile(s, p, g, t, dst), 1); }, threads);
     }
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
+  refusals.report(st);
   st.counters["cpu_ms"] = (processCpuMs() - cpu0) / static_cast<double>(st.iterations());
   st.counters["threads"] = mode < 0 ? 1 : threads;
   st.counters["tiles"] = g.nx * g.ny;
@@ -130,11 +133,14 @@ void BM_srFiltKernel(benchmark::State& st) {
     st.PauseTiming();
     for (int k = 0; k < kFrames; ++k) {
       work[k].allocate(n, n);
-      argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch);
+      vpbench::expectResult(
+          st, argbToPlanar_8u(static_cast<const uint8_t*>(s.frames[k]), s.pitch, kW, kH, 200, 100, &work[k], &scratch),
+          1);
     }
     st.ResumeTiming();
     const auto kernel = kStepwise ? &srFiltKernelStepwise_8u : &srFiltKernel_8u;
-    kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0);
+    vpbench::expectResult(
+        st, kernel(work, 4, out, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, range, 0), 1);
     benchmark::DoNotOptimize(out.p0);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(n - 48) * (n - 48));

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "image/core/block_iterator.h"
 #include "image/frames/field_lines.h"
@@ -23,12 +24,12 @@ void BM_tiledCopyRoundTrip_8uAC4(benchmark::State& st) {
   std::vector<uint8_t> tile(3 * blockW * blockH);
   for (auto _ : st) {
     blockIterator it;
-    blockIterator_init(&it, blockW, blockH, ov, ov, 0, 0, kWidth, kHeight);
+    vpbench::expectResult(st, blockIterator_init(&it, blockW, blockH, ov, ov, 0, 0, kWidth, kHeight), 1);
     do {
-      copyToBlock_8uAC48uC3(tile.data(), 3 * blockW, blockW, blockH, frame.data, frame.step, kWidth, kHeight, it.x,
-                            it.y);
-      copyFromBlock_8uAC48uC3(out.data, out.step, it.x + ov, it.y + ov, it.curW, it.curH, tile.data(), 3 * blockW, ov,
-                              ov);
+      vpbench::expectResult(st, copyToBlock_8uAC48uC3(tile.data(), 3 * blockW, blockW, blockH, frame.data, frame.step, kWidth, kHeight, it.x,
+                            it.y), 1);
+      vpbench::expectResult(st, copyFromBlock_8uAC48uC3(out.data, out.step, it.x + ov, it.y + ov, it.curW, it.curH, tile.data(), 3 * blockW, ov,
+                              ov), 1);
     } while (blockIterator_next(&it));
     benchmark::DoNotOptimize(out.data);
   }
@@ -40,7 +41,7 @@ void BM_swapRB_8uAC4(benchmark::State& st) {
   Image<uint8_t> frame(4 * kWidth, kHeight);
   vpbench::fillSeeded(frame, 0, 255);
   for (auto _ : st) {
-    swapRB_8uAC4(frame.data, frame.step, kWidth, kHeight);
+    vpbench::expectResult(st, swapRB_8uAC4(frame.data, frame.step, kWidth, kHeight), 1);
     benchmark::DoNotOptimize(frame.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_checked.h"
 #include "bench_frames.h"
 #include "filters/wavelet/wldn4scale_argb.h"
 #include "filters/wavelet/wldn_variants.h"
@@ -37,8 +38,8 @@ struct Frame {
         src[size_t(y) * kW * 4 + x] =
             uint8_t(100 + 60 * std::sin(0.05 * x) * std::cos(0.07 * y) + noise.at(x, y));
   }
-  void tile(int i) {
-    wldn4scale_ARGBJointly(0, src.data(), kW * 4, kW, kH, (i % kCols) * kTileW, (i / kCols) * kTileH, kTileW, kTileH,
+  [[nodiscard]] int tile(int i) {
+    return wldn4scale_ARGBJointly(0, src.data(), kW * 4, kW, kH, (i % kCols) * kTileW, (i / kCols) * kTileH, kTileW, kTileH,
                            dst.data(), kW * 4, thr, gain, gHi, gLo, 4, 3);
   }
 };
@@ -57,7 +58,7 @@ void BM_FrameTilesSerial(benchmark::State& state) {
   omp_set_num_threads(threadsOf(state));
   Frame& f = frame();
   for (auto _ : state)
-    for (int i = 0; i < kCols * kRows; ++i) f.tile(i);
+    for (int i = 0; i < kCols * kRows; ++i) vpbench::expectResult(state, f.tile(i), 1);
   state.SetItemsProcessed(state.iterations());  // frames
   state.counters["threads"] = threadsOf(state);
 }
@@ -65,7 +66,9 @@ void BM_FrameTilesSerial(benchmark::State& state) {
 void BM_FrameTilesParallel(benchmark::State& state) {
   omp_set_num_threads(threadsOf(state));
   Frame& f = frame();
-  for (auto _ : state) parallelFor(kCols * kRows, [&](int i) { f.tile(i); });
+  vpbench::Refusals refusals;
+  for (auto _ : state) parallelFor(kCols * kRows, [&](int i) { refusals.expect(f.tile(i), 1); });
+  refusals.report(state);
   state.SetItemsProcessed(state.iterations());
   state.counters["threads"] = threadsOf(state);
 }
@@ -73,7 +76,7 @@ void BM_FrameTilesParallel(benchmark::State& state) {
 void BM_OneTile(benchmark::State& state) {
   omp_set_num_threads(threadsOf(state));
   Frame& f = frame();
-  for (auto _ : state) f.tile(7);
+  for (auto _ : state) vpbench::expectResult(state, f.tile(7), 1);
   state.SetItemsProcessed(state.iterations());
   state.counters["threads"] = threadsOf(state);
 }

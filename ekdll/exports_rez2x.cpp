@@ -17,7 +17,7 @@ constexpr int kSources = 7;
 
 // The chroma median a source frame applies for a mode: none at or below 0,
 // at most the 7x7 one.
-int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
+[[nodiscard]] int effectiveChromaMode(int mode) { return mode <= 0 ? 0 : (mode < 3 ? mode : 3); }
 
 // What Param, Proc and ClearCache need of an object of either sample type.
 class Rez2XObject : public VideoObject {
@@ -83,7 +83,7 @@ class Rez2XContext final : public Rez2XObject {
     return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, grain);
   }
 
-  void clearCache() override { (void)result->invalidate(); }
+  void clearCache() override { assuredOk(result->invalidate()); }
 };
 
 }  // namespace
@@ -96,7 +96,7 @@ VP_EXPORT ObjHandle* kxRez2XInit(FrameGetCallback getFrame, ProgressCallback pro
                                                      height);
     return std::make_unique<Rez2XContext<short>>(getFrame, progress, user, frameDuration, tolerance, width, height);
   });
-  (void)traceInitRecord("F: kxRez2XInit", getFrame, progress, user, frameDuration, tolerance, width, height, mode, h);
+  traceInitRecord("F: kxRez2XInit", getFrame, progress, user, frameDuration, tolerance, width, height, mode, h);
   return h;
 }
 
@@ -110,7 +110,7 @@ VP_EXPORT int kxRez2XParam(ObjHandle* handle, int32_t frameDuration, float thres
     return 0;
   });
   if ((getTraceMask() & kTraceRecords) != 0)
-    (void)traceFmt("F: kxRez2XParam", "%lx %d %f %f %f %f %f   %d %d %d %d rc=%d", traceAddress(handle),
+    traceFmt("F: kxRez2XParam", "%lx %d %f %f %f %f %f   %d %d %d %d rc=%d", traceAddress(handle),
                    static_cast<int>(frameDuration), threshold, lumaThreshold, temporal, sharpKernel, sharpEdge,
                    nrLevel, chromaSpatial, chromaTemporal, grain, rc);
   return rc;
@@ -124,7 +124,7 @@ VP_EXPORT int kxRez2XProc(ObjHandle* handle, void* user, int32_t time, void* dst
     return o.proc(user, time, dst, dstRowBytes, dstWidth, dstHeight);
   });
   if (getTraceMask() != 0) {
-    (void)traceProcRecord("F: kxRez2XProc - write ppm", handle, user, time, dst, dstRowBytes, dstWidth, dstHeight, rc);
+    traceProcRecord("F: kxRez2XProc - write ppm", handle, user, time, dst, dstRowBytes, dstWidth, dstHeight, rc);
     // The dump reads the buffer only when it can take the output; otherwise
     // (and for a rejected handle) it writes the header alone.
     const bool sixteen = id == KX_ID_REZ2X_16U;
@@ -132,7 +132,7 @@ VP_EXPORT int kxRez2XProc(ObjHandle* handle, void* user, int32_t time, void* dst
                                               : outputBufferOk<uint8_t>(dst, dstRowBytes, dstWidth, dstHeight));
     const int kind = !readable ? 0 : (sixteen ? 2 : 1);
     const auto* data = dst == nullptr ? nullptr : static_cast<const uint8_t*>(dst) + (sixteen ? 2 : 1);
-    (void)dumpPPM(data, dstWidth, dstHeight, dstRowBytes, 4, 0, kind);
+    dumpPPM(data, dstWidth, dstHeight, dstRowBytes, 4, 0, kind);
   }
   return rc;
 }

@@ -48,7 +48,7 @@ HeldObject findObject(const ObjHandle* h);
 
 // Makes h invalid and drops the registry's reference: true when h named a
 // live object. The object is destroyed here unless a running call holds it.
-bool removeObject(const ObjHandle* h);
+[[nodiscard]] bool removeObject(const ObjHandle* h);
 
 // Number of live objects (for tests and diagnostics).
-int liveObjectCount();
+[[nodiscard]] int liveObjectCount();

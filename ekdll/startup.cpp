@@ -12,7 +12,7 @@
 
 // The number of online processors; a failed query or a count above 32 counts
 // as one processor, a count of 0 to 32 is taken as it is.
-int getNumProcessors() {
+[[nodiscard]] int getNumProcessors() {
   const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
   return (n < 0 || n > 32) ? 1 : static_cast<int>(n);
 }

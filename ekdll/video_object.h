@@ -59,7 +59,7 @@ inline constexpr FamilyIds kRez2XIds{KX_ID_REZ2X_8U, KX_ID_REZ2X_16U};
 inline constexpr FamilyIds kRezDI2XIds{KX_ID_REZDI2X_8U, KX_ID_REZDI2X_16U};
 inline constexpr FamilyIds kDeInterlaceIds{KX_ID_DEINTERLACE_8U, KX_ID_DEINTERLACE_16U};
 
-inline bool isVideoObjectId(uint32_t id) {
+[[nodiscard]] inline bool isVideoObjectId(uint32_t id) {
   return kRez2XIds.accepts(id) || kRezDI2XIds.accepts(id) || kDeInterlaceIds.accepts(id);
 }
 
@@ -67,7 +67,7 @@ inline bool isVideoObjectId(uint32_t id) {
 // can be built: sizes not negative, and the largest block it allocates (the
 // interleaved fetch buffer of 4 samples a pixel, or a plane enlarged `scale`
 // times) addressable with 32-bit row arithmetic.
-inline bool videoSizeOk(int width, int height, int mode, int scale) {
+[[nodiscard]] inline bool videoSizeOk(int width, int height, int mode, int scale) {
   if (width < 0 || height < 0 || (mode != 1 && mode != 2) || scale < 1) return false;
   const int64_t sample = mode;
   auto fits = [](int64_t rowBytes, int64_t rows) {
@@ -121,7 +121,7 @@ R withVideoObject(const ObjHandle* h, const FamilyIds& ids, R rejected, Fn&& fn)
 // pixels of 4 samples of T: sizes not negative, and for a non-empty output a
 // non-NULL dst with rows at least that long.
 template <class T>
-bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeight) {
+[[nodiscard]] bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeight) {
   if (dstWidth < 0 || dstHeight < 0) return false;
   if (dstWidth == 0 || dstHeight == 0) return true;
   return dst != nullptr &&
@@ -139,7 +139,7 @@ bool outputBufferOk(const void* dst, int dstRowBytes, int dstWidth, int dstHeigh
 // withVideoObject; the output is untouched, since convertARGB allocates
 // before it writes.
 template <class T>
-int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight,
+[[nodiscard]] int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight,
                  int grain) {
   if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return VP_STATUS_BAD_BUFFER;
   const int rc = result.getFrame(time);

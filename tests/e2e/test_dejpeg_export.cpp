@@ -72,7 +72,12 @@ TEST_F(DeJpegExport, ExhaustedMemoryAnswersZeroAndWritesNothing) {
   void* frame = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(frame, MAP_FAILED);
   EXPECT_EQ(deJpeg_(0, frame, 3, 3 * w, w, h, 71, 2, 4, 0), 0);
-  EXPECT_THROW(zq_deJpeg(0, frame, 3, 3 * w, w, h, 71, 2, 4, 0), MemoryException);
+  EXPECT_THROW(
+      {
+        const int answer = zq_deJpeg(0, frame, 3, 3 * w, w, h, 71, 2, 4, 0);
+        ADD_FAILURE() << "answered " << answer << " instead of throwing";
+      },
+      MemoryException);
   ::munmap(frame, bytes);
 }
 

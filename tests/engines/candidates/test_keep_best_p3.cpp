@@ -101,7 +101,7 @@ TEST(RangeClamps, RevertOutsideLineRangeMatchesTheReference) {
         // A pixel the first test replaced is tested again on its new luma.
         if (px(ref, 0, x, y) < l) put(ref, x, y, pixel(fb, X + x, Y + y));
       }
-    revertOutsideLineRange_8uP3(uint8_t(t), src, fb, X, Y, dst, lo, hi, mask);
+    EXPECT_EQ(revertOutsideLineRange_8uP3(uint8_t(t), src, fb, X, Y, dst, lo, hi, mask), vpp::kOk);
     EXPECT_TRUE(cand::sameSamples(dst, ref, W, H)) << t;
     if (t == 255) {
       EXPECT_EQ(replaced, 0);

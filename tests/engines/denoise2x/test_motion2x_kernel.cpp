@@ -72,7 +72,7 @@ std::function<int(int, int, int, int)> noise(uint32_t seed) {
 Planar estimate(const Planar& c, int p) {
   Planar e(c.width, c.height);
   fillWith(e, kSentinel);
-  makePhaseImage_8u(c, e, p & 1, p >> 1);
+  EXPECT_EQ(makePhaseImage_8u(c, e, p & 1, p >> 1), 1);
   return e;
 }
 
@@ -196,10 +196,10 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
   for (int p = 0; p < 4; ++p) {
     out[p].allocate(W, H);
     fillWith(out[p], kSentinel);
-    makePhaseImage_8u(c, out[p], p & 1, p >> 1);
+    EXPECT_EQ(makePhaseImage_8u(c, out[p], p & 1, p >> 1), 1);
   }
   int gx = 0, gy = 0;
-  globalShiftB_8u(f.data(), 3, kBx, kBy, {w, h}, 4, 3, &gx, &gy);
+  EXPECT_EQ(globalShiftB_8u(f.data(), 3, kBx, kBy, {w, h}, 4, 3, &gx, &gy), 1);
   Image<uint8_t> cost(w, h), scratch(w, h), A(w, h), D(w, h);
   Planar cand(w, h);
   // Earlier / later displacement on one axis: a symmetric pair at distance d
@@ -221,7 +221,7 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
     Planar& e = out[ph];
     std::vector<std::vector<std::pair<int, std::array<int, 3>>>> lists(size_t(w) * h);
     const auto keep = [&]() {
-      medianSep3x3_8u(cost, scratch);
+      EXPECT_EQ(medianSep3x3_8u(cost, scratch), 1);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
           auto& l = lists[size_t(y) * w + x];
@@ -235,10 +235,10 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
     };
     const auto halfCandidate = [&](int d1, const Four& hx, const Four& vy) {
       const int d2 = d1 - 1;
-      motionCost2_8u(c, f[3 - d1], f[3 + d1], kBx, kBy, hx.p1, vy.p1, hx.n1, vy.n1, cost, scratch);
+      EXPECT_EQ(motionCost2_8u(c, f[3 - d1], f[3 + d1], kBx, kBy, hx.p1, vy.p1, hx.n1, vy.n1, cost, scratch), vpp::kOk);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) cost.at(x, y) = uint8_t(std::max(cost.at(x, y) - D.at(x, y), 0));
-      motionCost3_8u(e, f[3 - d2], f[3 + d2], kBx, kBy, hx.p2, vy.p2, hx.n2, vy.n2, cost, A, cand);
+      EXPECT_EQ(motionCost3_8u(e, f[3 - d2], f[3 + d2], kBx, kBy, hx.p2, vy.p2, hx.n2, vy.n2, cost, A, cand), vpp::kOk);
       keep();
     };
     if (ph == 0) {
@@ -246,7 +246,7 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
         for (int dy = -2; dy <= 2; ++dy)
           for (int dx = -2; dx <= 2; ++dx) {
             const int sx = gx * d + dx, sy = gy * d + dy;
-            motionAverage_8uP3(e, f[3 - d], f[3 + d], kBx, kBy, -sx, -sy, sx, sy, cost, cand);
+            EXPECT_EQ(motionAverage_8uP3(e, f[3 - d], f[3 + d], kBx, kBy, -sx, -sy, sx, sy, cost, cand), vpp::kOk);
             keep();
           }
     } else {
@@ -272,8 +272,8 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
           }
           A.at(x, y) = uint8_t(std::max(m(std::min(s1, 255), std::min(s2, 255)) - t, 0));
         }
-      copyImage_8u(&A, &D);
-      gauss9_8u_tmp(D, 2.5f, 2.5f, scratch);
+      EXPECT_EQ(copyImage_8u(&A, &D), vpp::kOk);
+      EXPECT_EQ(gauss9_8u_tmp(D, 2.5f, 2.5f, scratch), 1);
       if (ph == 1 || ph == 2) {
         for (int mm = -2; mm <= 2; ++mm)
           for (int k = 0; k < 8; ++k)
@@ -342,8 +342,8 @@ TEST(Motion2xKernel, TilesOnOneAndManyThreadsAgree) {
             o.allocate(tw, th);
             fillWith(o, kSentinel);  // the outer three samples are the caller's
           }
-          motion2xKernel_8uP3(f.data(), 3, outs[i][0], outs[i][1], outs[i][2], outs[i][3], src.sigma,
-                              src.estimateWeight, 4, 1);
+          EXPECT_EQ(motion2xKernel_8uP3(f.data(), 3, outs[i][0], outs[i][1], outs[i][2], outs[i][3], src.sigma,
+                              src.estimateWeight, 4, 1), 1);
         },
         threads);
     return outs;

@@ -26,10 +26,10 @@ struct Family<uint8_t> {
     clampPhaseToNeighbours_8u(ph, px, py, border, border, ref);
   }
   static void phase(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int px, int py) {
-    makePhaseImage_8u(s, d, px, py);
+    EXPECT_EQ(makePhaseImage_8u(s, d, px, py), 1);
   }
   static void bilinear(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int px, int py) {
-    makePhaseImageBilinear_8u(s, d, px, py);
+    EXPECT_EQ(makePhaseImageBilinear_8u(s, d, px, py), 1);
   }
   static int fuse4(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>* ph[4], const float* sigma,
                    const float* weight, int again) {
@@ -49,10 +49,10 @@ struct Family<int16_t> {
     clampPhaseToNeighbours_16s(ph, px, py, border, border, ref);
   }
   static void phase(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int px, int py) {
-    makePhaseImage_16s(s, d, px, py);
+    EXPECT_EQ(makePhaseImage_16s(s, d, px, py), 1);
   }
   static void bilinear(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int px, int py) {
-    makePhaseImageBilinear_16s(s, d, px, py);
+    EXPECT_EQ(makePhaseImageBilinear_16s(s, d, px, py), 1);
   }
   static int fuse4(const PlanarImage<int16_t>& s, PlanarImage<int16_t>* ph[4], const float* sigma,
                    const float* weight, int again) {

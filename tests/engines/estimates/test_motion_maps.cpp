@@ -51,7 +51,7 @@ int lum(const PlanarImage<uint8_t>& f, int x, int y) { return px(f, 0, x, y); }
 const MapCase kCases[] = {
     {"motionCost3", false, true,
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>& thr, PlanarImage<uint8_t>& work) {
-       motionCost3_8u(f.c, f.a, f.b, kX, kY, -2, 1, 3, -1, cost, thr, work);
+       EXPECT_EQ(motionCost3_8u(f.c, f.a, f.b, kX, kY, -2, 1, 3, -1, cost, thr, work), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>& thr, PlanarImage<uint8_t>& work) {
        for (int y = 0; y < kMh; ++y)
@@ -67,7 +67,7 @@ const MapCase kCases[] = {
      }},
     {"motionCost2", false, false,
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>& scratch, PlanarImage<uint8_t>&) {
-       motionCost2_8u(f.c, f.a, f.b, kX, kY, 1, 2, -1, -2, cost, scratch);
+       EXPECT_EQ(motionCost2_8u(f.c, f.a, f.b, kX, kY, 1, 2, -1, -2, cost, scratch), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>&, PlanarImage<uint8_t>&) {
        int s[kMh][kMw];
@@ -81,7 +81,7 @@ const MapCase kCases[] = {
      }},
     {"motionAverage", false, true,
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>&, PlanarImage<uint8_t>& cand) {
-       motionAverage_8uP3(f.c, f.a, f.b, kX, kY, -3, 0, 3, 0, cost, cand);
+       EXPECT_EQ(motionAverage_8uP3(f.c, f.a, f.b, kX, kY, -3, 0, 3, 0, cost, cand), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& cost, Image<uint8_t>&, PlanarImage<uint8_t>& cand) {
        for (int y = 0; y < kMh; ++y)
@@ -94,7 +94,7 @@ const MapCase kCases[] = {
      }},
     {"motionCostPair", true, true,
      [](Frames& f, Image<uint8_t>& pd, Image<uint8_t>& cd, PlanarImage<uint8_t>& cand) {
-       motionCostPair_8u(f.c, f.a, f.b, kX, kY, 1, -1, -1, 1, pd, cd, cand);
+       EXPECT_EQ(motionCostPair_8u(f.c, f.a, f.b, kX, kY, 1, -1, -1, 1, pd, cd, cand), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& pd, Image<uint8_t>& cd, PlanarImage<uint8_t>& cand) {
        for (int y = 0; y < kMh; ++y)
@@ -112,7 +112,7 @@ const MapCase kCases[] = {
        Image<uint8_t> a(kW, kH), b(kW, kH);
        std::copy(f.a.p0, f.a.p0 + f.a.step * kH, a.data);
        std::copy(f.b.p0, f.b.p0 + f.b.step * kH, b.data);
-       motionCostSplit_8u(f.p, f.q, f.c, a, b, kX, kY, 2, 0, 0, 2, 1, 1, -1, -1, pd, cd, cand);
+       EXPECT_EQ(motionCostSplit_8u(f.p, f.q, f.c, a, b, kX, kY, 2, 0, 0, 2, 1, 1, -1, -1, pd, cd, cand), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& pd, Image<uint8_t>& cd, PlanarImage<uint8_t>& cand) {
        for (int y = 0; y < kMh; ++y)
@@ -131,7 +131,7 @@ const MapCase kCases[] = {
        std::copy(f.c.p0, f.c.p0 + f.c.step * kH, c.data);
        std::copy(f.a.p0, f.a.p0 + f.a.step * kH, a.data);
        std::copy(f.b.p0, f.b.p0 + f.b.step * kH, b.data);
-       motionCostSplitC1_8u(f.p, f.q, c, a, b, kX, kY, -1, 2, 1, -2, pd, cd, cand);
+       EXPECT_EQ(motionCostSplitC1_8u(f.p, f.q, c, a, b, kX, kY, -1, 2, 1, -2, pd, cd, cand), vpp::kOk);
      },
      [](Frames& f, Image<uint8_t>& pd, Image<uint8_t>& cd, PlanarImage<uint8_t>& cand) {
        for (int y = 0; y < kMh; ++y)
@@ -147,7 +147,7 @@ const MapCase kCases[] = {
     {"gradientMap_8u", false, false,
      [](Frames& f, Image<uint8_t>& out, Image<uint8_t>&, PlanarImage<uint8_t>&) {
        Image<uint8_t> s1(kMw, kMh), s2(kMw, kMh);
-       gradientMap_8u(f.c, kX, kY, out, s1, s2);
+       EXPECT_EQ(gradientMap_8u(f.c, kX, kY, out, s1, s2), 1);
      },
      [](Frames& f, Image<uint8_t>& out, Image<uint8_t>&, PlanarImage<uint8_t>&) {
        for (int y = 0; y < kMh; ++y)
@@ -197,13 +197,13 @@ TEST(MotionMaps, Examples) {
   PlanarImage<uint8_t> work(kMw, kMh);
   fillWith(cost, 100);
   fillWith(thr, 255);
-  motionCost3_8u(f.c, f.a, f.b, kX, kY, 0, 0, 0, 0, cost, thr, work);
+  EXPECT_EQ(motionCost3_8u(f.c, f.a, f.b, kX, kY, 0, 0, 0, 0, cost, thr, work), vpp::kOk);
   for (int y = 0; y < kMh; ++y)
     for (int x = 0; x < kMw; ++x)
       ASSERT_EQ(cost.at(x, y), mean2(100, std::abs(lum(f.b, kX + x, kY + y) - lum(f.a, kX + x, kY + y))));
   // motionCost2's last row is the plain saturated sum.
   Image<uint8_t> scratch(kMw, kMh);
-  motionCost2_8u(f.c, f.a, f.b, kX, kY, 0, 0, 0, 0, cost, scratch);
+  EXPECT_EQ(motionCost2_8u(f.c, f.a, f.b, kX, kY, 0, 0, 0, 0, cost, scratch), vpp::kOk);
   for (int x = 0; x < kMw; ++x) {
     const int c = lum(f.c, kX + x, kY + kMh - 1);
     EXPECT_EQ(cost.at(x, kMh - 1),
@@ -222,9 +222,9 @@ TEST(GradientMap, FlatIsZeroAndALonePeakSpreadsAQuarter) {
       Image<T> out(7, 7);
       if constexpr (std::is_same_v<T, uint8_t>) {
         Image<T> s1(7, 7), s2(7, 7);
-        gradientMap_8u(src, 1, 1, out, s1, s2);
+        EXPECT_EQ(gradientMap_8u(src, 1, 1, out, s1, s2), 1);
       } else {
-        gradientMap_16s(src, 1, 1, out);
+        EXPECT_EQ(gradientMap_16s(src, 1, 1, out), 1);
       }
       std::vector<int> v;
       for (auto [x, y] : {std::pair{3, 3}, {2, 3}, {4, 3}, {3, 2}, {3, 4}, {0, 0}}) v.push_back(out.at(x, y));
@@ -239,7 +239,7 @@ TEST(GradientMap, FlatIsZeroAndALonePeakSpreadsAQuarter) {
   fillWith(src, 32767);
   px(src, 0, 1, 1) = -32768;
   Image<int16_t> out(1, 1);
-  gradientMap_16s(src, 1, 1, out);
+  EXPECT_EQ(gradientMap_16s(src, 1, 1, out), 1);
   EXPECT_EQ(out.at(0, 0), 32767);
 }
 
@@ -254,13 +254,13 @@ int detail8(int diff) {
 
 template <class T>
 void blurred(const PlanarImage<T>& f, float sigma, PlanarImage<T>& g) {
-  copyPlanar<T>(&f, &g);
+  EXPECT_EQ(copyPlanar<T>(&f, &g), vpp::kOk);
   const float s[3] = {sigma, sigma, sigma};
   Image<T> tmp(f.width, f.height);
   if constexpr (std::is_same_v<T, uint8_t>)
-    gauss9_8uP3_tmp(g, s, s, tmp);
+    EXPECT_EQ(gauss9_8uP3_tmp(g, s, s, tmp), 1);
   else
-    gauss9_16sP3_tmp(g, s, s, tmp);
+    EXPECT_EQ(gauss9_16sP3_tmp(g, s, s, tmp), 1);
 }
 
 TEST(PrefilterPlanar, EveryFrameBecomesItsDetailAndWorkTheCentreBase) {
@@ -279,8 +279,8 @@ TEST(PrefilterPlanar, EveryFrameBecomesItsDetailAndWorkTheCentreBase) {
     std::vector<PlanarImage<uint8_t>> ref8(2 * n + 1);
     std::vector<PlanarImage<int16_t>> ref16(2 * n + 1);
     for (int i = 0; i <= 2 * n; ++i) {
-      copyPlanar<uint8_t>(&f8[i], &ref8[i]);
-      copyPlanar<int16_t>(&f16[i], &ref16[i]);
+      EXPECT_EQ(copyPlanar<uint8_t>(&f8[i], &ref8[i]), vpp::kOk);
+      EXPECT_EQ(copyPlanar<int16_t>(&f16[i], &ref16[i]), vpp::kOk);
       for (int p = 0; p < 3; ++p)
         for (int y = 0; y < 19; ++y)
           for (int x = 0; x < 23; ++x) {
@@ -304,7 +304,7 @@ TEST(PrefilterPlanar, EveryFrameBecomesItsDetailAndWorkTheCentreBase) {
 TEST(PrefilterPlanar, FlatFramesBecome127AndTheExamplesRoundAsStated) {
   PlanarImage<uint8_t> f(31, 27), work(31, 27);
   fillWith(f, 77);
-  prefilterPlanar_8uP3(&f, 0, work, 5.0f);
+  EXPECT_EQ(prefilterPlanar_8uP3(&f, 0, work, 5.0f), 1);
   for (int p = 0; p < 3; ++p) EXPECT_EQ(px(f, p, 15, 13), 127);
   EXPECT_EQ(px(work, 0, 15, 13), 77);
   // The reference's rounding, which the random frames are compared with.

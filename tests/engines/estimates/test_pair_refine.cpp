@@ -198,9 +198,9 @@ void referencePairs(const Window<T>& win, float cw, const uint8_t* table, const 
         work.at(x, y) = T(half(c + (k8 ? std::abs(a(0, x, y) - b(0, x, y)) : absSat(a(0, x, y) - b(0, x, y)))));
       }
     if constexpr (k8)
-      median_8u_tmp(work, mode, aux);
+      EXPECT_EQ(median_8u_tmp(work, mode, aux), 1);
     else
-      median_16s_tmp(work, mode, aux);
+      EXPECT_EQ(median_16s_tmp(work, mode, aux), 1);
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         const float wf = k8 ? float(table[work.at(x, y)]) : curveWeight(levels, gaussLevels, float(work.at(x, y)));
@@ -318,7 +318,7 @@ TEST(PairRefine8u, CostSaturatesBeforeTheHalving) {
   setByteWeights(w, 0.0f, 5.0f, 0);
   std::fill(std::begin(w.weightTable), std::end(w.weightTable), 0);
   w.weightTable[132] = 255;
-  pairInterpolatePhase_8u(w, src, est, 0, 0);
+  EXPECT_EQ(pairInterpolatePhase_8u(w, src, est, 0, 0), 1);
   EXPECT_EQ(px(est, 0, x, y), 205);
   EXPECT_EQ(px(est, 0, x + 1, y), 0) << "no weight there: the estimate stays";
 }

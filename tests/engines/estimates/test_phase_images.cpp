@@ -130,7 +130,7 @@ TEST(PhaseImages, SinglePixelGives180AtItsOwnPosition) {
   Image<uint8_t> src(15, 15), dst(15, 15);
   fill<uint8_t>(src, 0);
   src.at(7, 7) = 255;
-  makePhaseImage_8uC1(src, dst, 0, 0);
+  EXPECT_EQ(makePhaseImage_8uC1(src, dst, 0, 0), 1);
   EXPECT_EQ(dst.at(7, 7), 180);  // 255 * 724 / 1024 = 180.29
 }
 
@@ -143,8 +143,8 @@ TEST(PhaseImages, StepEdgeClipsIn8BitAndGoesNegativeIn16Bit) {
       s16.at(x, y) = x <= c ? 0 : 32767;
       s8.at(x, y) = x <= c ? 0 : 255;
     }
-  makePhaseImage_16sC1(s16, d16, 0, 0);
-  makePhaseImage_8uC1(s8, d8, 0, 0);
+  EXPECT_EQ(makePhaseImage_16sC1(s16, d16, 0, 0), 1);
+  EXPECT_EQ(makePhaseImage_8uC1(s8, d8, 0, 0), 1);
   EXPECT_EQ(d16.at(c - 1, 6), -864);
   EXPECT_EQ(d8.at(c - 1, 6), 0);
   EXPECT_EQ(d16.at(c + 2, 6), 32767) << "the overshoot saturates";
@@ -181,8 +181,8 @@ TEST(PhaseImages, HalfwaySumsRoundToEven) {
         s16.at(7 + cs.smallDx, 7 + cs.smallDy) = int16_t(sign * b);
         s8.at(7 + cs.bigDx, 7 + cs.bigDy) = uint8_t(a);
         s8.at(7 + cs.smallDx, 7 + cs.smallDy) = uint8_t(b);
-        makePhaseImage_16sC1(s16, d16, cs.px, cs.py);
-        makePhaseImage_8uC1(s8, d8, cs.px, cs.py);
+        EXPECT_EQ(makePhaseImage_16sC1(s16, d16, cs.px, cs.py), 1);
+        EXPECT_EQ(makePhaseImage_8uC1(s8, d8, cs.px, cs.py), 1);
         const int even = (sum / 1024 + 1) & ~1;  // 0.5 -> 0, 1.5 -> 2, 2.5 -> 2
         EXPECT_EQ(d16.at(7, 7), sign * even) << sum;
         EXPECT_EQ(d8.at(7, 7), even) << sum;
@@ -205,8 +205,8 @@ TEST(PhaseImages, Phase11DividesBy1028) {
         s8.at(x, y) = uint8_t(v);
         s16.at(x, y) = int16_t(-v * 100);
       }
-    makePhaseImage_8uC1(s8, d8, 1, 1);
-    makePhaseImage_16sC1(s16, d16, 1, 1);
+    EXPECT_EQ(makePhaseImage_8uC1(s8, d8, 1, 1), 1);
+    EXPECT_EQ(makePhaseImage_16sC1(s16, d16, 1, 1), 1);
     // Only the four centre taps of the output at (6, 6) see a lit pixel.
     const float p8 = float(4 * 339 * v) * (1.0f / 1028.0f);
     EXPECT_EQ(d8.at(6, 6), p8 >= 255.0f ? 255 : int(std::nearbyint(p8)));
@@ -224,8 +224,8 @@ TEST(PhaseImages, Phase11DividesBy1028) {
     fill<int16_t>(s16, 0);
     s8.at(6, 4) = uint8_t(h.a), s8.at(7, 4) = uint8_t(h.b), s8.at(5, 4) = uint8_t(h.c);
     s16.at(6, 4) = int16_t(-h.a), s16.at(7, 4) = int16_t(-h.b), s16.at(5, 4) = int16_t(-h.c);
-    makePhaseImage_8uC1(s8, d8, 1, 1);
-    makePhaseImage_16sC1(s16, d16, 1, 1);
+    EXPECT_EQ(makePhaseImage_8uC1(s8, d8, 1, 1), 1);
+    EXPECT_EQ(makePhaseImage_16sC1(s16, d16, 1, 1), 1);
     const int even = (h.sum / 1028 + 1) & ~1;
     EXPECT_EQ(d8.at(6, 6), even) << h.sum;
     EXPECT_EQ(d16.at(6, 6), -even) << h.sum;
@@ -233,7 +233,7 @@ TEST(PhaseImages, Phase11DividesBy1028) {
   // A constant of 255 stays 255 (the product is 255 or a hair above).
   Image<uint8_t> s(12, 12), d(12, 12);
   fill<uint8_t>(s, 255);
-  makePhaseImage_8uC1(s, d, 1, 1);
+  EXPECT_EQ(makePhaseImage_8uC1(s, d, 1, 1), 1);
   EXPECT_EQ(d.at(5, 5), 255);
 }
 
@@ -314,12 +314,12 @@ TEST(PhaseImages, ParallelTilesMatchSerial) {
     }
   }
   for (int t = 0; t < kTiles; ++t) {
-    makePhaseImage_8uC1(src[t], serial[t], t % 2, (t / 2) % 2);
-    makePhaseImage_16sC1(src16[t], serial16[t], t % 2, (t / 2) % 2);
+    EXPECT_EQ(makePhaseImage_8uC1(src[t], serial[t], t % 2, (t / 2) % 2), 1);
+    EXPECT_EQ(makePhaseImage_16sC1(src16[t], serial16[t], t % 2, (t / 2) % 2), 1);
   }
   parallelFor(kTiles, [&](int t) {
-    makePhaseImage_8uC1(src[t], parallel[t], t % 2, (t / 2) % 2);
-    makePhaseImage_16sC1(src16[t], parallel16[t], t % 2, (t / 2) % 2);
+    EXPECT_EQ(makePhaseImage_8uC1(src[t], parallel[t], t % 2, (t / 2) % 2), 1);
+    EXPECT_EQ(makePhaseImage_16sC1(src16[t], parallel16[t], t % 2, (t / 2) % 2), 1);
   }, 4);
   for (int t = 0; t < kTiles; ++t) {
     EXPECT_EQ(samples(serial[t]), samples(parallel[t]));

@@ -67,7 +67,7 @@ int hashNoise(int t, int p, int x, int y) {
 Planar halfLine(const Planar& c) {
   Planar e(c.width, c.height);
   fillWith(e, kSentinel);
-  makePhaseImage_8u(c, e, 0, 1);
+  EXPECT_EQ(makePhaseImage_8u(c, e, 0, 1), 1);
   return e;
 }
 
@@ -158,10 +158,10 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
   const auto F = [&](int t) -> const Planar& { return r.field(t); };
   const Planar& c = F(0);
   const int W = c.width, H = c.height, w = W - 2 * kBx, h = H - 2 * kBy;
-  copyPlanar_8u(&c, &outCur);
+  EXPECT_EQ(copyPlanar_8u(&c, &outCur), vpp::kOk);
   outMissing.allocate(W, H);
   fillWith(outMissing, kSentinel);
-  makePhaseImage_8u(c, outMissing, 0, 1);
+  EXPECT_EQ(makePhaseImage_8u(c, outMissing, 0, 1), 1);
   // Velocity: seven L1 terms over the search window at (20, 12).
   const auto l1 = [&](int ta, int va, int tb, int vb, int vx, int vy) {
     double s = 0;
@@ -194,11 +194,11 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
       const int s1 = std::min(std::abs(C(0, 0) - e) + std::abs(C(0, 1) - e), 255);
       A.at(x, y) = uint8_t(m(s1, m(std::abs(C(0, 0) - C(1, 0)), std::abs(C(0, 0) - C(-1, 0)))));
     }
-  copyImage_8u(&A, &D);
-  gauss9_8u_tmp(D, 1.25f, 1.25f, scratch);
+  EXPECT_EQ(copyImage_8u(&A, &D), vpp::kOk);
+  EXPECT_EQ(gauss9_8u_tmp(D, 1.25f, 1.25f, scratch), 1);
   using List = std::vector<std::pair<int, std::array<int, 3>>>;
   const auto keep = [&](std::vector<List>& lists) {
-    median_8u_tmp(cost, 2, scratch);
+    EXPECT_EQ(median_8u_tmp(cost, 2, scratch), 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         auto& l = lists[size_t(y) * w + x];
@@ -239,10 +239,10 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
   for (int j = -3; j <= 3; ++j)
     for (const Row& q : t1) {
       const int vx = bx + j;
-      motionCost2_8u(c, F(-q.t1), F(q.t1), kBx, kBy, -q.t1 * vx, q.e1, q.t1 * vx, q.l1, cost, scratch);
+      EXPECT_EQ(motionCost2_8u(c, F(-q.t1), F(q.t1), kBx, kBy, -q.t1 * vx, q.e1, q.t1 * vx, q.l1, cost, scratch), vpp::kOk);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) cost.at(x, y) = uint8_t(std::max(cost.at(x, y) - D.at(x, y), 0));
-      motionCost3_8u(outMissing, F(-q.t2), F(q.t2), kBx, kBy, -q.t2 * vx, q.e2, q.t2 * vx, q.l2, cost, A, cand);
+      EXPECT_EQ(motionCost3_8u(outMissing, F(-q.t2), F(q.t2), kBx, kBy, -q.t2 * vx, q.e2, q.t2 * vx, q.l2, cost, A, cand), vpp::kOk);
       keep(lists);
     }
   fuse(lists, outMissing, outMissing, r.sigmaMissing, std::max(255.0f * r.estimateWeight, 1e-5f));
@@ -252,7 +252,7 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
   for (int j = -3; j <= 3; ++j)
     for (const auto& q : t2) {
       const int vx = bx + j;
-      motionAverage_8uP3(c, F(-q[0]), F(q[0]), kBx, kBy, -q[0] * vx, q[1], q[0] * vx, q[2], cost, cand);
+      EXPECT_EQ(motionAverage_8uP3(c, F(-q[0]), F(q[0]), kBx, kBy, -q[0] * vx, q[1], q[0] * vx, q[2], cost, cand), vpp::kOk);
       keep(cur);
     }
   fuse(cur, c, outCur, r.sigmaCur, std::max(255.0f * r.centreWeight, 1e-5f));
@@ -298,8 +298,8 @@ TEST(MotionDi5Kernel, TilesOnOneAndManyThreadsAgree) {
           cur[i].allocate(tw, th);
           mis[i].allocate(tw, th);
           fillWith(mis[i], kSentinel);  // its outer three samples are the caller's
-          motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], cur[i], mis[i], 1, 5.0f, 5.0f,
-                               1.0f, 0.05f, 4);
+          EXPECT_EQ(motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], cur[i], mis[i], 1, 5.0f, 5.0f,
+                               1.0f, 0.05f, 4), 1);
         },
         threads);
     return std::pair{std::move(cur), std::move(mis)};

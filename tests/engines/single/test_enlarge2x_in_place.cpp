@@ -34,7 +34,7 @@ struct Family<uint8_t> {
     rgbToPlanar_8u(b.data(), 3 * w, s.width, s.height, &s, &tmp);
   }
   static void phase(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int px, int py) {
-    makePhaseImage_8u(s, d, px, py);
+    EXPECT_EQ(makePhaseImage_8u(s, d, px, py), 1);
   }
 };
 template <>
@@ -48,7 +48,7 @@ struct Family<int16_t> {
     rgbToPlanarYuv_16s(b.data(), 3 * w, s.width, s.height, &s);
   }
   static void phase(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int px, int py) {
-    makePhaseImage_16s(s, d, px, py);
+    EXPECT_EQ(makePhaseImage_16s(s, d, px, py), 1);
   }
 };
 

@@ -75,7 +75,7 @@ class Sr2xReference {
         copyInto(f_[3], o);
         continue;
       }
-      makePhaseImage(f_[3], o, px, py);
+      EXPECT_EQ(makePhaseImage(f_[3], o, px, py), 1);
       if (!refined) continue;
       std::fill(cost_.begin(), cost_.end(), kFill);
       std::fill(key_.begin(), key_.end(), kFill);
@@ -111,9 +111,9 @@ class Sr2xReference {
 
   void shift(int& gx, int& gy) {
     if constexpr (std::is_same_v<T, uint8_t>)
-      globalShift_8u(f_, 3, kB, kB, {ww_, wh_}, 4, 4, &gx, &gy);
+      EXPECT_EQ(globalShift_8u(f_, 3, kB, kB, {ww_, wh_}, 4, 4, &gx, &gy), 1);
     else
-      globalShift_16s(f_, 3, kB, kB, {ww_, wh_}, 4, 4, &gx, &gy);
+      EXPECT_EQ(globalShift_16s(f_, 3, kB, kB, {ww_, wh_}, 4, 4, &gx, &gy), 1);
   }
 
   void gradient() {
@@ -125,9 +125,9 @@ class Sr2xReference {
         g.at(x, y) = T(mean(absDiff(v, at(c, kB + x + 1, kB + y)), absDiff(v, at(c, kB + x, kB + y + 1))));
       }
     if constexpr (std::is_same_v<T, uint8_t>)
-      gauss9_8u_tmp(g, 1.2f, 1.2f, tmp);
+      EXPECT_EQ(gauss9_8u_tmp(g, 1.2f, 1.2f, tmp), 1);
     else
-      gauss9_16s_tmp(g, 1.2f, 1.2f, tmp);
+      EXPECT_EQ(gauss9_16s_tmp(g, 1.2f, 1.2f, tmp), 1);
     grad_.assign(size_t(n_), 0);
     for (int y = 0; y < wh_; ++y)
       for (int x = 0; x < ww_; ++x) grad_[size_t(y) * ww_ + x] = g.at(x, y);

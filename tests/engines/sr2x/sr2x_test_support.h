@@ -133,7 +133,7 @@ void enlargeFrame(const Image<T>* const frames[kFrames], const Params& p, Image<
       [&](int t) {
         const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
         if (x >= W || y >= H) return;
-        sr2xFrames<T>(f, kFrames, x, y, g.tileW, g.tileH, &dst, p);
+        EXPECT_EQ(sr2xFrames<T>(f, kFrames, x, y, g.tileW, g.tileH, &dst, p), 1);
       },
       threads);
 }

@@ -195,31 +195,32 @@ struct Expected {
     const int W = w + 2 * kM, H = h + 2 * kM + ((h + 2 * kM) & 1);
     centre.allocate(W, H);
     PlanarImage<uint8_t> tmp(W, H);
-    argbToPlanar_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, x - kM, y - kM, &centre,
-                    &tmp);
+    EXPECT_EQ(argbToPlanar_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, x - kM, y - kM, &centre,
+                    &tmp), 1);
     Image<uint8_t> luma[kFrames];
     for (int k = 0; k < kFrames; ++k) {
       luma[k].allocate(W, H);
-      argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[k]), f.pitch[k], f.width, f.height, x - kM, y - kM,
-                        &luma[k]);
+      EXPECT_EQ(argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[k]), f.pitch[k], f.width, f.height, x - kM, y - kM,
+                        &luma[k]), 1);
     }
     for (Image<uint8_t>& p : phase) fill(p, W, H, 0);
     const float s = c.sharpness > 1.0001f ? 1.0f + (c.sharpness - 1.0f) * 0.5f : c.sharpness;
-    sr2xKernel_8u(luma, 3, phase[0], phase[1], phase[2], phase[3], c.threshold, s, c.estimateWeight, c.counts,
-                  c.balance, c.raw);
+    EXPECT_EQ(sr2xKernel_8u(luma, 3, phase[0], phase[1], phase[2], phase[3], c.threshold, s, c.estimateWeight,
+                            c.counts, c.balance, c.raw),
+              1);
     if (double(s) > 1.05) {
       Image<uint8_t> big(2 * W, 2 * H);
-      mergePhases_8u(&phase[0], &phase[1], &phase[2], &phase[3], &big);
+      EXPECT_EQ(mergePhases_8u(&phase[0], &phase[1], &phase[2], &phase[3], &big), 1);
       Image<float> a(2 * W, 2 * H), b;
       for (int j = 0; j < 2 * H; ++j)
         for (int i = 0; i < 2 * W; ++i) a.at(i, j) = float(big.at(i, j)) * (1.0f / 255.0f);
       EnhEdge e(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
       e.offset = s;
       e.gain = 3 * s;
-      e.process(a, b);
+      EXPECT_EQ(e.process(a, b), 1);
       for (int j = 0; j < 2 * H; ++j)
         for (int i = 0; i < 2 * W; ++i) big.at(i, j) = vpp::saturate<uint8_t>(b.at(i, j) * 255.0f);
-      splitPhases_8u(&big, &phase[0], &phase[1], &phase[2], &phase[3]);
+      EXPECT_EQ(splitPhases_8u(&big, &phase[0], &phase[1], &phase[2], &phase[3]), 1);
     }
   }
   int chroma(int k, int i, int j) const { return centre.plane(k)[size_t(kM + j) * centre.step + kM + i]; }

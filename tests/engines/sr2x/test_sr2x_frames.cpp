@@ -122,7 +122,7 @@ TYPED_TEST(Sr2xFrames, UnrefinedPhasesGiveTheCentreAndItsHalfPixelEstimates) {
   Image<T> est[4];
   for (int q = 1; q < 4; ++q) {
     fill(est[q], W, H, 0);
-    makePhaseImage(s.frames[3], est[q], q & 1, q >> 1);
+    EXPECT_EQ(makePhaseImage(s.frames[3], est[q], q & 1, q >> 1), 1);
   }
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
@@ -203,17 +203,17 @@ TEST(Sr2xFrames8u, OneThreadAndEightThreadsRunningDifferentTilesAgree) {
 // samples scaled to 0..1.
 Image<uint8_t> sharpenedLumaCopy(const Image<uint8_t>& luma, float s) {
   Image<float> f, g;
-  convertImage_8u32f(&luma, &f);
+  EXPECT_EQ(convertImage_8u32f(&luma, &f), vpp::kOk);
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) f.at(x, y) *= 1.0f / 255.0f;
   EnhEdge edge(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
   edge.offset = s;
   edge.gain = 3 * s;
-  edge.process(f, g);
+  EXPECT_EQ(edge.process(f, g), 1);
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) g.at(x, y) *= 255.0f;
   Image<uint8_t> out;
-  convertImage_32f8u(&g, &out);
+  EXPECT_EQ(convertImage_32f8u(&g, &out), vpp::kOk);
   return out;
 }
 

@@ -130,7 +130,7 @@ TYPED_TEST(Sr2xKernel, ThresholdsBelowTheGateGiveThePlainEstimatesOfTheUnsharpen
     SCOPED_TRACE(q);
     Image<T> estimate;
     fill(estimate, W, H, sentinel);
-    makePhaseImage(original.frames[3], estimate, q & 1, q >> 1);
+    EXPECT_EQ(makePhaseImage(original.frames[3], estimate, q & 1, q >> 1), 1);
     // The estimate's three-sample rim is not written: the sentinel stays.
     EXPECT_EQ(firstDifference(run.out[q], estimate, 0, 0, W, H), "");
     EXPECT_EQ(firstNotEqual(run.out[q], sentinel, 0, 0, W, 3), "");
@@ -157,7 +157,7 @@ TYPED_TEST(Sr2xKernel, UnrefinedCentrePhaseIsTheSharpenedCentreAndFramesComeBack
   for (int q = 1; q < 4; ++q) {
     Image<T> estimate;
     fill(estimate, W, H, 0);
-    makePhaseImage(sharpened.frames[3], estimate, q & 1, q >> 1);
+    EXPECT_EQ(makePhaseImage(sharpened.frames[3], estimate, q & 1, q >> 1), 1);
     EXPECT_EQ(firstDifference(run.out[q], estimate, 3, 3, W - 3, kB), "") << q;
     EXPECT_EQ(firstDifference(run.out[q], estimate, 3, H - kB, W - 3, H - 3), "") << q;
   }
@@ -526,9 +526,9 @@ TYPED_TEST(Sr2xKernel, CandidateRowsEqualTheWholeImageCostMaps) {
         Image<T> c2(sz[0], sz[1]), v2(sz[0], sz[1]), m2(sz[0], sz[1]);
         for (bool spatial : {true, false}) {
           if (spatial)
-            pairCostSpatial(ref, a, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2);
+            EXPECT_EQ(pairCostSpatial(ref, a, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2), vpp::kOk);
           else
-            pairCostTemporal(ref, a, b, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2);
+            EXPECT_EQ(pairCostTemporal(ref, a, b, T(w), 4, 4, 2, 5, 7, 3, c1, v1, s1, s2), vpp::kOk);
           pairCandidateRows(ref, a, spatial ? a : b, T(w), 4, 4, 2, 5, 7, 3, c2, v2, m2, scratch);
           ASSERT_EQ(firstDifference(c2, c1, 0, 0, sz[0], sz[1]), "") << "cost";
           ASSERT_EQ(firstDifference(v2, v1, 0, 0, sz[0], sz[1]), "") << "value";

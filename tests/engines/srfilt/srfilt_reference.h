@@ -41,7 +41,7 @@ class SrFiltReference {
     value_.assign(size_t(K) * n_ * 3, 0);
 
     const bool temporal = double(p.balance) > 0.05, spatial = double(p.balance) < 0.95;
-    if (temporal) globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy);
+    if (temporal) EXPECT_EQ(globalShiftB_8u(f_.data(), c, bx_, by_, {ww_, wh_}, rx, ry, &gx, &gy), 1);
     {
       PrefilterWork<uint8_t> w;
       const float s[3] = {p.sharpness, 1.0f, 1.0f};
@@ -127,7 +127,7 @@ class SrFiltReference {
     } else if (double(sigma) > 0.8) {
       Image<uint8_t> g(ww_, wh_), tmp(ww_, wh_);
       for (int i = 0; i < n_; ++i) g.at(i % ww_, i / ww_) = uint8_t(med[i]);
-      gauss9_8u_tmp(g, sigma, sigma, tmp);
+      EXPECT_EQ(gauss9_8u_tmp(g, sigma, sigma, tmp), 1);
       for (int i = 0; i < n_; ++i) rank[i] = g.at(i % ww_, i / ww_);
     }
     for (int i = 0; i < n_; ++i) insert(i, i0, i1, rank[i], med[i], &v[size_t(i) * 3]);

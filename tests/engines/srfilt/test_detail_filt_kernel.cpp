@@ -46,7 +46,7 @@ struct DetailRun {
       for (int p = 0; p < 3; ++p)
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) px(frames[i], p, x, y) = T(gen(i - c, p, x, y));
-      copyPlanar<T>(&frames[i], &copies[i]);
+      EXPECT_EQ(copyPlanar<T>(&frames[i], &copies[i]), vpp::kOk);
     }
     out.allocate(w, h);
     fillWith(out, kSentinel);
@@ -118,7 +118,7 @@ TYPED_TEST(DetailFilt, FramesBecomeDetailLayersAndTheBorderIsTheCentresDetail) {
   ASSERT_EQ(r(), 1);
   // The reference detail layers, made the same way from the copies.
   PlanarImage<T> base(W, H);
-  prefilterPlanar<T>(r.copies.data(), 2, base, 5.0f);
+  EXPECT_EQ(prefilterPlanar<T>(r.copies.data(), 2, base, 5.0f), 1);
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(sameSamples(r.frames[i], r.copies[i], W, H)) << i;
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < H; ++y)
@@ -188,15 +188,15 @@ template <class T>
 void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, PlanarImage<T>& out, float sigma,
                          float cw, int k) {
   std::vector<PlanarImage<T>> frames(given.size());
-  for (size_t i = 0; i < given.size(); ++i) copyPlanar<T>(&given[i], &frames[i]);
+  for (size_t i = 0; i < given.size(); ++i) EXPECT_EQ(copyPlanar<T>(&given[i], &frames[i]), vpp::kOk);
   const int W = frames[c].width, H = frames[c].height, w = W - 2 * kB, h = H - 2 * kB;
   const bool is8 = sizeof(T) == 1;
   int sx[9] = {}, sy[9] = {};
-  globalShiftP3<T>(frames.data(), c, kB, kB, {w, h}, 4, 4, sx, sy);
+  EXPECT_EQ(globalShiftP3<T>(frames.data(), c, kB, kB, {w, h}, 4, 4, sx, sy), 1);
   PlanarImage<T> base(W, H);
-  prefilterPlanar<T>(frames.data(), c, base, 5.0f);
+  EXPECT_EQ(prefilterPlanar<T>(frames.data(), c, base, 5.0f), 1);
   const PlanarImage<T>& R = frames[c];
-  copyPlanar<T>(&R, &out);
+  EXPECT_EQ(copyPlanar<T>(&R, &out), vpp::kOk);
   Image<T> A(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -226,7 +226,7 @@ void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, Planar
             const int s12 = d[1] + d[2], mean12 = (s12 + ((s12 >> 1) & 1)) >> 1;
             cost.at(x, y) = T(std::max(std::min(d[0] + mean12, top) - int(A.at(x, y)), 0));
           }
-        gauss9_tmp<T>(cost, 3.0f, 3.0f, tmp);
+        EXPECT_EQ(gauss9_tmp<T>(cost, 3.0f, 3.0f, tmp), 1);
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) {
             auto& l = lists[size_t(y) * w + x];
@@ -304,7 +304,7 @@ TYPED_TEST(DetailFilt, TilesOnOneAndManyThreadsAgree) {
               for (int y = 0; y < th; ++y)
                 for (int x = 0; x < tw; ++x) px(f[t], p, x, y) = px(src.copies[t], p, x0 + x, y0 + y);
           }
-          detailFiltKernelP3<T>(f.data(), 2, outs[i], src.sigma, 1.0f, 5, 0);
+          EXPECT_EQ(detailFiltKernelP3<T>(f.data(), 2, outs[i], src.sigma, 1.0f, 5, 0), 1);
         },
         threads);
     return outs;
@@ -333,7 +333,7 @@ TEST(DetailFiltReal, BeatsTheNoisyFrameAndA3x3Gaussian) {
   }
   const int W = clean[3].width, H = clean[3].height;
   PlanarImage<uint8_t> noisyCentre, gauss(W, H), out;
-  copyPlanar_8u(&noisy[3], &noisyCentre);
+  EXPECT_EQ(copyPlanar_8u(&noisy[3], &noisyCentre), vpp::kOk);
   for (int y = 1; y < H - 1; ++y)
     for (int x = 1; x < W - 1; ++x) {
       int s = 0;

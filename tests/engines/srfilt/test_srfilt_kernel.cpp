@@ -237,8 +237,8 @@ bool outermostFramesCount(int gx, int gy) {
       for (int x = 0; x < w; ++x)
         if ((x + y) % 3 == 0) FrameSet::at(b.frames[i], 0, x, y) ^= 4;
   int sx[2], sy[2];
-  globalShiftB_8u(a.frames.data(), 4, 24, 24, {w - 48, h - 48}, 4, 4, &sx[0], &sy[0]);
-  globalShiftB_8u(b.frames.data(), 4, 24, 24, {w - 48, h - 48}, 4, 4, &sx[1], &sy[1]);
+  EXPECT_EQ(globalShiftB_8u(a.frames.data(), 4, 24, 24, {w - 48, h - 48}, 4, 4, &sx[0], &sy[0]), 1);
+  EXPECT_EQ(globalShiftB_8u(b.frames.data(), 4, 24, 24, {w - 48, h - 48}, 4, 4, &sx[1], &sy[1]), 1);
   EXPECT_EQ(sx[0], gx);
   EXPECT_EQ(sx[1], gx);
   EXPECT_EQ(sy[0], gy);

@@ -45,10 +45,10 @@ TEST(UsanDetectors, FlatImagesGiveNothing) {
       if (v != 0) return false;
     return true;
   };
-  usan_response_8u(img.data(), r.data(), t.t, 2650, w, h);
+  EXPECT_EQ(usan_response_8u(img.data(), r.data(), t.t, 2650, w, h), 1);
   EXPECT_TRUE(allZero());
-  usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h);
-  usan_edges3x3_8u(img.data(), r.data(), mid.data(), t.t, 0, w, h);
+  EXPECT_EQ(usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h), 1);
+  EXPECT_EQ(usan_edges3x3_8u(img.data(), r.data(), mid.data(), t.t, 0, w, h), 1);
   usan_thin_edges(r.data(), mid.data(), w, h);
   for (uint8_t m : mid) EXPECT_EQ(m, 100);
   for (auto corners : {usan_corners_8u, usan_corners_fast_8u}) {
@@ -59,7 +59,7 @@ TEST(UsanDetectors, FlatImagesGiveNothing) {
   }
   // At the limit 3700 itself every interior pixel answers 0 too; above it the
   // response is the surplus.
-  usan_response_8u(img.data(), r.data(), t.t, 3705, w, h);
+  EXPECT_EQ(usan_response_8u(img.data(), r.data(), t.t, 3705, w, h), 1);
   EXPECT_EQ(r[10 * w + 10], 5);
   EXPECT_EQ(r[2 * w + 10], 0);
 }
@@ -72,7 +72,7 @@ TEST(UsanDetectors, EqualMaximaMarkOnlyTheOneAhead) {
   Table t(20, 6);
   std::vector<int> r(img.size());
   std::vector<uint8_t> mid(img.size(), 100);
-  usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h);
+  EXPECT_EQ(usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h), 1);
   EXPECT_EQ(r[8 * w + 9], r[8 * w + 10]);
   EXPECT_GT(r[8 * w + 9], 0);
   for (int y = 0; y < h; ++y)
@@ -82,7 +82,7 @@ TEST(UsanDetectors, EqualMaximaMarkOnlyTheOneAhead) {
     }
   // The 3x3 detector on the same step.
   std::fill(mid.begin(), mid.end(), 100);
-  usan_edges3x3_8u(img.data(), r.data(), mid.data(), t.t, 0, w, h);
+  EXPECT_EQ(usan_edges3x3_8u(img.data(), r.data(), mid.data(), t.t, 0, w, h), 1);
   for (int y = 2; y < h - 2; ++y) EXPECT_LT(mid[y * w + 10], 8) << y;
   for (int y = 0; y < h; ++y) EXPECT_EQ(mid[y * w + 9], 100) << y;
 }
@@ -93,7 +93,7 @@ TEST(UsanDetectors, NarrowImagesMarkNothing) {
   Table t(20, 6);
   std::vector<int> r(img.size());
   std::vector<uint8_t> mid(img.size(), 100);
-  usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h);
+  EXPECT_EQ(usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h), 1);
   for (uint8_t m : mid) EXPECT_EQ(m, 100);
   int responding = 0;
   for (int v : r) responding += v > 0;
@@ -335,7 +335,7 @@ TEST(Kxsn8u, PrincipleOneWithModeZeroGivesTheEdgeResponse) {
   EXPECT_EQ(viaZero, viaOne);
   Table t(20, 6);
   std::vector<int> r(img.size());
-  usan_response_8u(img.data(), r.data(), t.t, 2650, w, h);
+  EXPECT_EQ(usan_response_8u(img.data(), r.data(), t.t, 2650, w, h), 1);
   std::vector<uint8_t> want(img.size());
   scale_to_8u(r.data(), want.data(), w * h);
   EXPECT_EQ(viaOne, want);

@@ -19,8 +19,8 @@ TEST(GaussSplit, ConstantSourceGoesToTheLowPassWhereItIsWritten) {
   const float sigma = 2.2f;  // 9 taps, half 4
   const int half = gaussKernelLength_32f(sigma) / 2;
   PlanarImage<float> src(40, 30), dst(40, 30);
-  setPlanar_32f(77.0f, &src);
-  setPlanar_32f(kSentinel, &dst);
+  EXPECT_EQ(setPlanar_32f(77.0f, &src), vpp::kOk);
+  EXPECT_EQ(setPlanar_32f(kSentinel, &dst), vpp::kOk);
   ASSERT_EQ(guassLPFHPF(src, dst, sigma), 1);
   for (int c = 0; c < 3; ++c)
     for (int y = 0; y < 30; ++y)
@@ -53,7 +53,7 @@ TEST(GaussSplit, MembersAgreeAndTheSplitAddsUpToTheInput) {
       copyInto(in, a);
       copyInto(in, b);
       copyInto(in, c);
-      for (PlanarImage<float>* l : {&lowA, &lowB, &lowC}) setPlanar_32f(0.0f, l);
+      for (PlanarImage<float>* l : {&lowA, &lowB, &lowC}) EXPECT_EQ(setPlanar_32f(0.0f, l), vpp::kOk);
       Image<float> tmp, strip(w, kSplitStrip);
       ASSERT_EQ(guassLPFHPF(a, lowA, sigma), 1);
       ASSERT_EQ(guassLPFHPF_tmp(b, lowB, sigma, tmp), 1);
@@ -106,7 +106,7 @@ TEST(GaussSplit, PlaneMemberCopiesThenSmoothsThroughSixteenBits) {
   copyInto(in, src);
   Image<float> expect;
   copyInto(in, expect);
-  gaussN_32f(expect, 1.5f, 1.5f);
+  EXPECT_GT(gaussN_32f(expect, 1.5f, 1.5f), 0);
   ASSERT_EQ(guassLPFHPF_32f(src, dst, 1.5f), 1);
   EXPECT_TRUE(same(dst, expect));
   for (int y = 0; y < 27; ++y)
@@ -117,8 +117,8 @@ TEST(GaussSplit, PlaneMemberCopiesThenSmoothsThroughSixteenBits) {
 // and the low-pass beyond it keeps its content.
 TEST(GaussSplit, LargerLowPassOnlyTheSourceAreaCounts) {
   PlanarImage<float> src(30, 28), dst(40, 36);
-  setPlanar_32f(10.0f, &src);
-  setPlanar_32f(kSentinel, &dst);
+  EXPECT_EQ(setPlanar_32f(10.0f, &src), vpp::kOk);
+  EXPECT_EQ(setPlanar_32f(kSentinel, &dst), vpp::kOk);
   ASSERT_EQ(guassLPFHPF(src, dst, 1.0f), 1);
   for (int p = 0; p < 3; ++p) {
     for (int y = 0; y < 36; ++y)

@@ -104,9 +104,9 @@ TEST(JointDenoiser, UnitGainsGiveLowPassPlusSummedLineKernels) {
       // P and H by the base split.
       PlanarImage<float> H, P(w, h);
       copyInto(in, H);
-      setPlanar_32f(0.0f, &P);
+      EXPECT_EQ(setPlanar_32f(0.0f, &P), vpp::kOk);
       const float sigma0 = L == 2 ? 4.0f : (L == 3 ? 5.0f : 6.0f);
-      guassLPFHPF(H, P, sigma0);
+      EXPECT_EQ(guassLPFHPF(H, P, sigma0), 1);
       const DirectionalBank b = directionalBank(K);
       const int n = b.side, a = n / 2;
       std::vector<double> sum(size_t(n) * n, 0.0);
@@ -130,7 +130,7 @@ TEST(JointDenoiser, UnitGainsGiveLowPassPlusSummedLineKernels) {
 TEST(JointDenoiser, FlatImageStaysFlat) {
   for (int K : {4, 8}) {
     PlanarImage<float> img(70, 60);
-    setPlanar_32f(123.5f, &img);
+    EXPECT_EQ(setPlanar_32f(123.5f, &img), vpp::kOk);
     Params p;
     p.K = K;
     p.gHi[2] = 3.0f;
@@ -277,16 +277,16 @@ TEST(DenoiserVariants, SixteenBitPlanarIsTheFloatCoreRounded) {
     toFloat(img, f);
     ASSERT_EQ(p.run(f), 1);
     PlanarImage<int16_t> expect;
-    convertPlanar_32f16s(&f, &expect);
+    EXPECT_EQ(convertPlanar_32f16s(&f, &expect), vpp::kOk);
     PlanarImage<int16_t> got(61, 47);
-    copyPlanar_16s(&img, &got);
+    EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
     ASSERT_EQ(wldn4scale_16sP3(got, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
     EXPECT_TRUE(same(got, expect)) << K;
     // A median mode filters first.
-    copyPlanar_16s(&img, &median);
-    median_16sP3(median, 2);
+    EXPECT_EQ(copyPlanar_16s(&img, &median), vpp::kOk);
+    EXPECT_EQ(median_16sP3(median, 2), 1);
     ASSERT_EQ(wldn4scale_16sP3(median, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
-    copyPlanar_16s(&img, &got);
+    EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
     ASSERT_EQ(wldn4scale_16sP3(got, 2, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
     EXPECT_TRUE(same(got, median));
   }
@@ -301,15 +301,15 @@ TEST(DenoiserVariants, SixteenBitPlaneIsTheFloatPlaneFormRounded) {
   toFloat(img, f);
   ASSERT_EQ(wldn4scale_32f(f, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
   Image<int16_t> expect, got;
-  convertImage_32f16s(&f, &expect);
-  copyImage_16s(&img, &got);
+  EXPECT_EQ(convertImage_32f16s(&f, &expect), vpp::kOk);
+  EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
   ASSERT_EQ(wldn4scale_16s(got, 7, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);  // 7: no median
   EXPECT_TRUE(same(got, expect));
   Image<int16_t> median;
-  copyImage_16s(&img, &median);
-  median_16s(median, 3);
+  EXPECT_EQ(copyImage_16s(&img, &median), vpp::kOk);
+  EXPECT_EQ(median_16s(median, 3), 1);
   ASSERT_EQ(wldn4scale_16s(median, 0, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
-  copyImage_16s(&img, &got);
+  EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
   ASSERT_EQ(wldn4scale_16s(got, 3, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
   EXPECT_TRUE(same(got, median));
 }

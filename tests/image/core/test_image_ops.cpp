@@ -44,20 +44,20 @@ TEST(Clone, ConversionsRoundAndSaturate) {
   const float in[6] = {-3.0f, 0.5f, 1.5f, 2.5f, 254.5f, 300.0f};
   for (int i = 0; i < 6; ++i) f.at(i, 0) = in[i];
   Image<uint8_t> u8;
-  convertImage_32f8u(&f, &u8);
+  EXPECT_EQ(convertImage_32f8u(&f, &u8), vpp::kOk);
   EXPECT_EQ(vptest::samples(u8), (std::vector<uint8_t>{0, 0, 2, 2, 254, 255}));
 
   Image<float> g(4, 1);
   const float big[4] = {-40000.f, -32768.f, 32767.f, 1e9f};
   for (int i = 0; i < 4; ++i) g.at(i, 0) = big[i];
   Image<int16_t> s16;
-  convertImage_32f16s(&g, &s16);
+  EXPECT_EQ(convertImage_32f16s(&g, &s16), vpp::kOk);
   EXPECT_EQ(vptest::samples(s16), (std::vector<int16_t>{-32768, -32768, 32767, 32767}));
 
   Image<int16_t> h(2, 1);
   h.at(0, 0) = -5;
   h.at(1, 0) = 300;
-  convertImage_16s8u(&h, &u8);
+  EXPECT_EQ(convertImage_16s8u(&h, &u8), vpp::kOk);
   EXPECT_EQ(vptest::samples(u8), (std::vector<uint8_t>{0, 255}));
 }
 
@@ -80,7 +80,7 @@ TEST(Clone, PlanarAndInterleavedMembers) {
 
   PlanarImage<uint8_t> y8(4, 2);
   const uint8_t v[3] = {16, 128, 129};
-  setPlanar_8u(v, &y8);
+  EXPECT_EQ(setPlanar_8u(v, &y8), vpp::kOk);
   Image<uint8_t> plane;
   ASSERT_EQ(copyPlane_8u(&y8, 2, &plane), 0);
   EXPECT_EQ(vptest::samples(plane), std::vector<uint8_t>(8, 129));
@@ -93,7 +93,7 @@ TEST(SetOps, WholeImage) {
   EXPECT_EQ(setPlanar_16s(-7, &p), 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(vpp::row(p.plane(k), p.step, 2)[4], -7);
   PlanarImage<float> f(5, 3);
-  setPlanar_32f(0.25f, &f);
+  EXPECT_EQ(setPlanar_32f(0.25f, &f), vpp::kOk);
   EXPECT_EQ(vpp::row(f.p1, f.step, 1)[0], 0.25f);
   Image<uint8_t> e;
   EXPECT_EQ(setImage_8u(1, &e), -8);
@@ -101,10 +101,10 @@ TEST(SetOps, WholeImage) {
 
 TEST(MinMax, StrictShiftedComparisonAndMask) {
   Image<uint8_t> src(6, 4), dst(3, 2), mask(3, 2);
-  setImage_8u(100, &src);
+  EXPECT_EQ(setImage_8u(100, &src), vpp::kOk);
   src.at(3, 2) = 50;
   src.at(4, 3) = 100;
-  setImage_8u(100, &dst);
+  EXPECT_EQ(setImage_8u(100, &dst), vpp::kOk);
   EXPECT_EQ(minShifted_8u(&src, 2, 2, &dst, &mask), 0);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
@@ -118,7 +118,7 @@ TEST(MinMax, StrictShiftedComparisonAndMask) {
   s16.at(2, 0) = -3;
   d16.at(0, 0) = 5;
   d16.at(1, 0) = 0;
-  maxShifted_16s(&s16, 1, 0, &d16, &m);
+  EXPECT_EQ(maxShifted_16s(&s16, 1, 0, &d16, &m), vpp::kOk);
   EXPECT_EQ(d16.at(0, 0), 5);  // equal: left alone
   EXPECT_EQ(d16.at(1, 0), 0);
   EXPECT_EQ(m.at(0, 0), 0);
@@ -127,11 +127,11 @@ TEST(MinMax, StrictShiftedComparisonAndMask) {
 TEST(MinMax, ByLumaMovesAllThreePlanes) {
   PlanarImage<uint8_t> src(4, 4), dst(2, 2);
   const uint8_t s[3] = {100, 1, 2}, d[3] = {90, 7, 8};
-  setPlanar_8u(s, &src);
-  setPlanar_8u(d, &dst);
+  EXPECT_EQ(setPlanar_8u(s, &src), vpp::kOk);
+  EXPECT_EQ(setPlanar_8u(d, &dst), vpp::kOk);
   vpp::row(src.p0, src.step, 2)[3] = 80;
   Image<uint8_t> mask(2, 2);
-  maxShiftedByLuma_8uP3(&src, 2, 1, &dst, &mask);
+  EXPECT_EQ(maxShiftedByLuma_8uP3(&src, 2, 1, &dst, &mask), vpp::kOk);
   // every luma 100 > 90 except the 80 at window (1, 1)
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 2; ++x) {
@@ -149,10 +149,10 @@ TEST(SortedInsertion, KeepsTheSmallestInOrder) {
     const int16_t init[3] = {1, 3, 5};
     for (int i = 0; i < 3; ++i) {
       list[i].allocate(2, 1);
-      setImage_16s(init[i], &list[i]);
+      EXPECT_EQ(setImage_16s(init[i], &list[i]), vpp::kOk);
     }
     Image<int16_t> x(2, 1);
-    setImage_16s(c.x, &x);
+    EXPECT_EQ(setImage_16s(c.x, &x), vpp::kOk);
     Image<uint8_t> mask(2, 1);
     EXPECT_EQ(insertSorted_16s(&x, list, 3, &mask), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(list[i].at(1, 0), c.expect[i]) << "x=" << c.x << " i=" << i;
@@ -170,7 +170,7 @@ TEST(SortedInsertion, TiesGoAfterEqualEntries) {
   list[0].at(0, 0) = 4;
   list[1].at(0, 0) = 200;
   x.at(0, 0) = 4;
-  insertSorted_8u(&x, list, 2, &mask);
+  EXPECT_EQ(insertSorted_8u(&x, list, 2, &mask), vpp::kOk);
   EXPECT_EQ(list[0].at(0, 0), 4);
   EXPECT_EQ(list[1].at(0, 0), 4);
   EXPECT_EQ(mask.at(0, 0), 0);  // the last comparison (against list[0]) is strict
@@ -181,8 +181,8 @@ TEST(Blend, WeightedMeanRoundedToEven) {
   Image<uint8_t> wa(3, 1), wb(3, 1);
   Image<float> scratch(4, 2);
   const uint8_t av[3] = {200, 10, 255}, bv[3] = {100, 20, 0};
-  setPlanar_8u(av, &a);
-  setPlanar_8u(bv, &b);
+  EXPECT_EQ(setPlanar_8u(av, &a), vpp::kOk);
+  EXPECT_EQ(setPlanar_8u(bv, &b), vpp::kOk);
   const uint8_t was[3] = {255, 128, 0}, wbs[3] = {0, 127, 255};
   for (int x = 0; x < 3; ++x) {
     wa.at(x, 0) = was[x];
@@ -200,7 +200,7 @@ TEST(Blend, WeightedMeanRoundedToEven) {
 TEST(Borders, CopyBorderRestoresTheFrameOnly) {
   Image<int16_t> src(7, 6), dst(7, 6);
   fillPattern(src);
-  setImage_16s(-1, &dst);
+  EXPECT_EQ(setImage_16s(-1, &dst), vpp::kOk);
   EXPECT_EQ(copyBorder_16s(&src, &dst, 2, 1), 0);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 7; ++x) {
@@ -251,7 +251,7 @@ TEST(Borders, ReplicateRepeatsTheNearestInteriorPixel) {
 TEST(Crop, CopiesTheRectangleToTheOrigin) {
   Image<int16_t> src(8, 8), dst(4, 4);
   fillPattern(src);
-  setImage_16s(0, &dst);
+  EXPECT_EQ(setImage_16s(0, &dst), vpp::kOk);
   const Rect r{3, 2, 2, 3};
   EXPECT_EQ(cropImage_16s(&src, &r, &dst), 0);
   EXPECT_EQ(dst.at(0, 0), 23);

@@ -38,7 +38,7 @@ inline Image<float> randomPlane(int w, int h, uint32_t seed, float lo = 0.0f, fl
 inline Image<float> sharpPhoto(int w = 0, int h = 0) { return wzt::photo32f(w, h, 1.0f / 255.0f); }
 inline Image<float> blurredPhoto(int w = 0, int h = 0) {
   Image<float> img = sharpPhoto(w, h);
-  gauss7_32f(img, 1.0f, 1.0f);
+  EXPECT_EQ(gauss7_32f(img, 1.0f, 1.0f), 1);
   return img;
 }
 
@@ -111,7 +111,7 @@ HostFrame<T> photoFrame(bool blurred, int w = 0, int h = 0, int pad = 12) {
     Image<float> plane(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) plane.at(x, y) = pic.rowPtr(y % pic.height)[3 * (x % pic.width) + c];
-    if (blurred) gauss7_32f(plane, 1.0f, 1.0f);
+    if (blurred) EXPECT_EQ(gauss7_32f(plane, 1.0f, 1.0f), 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) f.at(x, y, c + 1) = T(std::lround(plane.at(x, y)) * unit);
   }

@@ -96,7 +96,7 @@ void referenceC1(Interleaved<T>& f, int channel, double sharp, double details, d
   e.offset = float(sharp);
   e.gain = float(crisp);
   Image<float> out;
-  e.process(planes[0], out);
+  EXPECT_EQ(e.process(planes[0], out), 1);
   for (int y = 0; y < f.h; ++y)
     for (int x = 0; x < f.w; ++x) {
       float v = out.at(x + 8, y + 8) * (is8 ? 255.0f : 32768.0f);
@@ -146,7 +146,7 @@ TEST(EdgeFrontEndC1, IdentitySettingsLeaveTheFrameUnchanged) {
     for (int x = 0; x < 90; ++x) f16.at(x, 5, 1) = uint16_t(x < 45 ? 0 : 32768);
     const HostFrame<uint16_t> o16 = f16;
     for (int ch = 1; ch <= 3; ++ch)
-      enhanceEdges_C1(1, f16.ptr() + ch, 4, f16.rowBytes, 90, 70, c.sharp, 1e-5, c.radius, c.radius, c.crisp);
+      EXPECT_EQ(enhanceEdges_C1(1, f16.ptr() + ch, 4, f16.rowBytes, 90, 70, c.sharp, 1e-5, c.radius, c.radius, c.crisp), 1);
     EXPECT_TRUE(f16 == o16) << c.sharp << " " << c.radius;
   }
 }
@@ -156,11 +156,11 @@ TEST(EdgeFrontEndC1, IdentitySettingsLeaveTheFrameUnchanged) {
 TEST(EdgeFrontEndC1, DetailsAreRaisedToTheFloor) {
   const HostFrame<uint8_t> blurred = photoFrame<uint8_t>(true, 120, 80);
   HostFrame<uint8_t> floor = blurred;
-  enhanceEdges_C1(0, floor.ptr() + 2, 4, floor.rowBytes, 120, 80, 1.5, 1e-5, 1.25, 1.25, 3.0);
+  EXPECT_EQ(enhanceEdges_C1(0, floor.ptr() + 2, 4, floor.rowBytes, 120, 80, 1.5, 1e-5, 1.25, 1.25, 3.0), 1);
   EXPECT_FALSE(floor == blurred);
   for (const double details : {0.0, -2.0, 5e-6}) {
     HostFrame<uint8_t> f = blurred;
-    enhanceEdges_C1(0, f.ptr() + 2, 4, f.rowBytes, 120, 80, 1.5, details, 1.25, 1.25, 3.0);
+    EXPECT_EQ(enhanceEdges_C1(0, f.ptr() + 2, 4, f.rowBytes, 120, 80, 1.5, details, 1.25, 1.25, 3.0), 1);
     EXPECT_TRUE(f == floor) << details;
   }
 }
@@ -171,7 +171,7 @@ TEST(EdgeFrontEndC1, ResultsAreBoundedToTheSampleRange) {
   HostFrame<uint16_t> f(64, 32, 0);
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) f.at(x, y, 1) = uint16_t(x < 32 ? 2000 : 30000);
-  enhanceEdges_C1(1, f.ptr() + 1, 4, f.rowBytes, 64, 32, 4.0, 1e-5, 2.0, 2.0, 16.0);
+  EXPECT_EQ(enhanceEdges_C1(1, f.ptr() + 1, 4, f.rowBytes, 64, 32, 4.0, 1e-5, 2.0, 2.0, 16.0), 1);
   int lo = 65535, hi = 0;
   for (int x = 0; x < 64; ++x) {
     lo = std::min<int>(lo, f.at(x, 16, 1));
@@ -189,14 +189,14 @@ TEST(EdgeFrontEndC1, DefaultsSharpenABlurredPhotograph) {
     const HostFrame<uint8_t> sharp = photoFrame<uint8_t>(false);
     HostFrame<uint8_t> f = photoFrame<uint8_t>(true);
     const double before = edt::psnrFrame(f, sharp, 8, 255);
-    for (int c = 1; c <= 3; ++c) enhanceEdges_C1(0, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(enhanceEdges_C1(0, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
     EXPECT_GT(edt::psnrFrame(f, sharp, 8, 255), before + 0.5);
   }
   {
     const HostFrame<uint16_t> sharp = photoFrame<uint16_t>(false);
     HostFrame<uint16_t> f = photoFrame<uint16_t>(true);
     const double before = edt::psnrFrame(f, sharp, 8, 32768);
-    for (int c = 1; c <= 3; ++c) enhanceEdges_C1(1, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(enhanceEdges_C1(1, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
     EXPECT_GT(edt::psnrFrame(f, sharp, 8, 32768), before + 0.5);
   }
 }
@@ -210,7 +210,7 @@ void referenceAYCbCr(HostFrame<T>& f, const Settings& s) {
   auto p = planesOf<T>(f.w, f.h, 8, 3, scale, [&](int x, int y, int k) { return f.at(x, y, k + 1); });
   EdgeMapParams params;
   fillRecord(params, s);
-  edgeMap(params, p[0], p[1], p[2]);
+  EXPECT_EQ(edgeMap(params, p[0], p[1], p[2]), 1);
   const float back = 1.0f / scale;
   for (int k = 0; k < 3; ++k)
     for (int y = 0; y < f.h; ++y)
@@ -224,7 +224,7 @@ void referenceAYCbCr(HostFrame<T>& f, const Settings& s) {
 template <class T>
 void expectAYCbCrMatchesReference(const Settings& s) {
   HostFrame<T> f = photoFrame<T>(true, 123, 77, 10);
-  argb2AyCbCr(sizeof(T) - 1, f.ptr(), f.rowBytes, f.w, f.h);
+  EXPECT_EQ(argb2AyCbCr(sizeof(T) - 1, f.ptr(), f.rowBytes, f.w, f.h), 1);
   HostFrame<T> ref = f;
   ASSERT_EQ(callAYCbCr(f, s), 1);
   referenceAYCbCr(ref, s);
@@ -296,11 +296,11 @@ TEST(EdgeFrontEndAYCbCr, OneThreadEqualsManyThreads) {
 TEST(EdgeFrontEndAYCbCr, DefaultsSharpenABlurredPhotograph) {
   const HostFrame<uint8_t> sharp = photoFrame<uint8_t>(false);
   HostFrame<uint8_t> plain = photoFrame<uint8_t>(true), f = plain;
-  argb2AyCbCr(0, plain.ptr(), plain.rowBytes, plain.w, plain.h);
-  ayCbCr2Argb(0, plain.ptr(), plain.rowBytes, plain.w, plain.h);
-  argb2AyCbCr(0, f.ptr(), f.rowBytes, f.w, f.h);
+  EXPECT_EQ(argb2AyCbCr(0, plain.ptr(), plain.rowBytes, plain.w, plain.h), 1);
+  EXPECT_EQ(ayCbCr2Argb(0, plain.ptr(), plain.rowBytes, plain.w, plain.h), 1);
+  EXPECT_EQ(argb2AyCbCr(0, f.ptr(), f.rowBytes, f.w, f.h), 1);
   ASSERT_EQ(callAYCbCr(f, kBleedDefaults), 1);
-  ayCbCr2Argb(0, f.ptr(), f.rowBytes, f.w, f.h);
+  EXPECT_EQ(ayCbCr2Argb(0, f.ptr(), f.rowBytes, f.w, f.h), 1);
   EXPECT_GT(edt::psnrFrame(f, sharp, 8, 255), edt::psnrFrame(plain, sharp, 8, 255) + 0.5);
 }
 
@@ -381,7 +381,7 @@ void referenceVariant(Interleaved<T>& f, int margin, float scale, float back, fl
   }
   EdgeMapParams params;
   fillRecord(params, s);
-  edgeMap(params, p[0], p[1], p[2]);
+  EXPECT_EQ(edgeMap(params, p[0], p[1], p[2]), 1);
   auto out = [&](float v) {
     v = v * back;
     v = std::max(lo, std::min(hi, v));
@@ -441,10 +441,10 @@ TEST(EdgeFrontEndVariants, SignedSamplesRoundTripAndStayBounded) {
   Interleaved<int16_t> f(64, 40, 3, 0, 8, -32768, 32767);
   const std::vector<int16_t> before = f.data;
   const Settings& i = kIdentity;
-  enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, i.sharp, i.details, i.radiusX, i.radiusY, i.crisp,
-                      i.prefilterX, i.prefilterY, 0, 0, i.bleedRadiusX, i.bleedRadiusY, i.bleedThreshold, 0);
+  EXPECT_EQ(enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, i.sharp, i.details, i.radiusX, i.radiusY, i.crisp,
+                      i.prefilterX, i.prefilterY, 0, 0, i.bleedRadiusX, i.bleedRadiusY, i.bleedThreshold, 0), 1);
   for (size_t k = 0; k < before.size(); ++k) ASSERT_EQ(f.data[k], std::max<int16_t>(before[k], -32767)) << k;
-  enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, 3.0, 1e-4, 1.5, 1.5, 10.0, 0, 0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, 3.0, 1e-4, 1.5, 1.5, 10.0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
   EXPECT_EQ(*std::min_element(f.data.begin(), f.data.end()), -32767);
   EXPECT_EQ(*std::max_element(f.data.begin(), f.data.end()), 32767);
 }

@@ -19,7 +19,7 @@ void bleedStepByStep(const float set[3], const Image<float>& y, const Image<floa
                      Image<float>& oCb, Image<float>& oCr) {
   const int w = y.width, h = y.height;
   Image<float> S = clone(y);
-  gauss7_32f(S, set[0], set[1]);
+  EXPECT_EQ(gauss7_32f(S, set[0], set[1]), 1);
   Image<float> T(w, h);
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) T.at(i, j) = std::fabs(S.at(i, j) - y.at(i, j));
@@ -91,7 +91,7 @@ TEST(FixColorBleed, EqualsTheStepByStepPassesOnAPhotograph) {
   for (const float threshold : {0.0128f, 0.003f}) {
     const float set[3] = {2.0f, 2.0f, threshold};
     Image<float> oCb, oCr, rCb, rCr;
-    fixColorBleed_32f(set, y, p.cb, p.cr, oCb, oCr);
+    EXPECT_EQ(fixColorBleed_32f(set, y, p.cb, p.cr, oCb, oCr), 1);
     bleedStepByStep(set, y, p.cb, p.cr, rCb, rCr);
     EXPECT_EQ(firstDifference(oCb, rCb), -1) << threshold;
     EXPECT_EQ(firstDifference(oCr, rCr), -1) << threshold;
@@ -105,7 +105,7 @@ TEST(FixColorBleed, WindowRadiusRoundsAndStaysInside) {
   const Planes p(40, 40, 9, 2);
   const float set[3] = {5.6f, 0.5f, 0.0f};
   Image<float> oCb, oCr;
-  fixColorBleed_32f(set, p.y, p.cb, p.cr, oCb, oCr);
+  EXPECT_EQ(fixColorBleed_32f(set, p.y, p.cb, p.cr, oCb, oCr), 1);
   bool changed5 = false;
   for (int j = 0; j < 40; ++j) {
     for (const int i : {0, 4, 35, 39}) EXPECT_EQ(oCb.at(i, j), p.cb.at(i, j)) << i << "," << j;
@@ -129,7 +129,7 @@ TEST(FixColorBleed, WithoutWindowOrEdgesTheChromaStays) {
     for (int i = 0; i < 50; ++i) ramp.at(i, j) = 0.01f * float(i + j);
   const float set[3] = {2.0f, 2.0f, 0.01f};
   Image<float> oCb, oCr;
-  fixColorBleed_32f(set, ramp, p.cb, p.cr, oCb, oCr);
+  EXPECT_EQ(fixColorBleed_32f(set, ramp, p.cb, p.cr, oCb, oCr), 1);
   EXPECT_EQ(firstDifference(oCb, p.cb), -1);
   EXPECT_EQ(firstDifference(oCr, p.cr), -1);
 }
@@ -138,7 +138,7 @@ TEST(FixColorBleed, OutputsMayBeTheInputsAndSizesMustAgree) {
   const Planes p(70, 45, 12);
   const float set[3] = {2.0f, 2.0f, 0.01f};
   Image<float> oCb, oCr;
-  fixColorBleed_32f(set, p.y, p.cb, p.cr, oCb, oCr);
+  EXPECT_EQ(fixColorBleed_32f(set, p.y, p.cb, p.cr, oCb, oCr), 1);
   Image<float> cb = clone(p.cb), cr = clone(p.cr);
   EXPECT_EQ(fixColorBleed_32f(set, p.y, cb, cr, cb, cr), 1);
   EXPECT_EQ(firstDifference(cb, oCb), -1);
@@ -186,7 +186,7 @@ TEST(FixColorBleed, RealignsChromaShiftedAgainstLuma) {
   ASSERT_EQ(before, ShiftedEdges::kShift * (ShiftedEdges::kW + ShiftedEdges::kH - 28));
   const float set[3] = {4.0f, 4.0f, 0.01f};
   Image<float> oCb, oCr;
-  fixColorBleed_32f(set, e.y, e.cb, e.cr, oCb, oCr);
+  EXPECT_EQ(fixColorBleed_32f(set, e.y, e.cb, e.cr, oCb, oCr), 1);
   EXPECT_LE(e.misaligned(oCb, oCr, 7), before / 100);
 }
 
@@ -230,17 +230,17 @@ TEST(EdgeMap, ComposesItsFourSteps) {
   luma.eps = 8e-6f;
   luma.gain = 1.6f;
   luma.offset = 1.2f;
-  luma.process(p.y, y);
+  EXPECT_EQ(luma.process(p.y, y), 1);
   Image<float> chroma[2] = {clone(p.cb), clone(p.cr)};
   for (auto& c : chroma) {
-    gauss7_32f(c, 0.75f, 1.5f);
+    EXPECT_EQ(gauss7_32f(c, 0.75f, 1.5f), 1);
     const Image<float> old = clone(c);
     for (int j = 0; j < c.height; ++j)
       for (int i = 0; i < c.width; ++i) c.at(i, j) = old.at(std::clamp(i + 2, 0, 119), std::clamp(j - 1, 0, 69));
   }
   const float set[3] = {2.0f, 1.0f, 0.0128f};
   Image<float> cb, cr;
-  fixColorBleed_32f(set, y, chroma[0], chroma[1], cb, cr);
+  EXPECT_EQ(fixColorBleed_32f(set, y, chroma[0], chroma[1], cb, cr), 1);
 
   ASSERT_EQ(edgeMap(params, p.y, p.cb, p.cr), 1);
   EXPECT_EQ(firstDifference(p.y, y), -1);
@@ -261,7 +261,7 @@ TEST(EdgeMap, StepsRunOnlyPastTheirSwitches) {
     params.bleedRadiusX = params.bleedRadiusY = 0.3f;
     adjust(params);
     Planes q(60, 50, 31);
-    edgeMap(params, q.y, q.cb, q.cr);
+    EXPECT_EQ(edgeMap(params, q.y, q.cb, q.cr), 1);
     return std::array<bool, 3>{firstDifference(q.y, p.y) == -1, firstDifference(q.cb, p.cb) == -1,
                                firstDifference(q.cr, p.cr) == -1};
   };
@@ -288,7 +288,7 @@ TEST(EdgeMap, ShiftIsClampedAndWrittenBack) {
   chromaStepsOff(params);
   params.shiftX = 12;
   params.shiftY = -9;
-  edgeMap(params, p.y, p.cb, p.cr);
+  EXPECT_EQ(edgeMap(params, p.y, p.cb, p.cr), 1);
   EXPECT_EQ(params.shiftX, 7);
   EXPECT_EQ(params.shiftY, -7);
   for (int j = 0; j < 20; ++j)
@@ -301,7 +301,7 @@ TEST(EdgeMap, DefaultRecordGivesTheLumaBackUpToRounding) {
   const Image<float> y = clone(p.y);
   EdgeMapParams params;
   chromaStepsOff(params);
-  edgeMap(params, p.y, p.cb, p.cr);
+  EXPECT_EQ(edgeMap(params, p.y, p.cb, p.cr), 1);
   EXPECT_EQ(params.workWidth, 64);  // the luma step ran
   for (int j = 0; j < 64; ++j)
     for (int i = 0; i < 64; ++i) ASSERT_NEAR(p.y.at(i, j), y.at(i, j), 1.2e-7f);

@@ -154,8 +154,8 @@ TEST(EnhEdge, OneThreadEqualsManyThreads) {
   const Image<float> src = edt::blurredPhoto(613, 411);
   const Settings s{1.25f, 1.25f, 1e-4f, 3.75f, 1000.0f, 1.25f};
   Image<float> one, many;
-  edt::withThreads(1, [&] { Sharpener(s).process(src, one); });
-  edt::withThreads(8, [&] { Sharpener(s).process(src, many); });
+  edt::withThreads(1, [&] { EXPECT_EQ(Sharpener(s).process(src, one), 1); });
+  edt::withThreads(8, [&] { EXPECT_EQ(Sharpener(s).process(src, many), 1); });
   EXPECT_EQ(firstDifference(one, many), -1);
 }
 
@@ -164,16 +164,16 @@ TEST(EnhEdge, InPlaceEqualsSeparateOutput) {
   const Settings s{1.25f, 1.25f, 1e-4f, 3.75f, 1000.0f, 1.25f};
   Sharpener a(s), b(s);
   Image<float> out, inPlace = clone(src);
-  a.process(src, out);
-  b.process(inPlace, inPlace);
+  EXPECT_EQ(a.process(src, out), 1);
+  EXPECT_EQ(b.process(inPlace, inPlace), 1);
   EXPECT_EQ(firstDifference(out, inPlace), -1);
   EXPECT_EQ(firstDifference(a.ratio, b.ratio), -1);
   // A kept layer given back as the source is read before it is rewritten.
   Image<float> again;
   const Image<float> detail = clone(a.detail);
-  b.process(b.detail, again);
+  EXPECT_EQ(b.process(b.detail, again), 1);
   Image<float> expected;
-  Sharpener(s).process(detail, expected);
+  EXPECT_EQ(Sharpener(s).process(detail, expected), 1);
   EXPECT_EQ(firstDifference(again, expected), -1);
 }
 
@@ -186,7 +186,7 @@ TEST(EnhEdge, NoBaseBlurReproducesTheInputExactly) {
     e.gain = 50.0f;
     e.offset = 3.0f;
     Image<float> out;
-    e.process(src, out);
+    EXPECT_EQ(e.process(src, out), 1);
     EXPECT_EQ(firstDifference(out, src), -1) << sigma;
     EXPECT_EQ(firstDifference(e.detail, wzt::filled(64, 48, 0.0f)), -1) << sigma;
   }
@@ -199,7 +199,7 @@ TEST(EnhEdge, PlainSettingsReproduceTheInput) {
     const Image<float> src = edt::randomPlane(w, h, uint32_t(w + h));
     EnhEdge e(1.5f, 1.5f, 0.01f, 1.0, 1.0);
     Image<float> out;
-    e.process(src, out);
+    EXPECT_EQ(e.process(src, out), 1);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const bool frame = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
@@ -219,7 +219,7 @@ TEST(EnhEdge, LocalMaximumGetsThePlainFactor) {
   e.gain = 40.0f;
   e.offset = 1.5f;
   Image<float> out;
-  e.process(src, out);
+  EXPECT_EQ(e.process(src, out), 1);
   EXPECT_EQ(e.ratio.at(10, 10), 0.0f);
   EXPECT_EQ(out.at(10, 10), 1.5f * e.detail.at(10, 10) + e.base.at(10, 10));
 }
@@ -236,7 +236,7 @@ TEST(EnhEdge, NonPositiveEpsKeepsFlatRegionsDefined) {
     e.gain = 4.0f;
     e.offset = 1.2f;
     Image<float> out;
-    e.process(src, out);
+    EXPECT_EQ(e.process(src, out), 1);
     EXPECT_TRUE(edt::allFinite(out)) << eps;
     EXPECT_TRUE(edt::allFinite(e.ratio)) << eps;
     for (const int y : {5, 35}) {
@@ -248,7 +248,7 @@ TEST(EnhEdge, NonPositiveEpsKeepsFlatRegionsDefined) {
     f.gain = 4.0f;
     f.offset = 1.2f;
     Image<float> ref;
-    f.process(src, ref);
+    EXPECT_EQ(f.process(src, ref), 1);
     EXPECT_EQ(firstDifference(out, ref), -1) << eps;
   }
 }
@@ -264,7 +264,7 @@ TEST(EnhEdge, EveryOutputAndLayerSampleIsWritten) {
   e.base = wzt::filled(37, 29, kNaN);
   e.detail = wzt::filled(37, 29, kNaN);
   e.ratio = wzt::filled(37, 29, kNaN);
-  e.process(src, out);
+  EXPECT_EQ(e.process(src, out), 1);
   EXPECT_TRUE(edt::allFinite(out));
   EXPECT_TRUE(edt::allFinite(e.base));
   EXPECT_TRUE(edt::allFinite(e.detail));
@@ -285,22 +285,22 @@ TEST(EnhEdge, EmptySourceGivesEmptyOutput) {
 TEST(EnhEdge, ScaleFactorsSelectTheWorkingSize) {
   const Image<float> src = edt::randomPlane(100, 50, 5);
   Image<float> plain;
-  EnhEdge(1.25f, 1.25f, 1e-4f, 1.0, 1.0).process(src, plain);
+  EXPECT_EQ(EnhEdge(1.25f, 1.25f, 1e-4f, 1.0, 1.0).process(src, plain), 1);
   for (const double s : {1.00005, 0.99995}) {
     EnhEdge e(1.25f, 1.25f, 1e-4f, s, s);
     Image<float> out;
-    e.process(src, out);
+    EXPECT_EQ(e.process(src, out), 1);
     EXPECT_EQ(firstDifference(out, plain), -1) << s;
   }
   EnhEdge near(1.25f, 1.25f, 1e-4f, 1.0002, 1.0002);
   Image<float> resampled;
-  near.process(src, resampled);
+  EXPECT_EQ(near.process(src, resampled), 1);
   EXPECT_EQ(resampled.width, 100);
   EXPECT_NE(firstDifference(resampled, plain), -1);
 
   EnhEdge twice(1.25f, 1.25f, 1e-4f, 2.0, 2.0);
   Image<float> big;
-  twice.process(src, big);
+  EXPECT_EQ(twice.process(src, big), 1);
   EXPECT_EQ(big.width, 200);
   EXPECT_EQ(big.height, 100);
   EXPECT_EQ(twice.workWidth, 200);
@@ -309,7 +309,7 @@ TEST(EnhEdge, ScaleFactorsSelectTheWorkingSize) {
   Image<float> W(200, 100);
   vpp::resizeCubic<float>(src.data, src.step, {100, 50}, W.data, W.step, {200, 100}, 2.0, 2.0);
   Image<float> direct;
-  EnhEdge(1.25f, 1.25f, 1e-4f, 1.0, 1.0).process(W, direct);
+  EXPECT_EQ(EnhEdge(1.25f, 1.25f, 1e-4f, 1.0, 1.0).process(W, direct), 1);
   EXPECT_EQ(firstDifference(big, direct), -1);
 
   for (const double s : {0.0, -1.0, 0.001, std::nan("")}) {
@@ -328,13 +328,13 @@ TEST(EnhEdge, CombineRebuildsTheOutputFromTheLayers) {
 
   const Image<float> src = edt::blurredPhoto(120, 90);
   e.gain = 2.0f;
-  e.process(src, out);
+  EXPECT_EQ(e.process(src, out), 1);
   e.gain = 6.0f;
   e.limit = 2.5f;
   e.offset = 1.3f;
   Image<float> again, direct;
-  e.combine(again);
-  Sharpener({1.25f, 1.25f, 1e-4f, 6.0f, 2.5f, 1.3f}).process(src, direct);
+  EXPECT_EQ(e.combine(again), 1);
+  EXPECT_EQ(Sharpener({1.25f, 1.25f, 1e-4f, 6.0f, 2.5f, 1.3f}).process(src, direct), 1);
   EXPECT_EQ(firstDifference(again, direct), -1);
 }
 
@@ -352,7 +352,7 @@ TEST(EnhEdge, SharpensABlurredPhotographWithoutRinging) {
     e.gain = c.gain;
     e.offset = c.offset;
     Image<float> out;
-    e.process(blurred, out);
+    EXPECT_EQ(e.process(blurred, out), 1);
     const double after = edt::psnr(out, sharp, 8);
     EXPECT_GT(after, before + 0.5) << c.gain;
 
@@ -368,7 +368,7 @@ TEST(EnhEdge, SharpensABlurredPhotographWithoutRinging) {
 
   Sharpener bounded({1.25f, 1.25f, 1e-4f, 40.0f, 0.75f, 1.0f});
   Image<float> out;
-  bounded.process(blurred, out);
+  EXPECT_EQ(bounded.process(blurred, out), 1);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const float d = bounded.detail.at(x, y);

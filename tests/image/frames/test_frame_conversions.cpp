@@ -230,9 +230,9 @@ TEST(Readers, RejectUnusableFramesAndScratch) {
   PlanarImage<float> fl(4, 4);
   Image<uint8_t> t8;
   const uint8_t sentinel[3] = {250, 251, 252};
-  setPlanar_8u(sentinel, &dst);
-  setImage_8u(250, &y);
-  setImage_16s(-7, &y16);
+  EXPECT_EQ(setPlanar_8u(sentinel, &dst), vpp::kOk);
+  EXPECT_EQ(setImage_8u(250, &y), vpp::kOk);
+  EXPECT_EQ(setImage_16s(-7, &y16), vpp::kOk);
   const uint8_t* d = f.data.data();
   const int rb = f.rowBytes();
   EXPECT_EQ(argbToLumaTile_8u(nullptr, rb, 10, 10, 0, 0, &y), 0);
@@ -469,7 +469,7 @@ TEST(PackedBuffers, SixteenBitRgbToYuvPlanesAndBack) {
       Image<uint16_t, 3> one(1, 1);
       for (int c = 0; c < 3; ++c) one.rowPtr(0)[c] = uint16_t(std::max<short>(0, rgb[size_t(y) * rowSamples + 3 * sx + c]));
       PlanarImage<int16_t> want;
-      rgb2Yuv_16u_C3P3(&one, &want, Rect{0, 0, 1, 1});
+      EXPECT_EQ(rgb2Yuv_16u_C3P3(&one, &want, Rect{0, 0, 1, 1}), 1);
       ASSERT_EQ(planarPx(yuv, x, y), planarPx(want, 0, 0)) << x << "," << y;
     }
   for (int convert : {0, 1}) {
@@ -477,9 +477,9 @@ TEST(PackedBuffers, SixteenBitRgbToYuvPlanesAndBack) {
     yuvPlanarToRgb_16s(&yuv, out.data(), w, h, convert);
     Image<int16_t, 3> want;
     if (convert)
-      yuv2Rgb_16s_P3C3(&yuv, &want, Rect{0, 0, w + 1, h});
+      EXPECT_EQ(yuv2Rgb_16s_P3C3(&yuv, &want, Rect{0, 0, w + 1, h}), 1);
     else
-      copyPlanarToC3_16s(&yuv, &want);
+      EXPECT_EQ(copyPlanarToC3_16s(&yuv, &want), vpp::kOk);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < 3 * w; ++x) ASSERT_EQ(out[size_t(y) * 3 * w + x], want.rowPtr(y)[x]);
   }

@@ -284,9 +284,9 @@ TEST(PackedWriters, SixteenBitPhasesIntoRgbRows) {
     for (int k = 0; k < 4; ++k) {
       Image<int16_t, 3> want;
       if (convert)
-        yuv2Rgb_16s_P3C3(&p[k], &want, Rect{0, 0, 3, 2});
+        EXPECT_EQ(yuv2Rgb_16s_P3C3(&p[k], &want, Rect{0, 0, 3, 2}), 1);
       else
-        copyPlanarToC3_16s(&p[k], &want);
+        EXPECT_EQ(copyPlanarToC3_16s(&p[k], &want), vpp::kOk);
       for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 3; ++i) {
           const int X = 2 * i + px(k), Y = 2 * j + py(k);

@@ -76,7 +76,7 @@ TEST(TileCopy, TilePixelsRepeatTheNearestFramePixel) {
 TEST(TileCopy, LeftOverhangRepeatsTheFirstFrameColumn) {
   Frame f(12, 6);
   Tile t(8, 6);
-  copyToBlock_8uAC48uC3(t.bytes.data(), t.step, 8, 6, f.bytes.data(), f.step, f.w, f.h, -3, 0);
+  EXPECT_EQ(copyToBlock_8uAC48uC3(t.bytes.data(), t.step, 8, 6, f.bytes.data(), f.step, f.w, f.h, -3, 0), 1);
   for (int r = 0; r < 6; ++r) {
     EXPECT_TRUE(std::equal(t.at(3, r), t.at(3, r) + 3, f.at(0, r)));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::equal(t.at(i, r), t.at(i, r) + 3, t.at(3, r)));
@@ -116,10 +116,10 @@ TEST(TileCopy, TiledRoundTripRebuildsTheFrame) {
     blockIterator it;
     ASSERT_EQ(blockIterator_init(&it, c.blockW, c.blockH, c.ov, c.ov, 0, 0, src.w, src.h), 1);
     do {
-      copyToBlock_8uAC48uC3(t.bytes.data(), t.step, c.blockW, c.blockH, src.bytes.data(), src.step, src.w, src.h,
-                            it.x, it.y);
-      copyFromBlock_8uAC48uC3(dst.bytes.data(), dst.step, it.x + it.overlapX, it.y + it.overlapY, it.curW, it.curH,
-                              t.bytes.data(), t.step, it.overlapX, it.overlapY);
+      EXPECT_EQ(copyToBlock_8uAC48uC3(t.bytes.data(), t.step, c.blockW, c.blockH, src.bytes.data(), src.step, src.w, src.h,
+                            it.x, it.y), 1);
+      EXPECT_EQ(copyFromBlock_8uAC48uC3(dst.bytes.data(), dst.step, it.x + it.overlapX, it.y + it.overlapY, it.curW, it.curH,
+                              t.bytes.data(), t.step, it.overlapX, it.overlapY), 1);
     } while (blockIterator_next(&it));
     EXPECT_EQ(dst.bytes, src.bytes) << "block " << c.blockW << "x" << c.blockH << " overlap " << c.ov;
   }

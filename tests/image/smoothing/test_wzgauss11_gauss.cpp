@@ -138,14 +138,14 @@ TEST(Gauss7, SigmasAtOrBelowTheThresholdLeaveTheImage) {
   }
   // 0.4 in single precision lies above the threshold: row 0 vertically.
   Image<float> img = clone(photo);
-  gauss7_32f(img, 0.0f, 0.4f);
+  EXPECT_EQ(gauss7_32f(img, 0.0f, 0.4f), 1);
   EXPECT_EQ(firstDifference(img, floatReference(photo, photo, gaussKernelTable7[0], nullptr, 7)), -1);
 }
 
 TEST(Gauss7, SeparableResultEqualsTheDirectTwoDimensionalSum) {
   const Image<float> photo = wzt::photo32f(60, 50);
   Image<float> img = clone(photo);
-  gauss7_32f(img, 1.7f, 1.1f);
+  EXPECT_EQ(gauss7_32f(img, 1.7f, 1.1f), 1);
   const float* kx = getGaussKernel7(1.7f);
   const float* ky = getGaussKernel7(1.1f);
   for (int y = 3; y < 47; ++y)
@@ -159,7 +159,7 @@ TEST(Gauss7, SeparableResultEqualsTheDirectTwoDimensionalSum) {
 
 TEST(Gauss7, ConstantStaysWithinTheRowSumsAndSmallImagesAreNotFiltered) {
   Image<float> flat = wzt::filled<float>(20, 20, 100.0f);
-  gauss7_32f(flat, 1.5f, 1.5f);  // row 9: sum 0.9999
+  EXPECT_EQ(gauss7_32f(flat, 1.5f, 1.5f), 1);  // row 9: sum 0.9999
   const float expect = [] {
     float acc = 0.0f;
     for (int j = 0; j < 7; ++j) acc += gaussKernelTable7[9][j] * 100.0f;
@@ -295,8 +295,8 @@ TEST(GaussScratch, ResultsDoNotDependOnWhatTheScratchHeld) {
     wzt::setPlane(b, k, wzt::filled<float>(40, 30, 0.0f));
   }
   Image<float> t1 = wzt::filled<float>(40, 30, 1e30f), t2 = wzt::filled<float>(40, 30, -7.0f);
-  gaussN_32fP3(src, a, 1.5f, t1);
-  gaussN_32fP3(src, b, 1.5f, t2);
+  EXPECT_EQ(gaussN_32fP3(src, a, 1.5f, t1), 1);
+  EXPECT_EQ(gaussN_32fP3(src, b, 1.5f, t2), 1);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(firstDifference(wzt::planeCopy(a, k), wzt::planeCopy(b, k)), -1);
   const Image<float> photo = wzt::photo32f(40, 30);
   Image<float> d1(40, 30), d2(40, 30);

@@ -141,11 +141,11 @@ TEST(Gauss9, RowsOnlyCopiesIntoTheScratchFirst) {
 TEST(Gauss9, UniformRegionsKeepTheirValue) {
   for (const int v : {0, 1, 128, 254, 255}) {
     Image<uint8_t> img = wzt::filled<uint8_t>(30, 30, uint8_t(v));
-    gauss9_8u(img, 2.0f, 0.7f);
+    EXPECT_EQ(gauss9_8u(img, 2.0f, 0.7f), 1);
     EXPECT_EQ(firstDifference(img, wzt::filled<uint8_t>(30, 30, uint8_t(v))), -1) << v;
   }
   Image<int16_t> i16 = wzt::filled<int16_t>(30, 30, 32767);
-  gauss9_16s(i16, 1.3f, 1.3f);
+  EXPECT_EQ(gauss9_16s(i16, 1.3f, 1.3f), 1);
   EXPECT_EQ(firstDifference(i16, wzt::filled<int16_t>(30, 30, 32767)), -1);
 }
 
@@ -153,15 +153,15 @@ TEST(Gauss9, ScratchContentAndSizeDoNotMatter) {
   const Image<uint8_t> photo = wzt::photo8u(50, 40);
   Image<uint8_t> a = clone(photo), b = clone(photo), c = clone(photo);
   Image<uint8_t> t1 = wzt::filled<uint8_t>(50, 40, 0), t2 = wzt::filled<uint8_t>(50, 40, 255), small(5, 5);
-  gauss9_8u_tmp(a, 1.5f, 2.0f, t1);
-  gauss9_8u_tmp(b, 1.5f, 2.0f, t2);
-  gauss9_8u_tmp(c, 1.5f, 2.0f, small);
+  EXPECT_EQ(gauss9_8u_tmp(a, 1.5f, 2.0f, t1), 1);
+  EXPECT_EQ(gauss9_8u_tmp(b, 1.5f, 2.0f, t2), 1);
+  EXPECT_EQ(gauss9_8u_tmp(c, 1.5f, 2.0f, small), 1);
   EXPECT_EQ(firstDifference(a, b), -1);
   EXPECT_EQ(firstDifference(a, c), -1);
   EXPECT_GE(small.width, 50);
   // the vertical pass that copies makes the scratch the image's size
   Image<uint8_t> big(80, 80);
-  gauss9_8u_tmp(b, 1.0f, 0.2f, big);
+  EXPECT_EQ(gauss9_8u_tmp(b, 1.0f, 0.2f, big), 1);
   EXPECT_EQ(big.width, 50);
   EXPECT_EQ(big.height, 40);
 }

@@ -73,15 +73,15 @@ TEST(MedianSeparable, PhotographMatchesTheDirectComputationAndKeepsTheFrame) {
 
 TEST(MedianSeparable, PassOrderMatters) {
   Image<int16_t> a = wzt::photo16s(120, 80), b = clone(a), tmp;
-  medianSep5x5_16s(a, tmp);
-  medianSep5x5RowFirst_16s(b, tmp);
+  EXPECT_EQ(medianSep5x5_16s(a, tmp), 1);
+  EXPECT_EQ(medianSep5x5RowFirst_16s(b, tmp), 1);
   EXPECT_NE(firstDifference(a, b), -1);
 }
 
 TEST(MedianSeparable, ConstantsStayAndAnImpulseIsRemoved) {
   for (const SepCase& c : kSep8u) {
     Image<uint8_t> img = wzt::filled<uint8_t>(30, 20, 90), tmp;
-    medianSep3x3_8u(img, tmp);  // a constant stays
+    EXPECT_EQ(medianSep3x3_8u(img, tmp), 1);  // a constant stays
     EXPECT_EQ(firstDifference(img, wzt::filled<uint8_t>(30, 20, 90)), -1);
     img.at(13, 9) = 255;
     ASSERT_EQ(runSep(c, img, tmp), 1);
@@ -115,7 +115,7 @@ TEST(MedianSeparable, ImpulseOnThePhotographDoesNotSurvive) {
 TEST(MedianSeparable, ScratchOfAnotherSizeIsReplacedAndSmallImagesKeepTheirValues) {
   Image<uint8_t> img = wzt::photo8u(40, 30), tmp(3, 3);
   const Image<uint8_t> expect = separableReference(img, kSep8u[2]);
-  medianSep5x5_8u(img, tmp);
+  EXPECT_EQ(medianSep5x5_8u(img, tmp), 1);
   EXPECT_EQ(firstDifference(img, expect), -1);
   EXPECT_GE(tmp.width, 40);
   for (const int w : {1, 3, 4}) {  // nothing left inside the frame
@@ -179,11 +179,11 @@ TEST(MedianMode, SingleBrightPixelIsRemovedAndConstantsStay) {
   for (int mode = 1; mode <= 4; ++mode) {
     Image<uint8_t> img = wzt::filled<uint8_t>(21, 21, 40), tmp(21, 21);
     img.at(10, 10) = 250;
-    median_8u_tmp(img, mode, tmp);
+    EXPECT_EQ(median_8u_tmp(img, mode, tmp), 1);
     EXPECT_EQ(firstDifference(img, wzt::filled<uint8_t>(21, 21, 40)), -1) << mode;
     Image<float> f = wzt::filled<float>(21, 21, -7.0f);
     f.at(10, 10) = 3000.0f;
-    median_32f(f, mode);
+    EXPECT_EQ(median_32f(f, mode), 1);
     EXPECT_EQ(firstDifference(f, wzt::filled<float>(21, 21, -7.0f)), -1) << mode;
   }
 }
@@ -229,7 +229,7 @@ TEST(MedianMode, FloatMembersRoundTiesToEvenAndSaturateEverywhere) {
   Image<float> frame = wzt::photo32f(12, 12, 1.0f);
   frame.at(0, 0) = 2.5f;
   frame.at(11, 5) = 3.5f;
-  median_32f(frame, 4);
+  EXPECT_EQ(median_32f(frame, 4), 1);
   EXPECT_EQ(frame.at(0, 0), 2.0f);
   EXPECT_EQ(frame.at(11, 5), 4.0f);
 }
@@ -294,11 +294,11 @@ TEST(FixedGauss, HalvesRoundToTheEvenNeighbourAndConstantsStay) {
   for (const Case c : {Case{2, 0}, Case{6, 2}, Case{10, 2}}) {
     Image<uint8_t> s = wzt::filled<uint8_t>(3, 3, 0), d(3, 3);
     s.at(1, 1) = c.centre;
-    gauss3x3_8u(s, d);
+    EXPECT_EQ(gauss3x3_8u(s, d), 1);
     EXPECT_EQ(d.at(1, 1), c.expect) << int(c.centre);
   }
   Image<uint8_t> flat = wzt::filled<uint8_t>(9, 9, 201), d(9, 9);
-  gauss3x3_8u(flat, d);
+  EXPECT_EQ(gauss3x3_8u(flat, d), 1);
   for (int y = 1; y < 8; ++y)
     for (int x = 1; x < 8; ++x) ASSERT_EQ(d.at(x, y), 201);
 }
@@ -324,7 +324,8 @@ Image<int16_t> enhanceReference(const Image<int16_t>& in, const float sig[2], fl
   float f = strong - weak;
   if (f < 0) f = 0;
   Image<int16_t> B = clone(in);
-  gauss9_16s(B, sig[0], sig[1]);
+  // Sigmas at or below 0.4 leave the blur a copy, and the filter answers 0.
+  EXPECT_EQ(gauss9_16s(B, sig[0], sig[1]), gaussSigmaFilters(sig[0]) || gaussSigmaFilters(sig[1]) ? 1 : 0);
   Image<int16_t> D(w, h), T(w, h), F(w, h), I(w, h), out(w, h);
   const int m1 = int16_t(uint16_t(int(256.0f * weak) & 0xFFFF)), m2 = int16_t(uint16_t(int(8.0f * f) & 0xFFFF));
   const double t = double(f * thr);
@@ -366,7 +367,7 @@ TEST(EnhanceDetail, MatchesTheChainOfSaturatingImageOperations) {
                        Case{2.0f, 2.0f, 60.0f, 1.0f, 30.0f}}) {
     const float sig[2] = {c.sx, c.sy};
     Image<int16_t> img = clone(photo);
-    enhanceDetail_16s(img, sig, c.strong, c.thr, c.weak);
+    EXPECT_EQ(enhanceDetail_16s(img, sig, c.strong, c.thr, c.weak), 1);
     EXPECT_EQ(firstDifference(img, enhanceReference(photo, sig, c.strong, c.thr, c.weak)), -1)
         << c.sx << " " << c.strong << " " << c.thr << " " << c.weak;
   }
@@ -380,7 +381,7 @@ TEST(EnhanceDetail, SmallDetailGetsTheWeakGainLargeTheStrongOne) {
     for (int x = 20; x < 40; ++x) img.at(x, y) = 14000;
   const Image<int16_t> before = clone(img);
   const float sig[2] = {1.0f, 1.0f};
-  enhanceDetail_16s(img, sig, 3.0f, 50.0f, 1.0f);
+  EXPECT_EQ(enhanceDetail_16s(img, sig, 3.0f, 50.0f, 1.0f), 1);
   EXPECT_EQ(img.at(5, 20), 10000);
   EXPECT_EQ(img.at(35, 20), 14000);
   EXPECT_LT(img.at(19, 20), before.at(19, 20));  // overshoot on both sides of the step

@@ -179,13 +179,13 @@ TYPED_TEST(Frame2XTyped, SharpensOnlyAboveOnePointZeroFive) {
     rig.params.sharpEdge = sharpEdge;
     EXPECT_EQ(rig.frame->computeFrame(), 0);
     Image<T> out(2 * W, 2 * H);
-    copyImage<T>(&rig.frame->planes[0], &out);
+    EXPECT_EQ(copyImage<T>(&rig.frame->planes[0], &out), vpp::kOk);
     return out;
   };
   const Image<T> plain = luma(1.0f), gate = luma(1.05f), sharp = luma(1.1f);
   EXPECT_TRUE(equalPlanes(gate, plain, 2 * W, 2 * H));
   Image<T> expected(2 * W, 2 * H);
-  copyImage<T>(&plain, &expected);
+  EXPECT_EQ(copyImage<T>(&plain, &expected), vpp::kOk);
   sharpenEnlargedLuma(expected, 1.1f);
   EXPECT_TRUE(equalPlanes(sharp, expected, 2 * W, 2 * H));
   EXPECT_FALSE(equalPlanes(sharp, plain, 2 * W, 2 * H));
@@ -290,7 +290,7 @@ TEST(Frame2X, AMissingNeighbourMakesTheLumaSpatialOnly) {
     for (int x = 0; x < 96; ++x) missing.input(0).planes[0].at(x, y) = uint8_t((x * y) & 255);
   missing.input(0).time = TIME_NONE;
   spatial.params.temporal = 0.0f;
-  copyImage<uint8_t>(&spatial.input(3).planes[0], &spatial.input(0).planes[0]);
+  EXPECT_EQ(copyImage<uint8_t>(&spatial.input(3).planes[0], &spatial.input(0).planes[0]), vpp::kOk);
   ASSERT_EQ(missing.frame->computeFrame(), 0);
   ASSERT_EQ(spatial.frame->computeFrame(), 0);
   EXPECT_TRUE(equalPlanes(missing.frame->planes[0], spatial.frame->planes[0], 192, 128));

@@ -51,12 +51,12 @@ void curveRow(const int16_t* __restrict key, const int16_t* __restrict offset, i
 }
 
 template <class T>
-bool covers(const Image<T>& img, int x, int y, int w, int h) {
+[[nodiscard]] bool covers(const Image<T>& img, int x, int y, int w, int h) {
   return x >= 0 && y >= 0 && int64_t(img.width) >= int64_t(x) + w && int64_t(img.height) >= int64_t(y) + h &&
          img.data != nullptr;
 }
 template <class T>
-bool covers(const PlanarImage<T>& img, int x, int y, int w, int h) {
+[[nodiscard]] bool covers(const PlanarImage<T>& img, int x, int y, int w, int h) {
   return x >= 0 && y >= 0 && int64_t(img.width) >= int64_t(x) + w && int64_t(img.height) >= int64_t(y) + h &&
          img.p0 != nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "image/core/assured.h"
 #include "image/core/image.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
@@ -55,98 +56,119 @@ inline Roi roiOf(Size s) { return {s.width, s.height}; }
 template <class R>
 Roi roiOf(const R& img) { return {img.width, img.height}; }
 
+// ---- steps and the map's answer ----------------------------------------------------
+//
+// A cost map answers the status of its last step, the candidate's mean or
+// copy (a window without data or a region below 1 x 1 is rejected and
+// nothing is written). The steps before it answer nothing: a rejected step
+// writes nothing and the map goes on, so a map over a small region still
+// comes out (the box and median rings have no region there), as does the
+// cost of a call whose candidate has no samples. The steps are therefore
+// void, and the last step of every map is one of the `last...` forms.
+
 // ---- arithmetic -----------------------------------------------------------------
 
 // abs(P - Q): exact for bytes; for 16-bit samples the saturated difference
 // made absolute with saturation, which is min(|P - Q|, 32767).
 template <class T>
-int absDiff(In<T> p, In<T> q, Out<T> d, Roi r) {
-  return vpp::absDiff<T>(p.p, p.step, q.p, q.step, d.p, d.step, r);
+void absDiff(In<T> p, In<T> q, Out<T> d, Roi r) {
+  vpp::absDiff<T>(p.p, p.step, q.p, q.step, d.p, d.step, r);
 }
 // mean(P, Q): sum with scale factor 1 (ties to even).
 template <class T>
-int mean(In<T> p, In<T> q, Out<T> d, Roi r) {
+[[nodiscard]] int lastMean(In<T> p, In<T> q, Out<T> d, Roi r) {
   return vpp::add<T>(p.p, p.step, q.p, q.step, d.p, d.step, r, 1);
+}
+template <class T>
+void mean(In<T> p, In<T> q, Out<T> d, Roi r) {
+  vpp::add<T>(p.p, p.step, q.p, q.step, d.p, d.step, r, 1);
 }
 // sum(P, Q): saturated.
 template <class T>
-int sum(In<T> p, In<T> q, Out<T> d, Roi r) {
-  return vpp::add<T>(p.p, p.step, q.p, q.step, d.p, d.step, r, 0);
+void sum(In<T> p, In<T> q, Out<T> d, Roi r) {
+  vpp::add<T>(p.p, p.step, q.p, q.step, d.p, d.step, r, 0);
 }
 // weigh(P, w): P * w / 64 in place, ties to even, saturated.
 template <class T>
-int weigh(Out<T> d, T w, Roi r) {
-  return vpp::mulC<T>(d.p, d.step, w, d.p, d.step, r, 6);
+void weigh(Out<T> d, T w, Roi r) {
+  vpp::mulC<T>(d.p, d.step, w, d.p, d.step, r, 6);
 }
 // addOffset(P, c): P + c in place, saturated.
 template <class T>
-int addOffset(Out<T> d, T c, Roi r) {
-  return vpp::addC<T>(d.p, d.step, c, d.p, d.step, r, 0);
+void addOffset(Out<T> d, T c, Roi r) {
+  vpp::addC<T>(d.p, d.step, c, d.p, d.step, r, 0);
 }
 template <class T>
-int copy(In<T> s, Out<T> d, Roi r) {
+[[nodiscard]] int lastCopy(In<T> s, Out<T> d, Roi r) {
   return vpp::copy<T, 1>(s.p, s.step, d.p, d.step, r);
+}
+template <class T>
+void copy(In<T> s, Out<T> d, Roi r) {
+  vpp::copy<T, 1>(s.p, s.step, d.p, d.step, r);
 }
 // cost = max(cost, v): where v > cost (strictly), cost takes v; the mask
 // holds the comparison.
 template <class T>
-int maxInto(Out<T> cost, In<T> v, Out<uint8_t> mask, Roi r) {
+void maxInto(Out<T> cost, In<T> v, Out<uint8_t> mask, Roi r) {
   vpp::compare<T>(v.p, v.step, cost.p, cost.step, mask.p, mask.step, r, vpp::Cmp::Greater);
-  return vpp::copyMasked<T, 1>(v.p, v.step, cost.p, cost.step, r, mask.p, mask.step);
+  vpp::copyMasked<T, 1>(v.p, v.step, cost.p, cost.step, r, mask.p, mask.step);
 }
 // rowMean(P, T): T = copy of P, then row y of P = mean(row y + 1 of T, row y
 // of P) for rows 0 .. h - 2; the last row keeps its value.
 template <class T>
-int rowMean(Out<T> p, Out<T> t, Roi r) {
+[[nodiscard]] int lastRowMean(Out<T> p, Out<T> t, Roi r) {
   copy<T>(p, t, r);
-  return mean<T>(In<T>{offset(t.p, t.step, 0, 1), t.step}, p, p, {r.width, r.height - 1});
+  return lastMean<T>(In<T>{offset(t.p, t.step, 0, 1), t.step}, p, p, {r.width, r.height - 1});
+}
+template <class T>
+void rowMean(Out<T> p, Out<T> t, Roi r) {
+  copy<T>(p, t, r);
+  mean<T>(In<T>{offset(t.p, t.step, 0, 1), t.step}, p, p, {r.width, r.height - 1});
 }
 
 // ---- whole-image copies and filters ----------------------------------------------
 
-inline int copyWhole(const Image<uint8_t>& src, Image<uint8_t>& dst) { return copyImage_8u(&src, &dst); }
-inline int copyWhole(const Image<int16_t>& src, Image<int16_t>& dst) { return copyImage_16s(&src, &dst); }
+inline void copyWhole(const Image<uint8_t>& src, Image<uint8_t>& dst) { sameEitherWay(copyImage_8u(&src, &dst)); }
+inline void copyWhole(const Image<int16_t>& src, Image<int16_t>& dst) { sameEitherWay(copyImage_16s(&src, &dst)); }
 
 // median(P): P into the scratch (re-allocated to P's size if need be), then
 // the 3x3 cross median of the scratch into P over the map less its ring.
 template <class T>
-int median(Image<T>& p, Image<T>& scratch, Roi map) {
+void median(Image<T>& p, Image<T>& scratch, Roi map) {
   copyWhole(p, scratch);
-  return vpp::medianCross3x3<T>(at(scratch, 1, 1).p, scratch.step, out(p, 1, 1).p, p.step,
-                                {map.width - 2, map.height - 2});
+  vpp::medianCross3x3<T>(at(scratch, 1, 1).p, scratch.step, out(p, 1, 1).p, p.step, {map.width - 2, map.height - 2});
 }
 
 // box5(P): P into the scratch, then the 5x5 box average of the scratch into
 // P over P's own size less its two-sample ring.
 template <class T>
-int box5(Image<T>& p, Image<T>& scratch) {
+void box5(Image<T>& p, Image<T>& scratch) {
   copyWhole(p, scratch);
-  return vpp::boxAverage<T, 5>(at(scratch, 2, 2).p, scratch.step, out(p, 2, 2).p, p.step,
-                               {p.width - 4, p.height - 4});
+  vpp::boxAverage<T, 5>(at(scratch, 2, 2).p, scratch.step, out(p, 2, 2).p, p.step, {p.width - 4, p.height - 4});
 }
 
 // The K x K box of src written into dst from (2, 2) over dst's own size less
 // its two-sample ring (the field maps).
 template <class T, int K>
-int boxInto(const Image<T>& src, Image<T>& dst) {
-  return vpp::boxAverage<T, K>(at(src, 2, 2).p, src.step, out(dst, 2, 2).p, dst.step,
-                               {dst.width - 4, dst.height - 4});
+void boxInto(const Image<T>& src, Image<T>& dst) {
+  vpp::boxAverage<T, K>(at(src, 2, 2).p, src.step, out(dst, 2, 2).p, dst.step, {dst.width - 4, dst.height - 4});
 }
 
 // gauss(P): the 9-tap Gaussian of sigma in both directions when `applies`.
 inline void gauss(Image<uint8_t>& p, float sigma, bool applies, Image<uint8_t>& scratch) {
-  if (applies) gauss9_8u_tmp(p, sigma, sigma, scratch);
+  if (applies) sameEitherWay(gauss9_8u_tmp(p, sigma, sigma, scratch));
 }
 // The sigma tests: widened to double against 0.8 (a float 0.8 is above it),
 // or in single precision (where it is not).
-inline bool gaussApplies(float sigma) { return static_cast<double>(sigma) > 0.8; }
-inline bool gaussAppliesSingle(float sigma) { return sigma > 0.8f; }
+[[nodiscard]] inline bool gaussApplies(float sigma) { return static_cast<double>(sigma) > 0.8; }
+[[nodiscard]] [[nodiscard]] inline bool gaussAppliesSingle(float sigma) { return sigma > 0.8f; }
 
 // Each plane of the candidate = mean of plane k of A at a and of B at b.
-inline int meanPlanes(const PlanarImage<uint8_t>& a, int ax, int ay, const PlanarImage<uint8_t>& b, int bx, int by,
-                      PlanarImage<uint8_t>& candidate, Roi r) {
+// The last step of the planar maps: the status is the last plane's.
+[[nodiscard]] inline int meanPlanes(const PlanarImage<uint8_t>& a, int ax, int ay, const PlanarImage<uint8_t>& b,
+                                    int bx, int by, PlanarImage<uint8_t>& candidate, Roi r) {
   int st = vpp::kOk;
-  for (int k = 0; k < 3; ++k) st = mean<uint8_t>(at(a, ax, ay, k), at(b, bx, by, k), out(candidate, k), r);
+  for (int k = 0; k < 3; ++k) st = lastMean<uint8_t>(at(a, ax, ay, k), at(b, bx, by, k), out(candidate, k), r);
   return st;
 }
 
@@ -159,7 +181,7 @@ inline void addChroma(Out<uint8_t> t1, Out<uint8_t> t2, uint8_t chromaWeight, Ou
   sum<uint8_t>(t1, cost, cost, r);
 }
 // The chroma term is computed only above this weight.
-inline bool chromaApplies(uint8_t chromaWeight) { return chromaWeight > 8; }
+[[nodiscard]] inline bool chromaApplies(uint8_t chromaWeight) { return chromaWeight > 8; }
 
 // d = mean(|r - a|, |r - b|) (sf 1), or their saturated sum (sf 0), the
 // second difference through tmp.

@@ -62,13 +62,13 @@
 // return scratch1 holds the cost after the median (before the box) and
 // scratch2 the weighted cost before the median.
 template <class T>
-int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
+[[nodiscard]] int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
                      int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1,
                      Image<T>& scratch2);
 inline constexpr auto pairCostTemporal_8u = &pairCostTemporal<uint8_t>;
 inline constexpr auto pairCostTemporal_16s = &pairCostTemporal<int16_t>;
 template <class T>
-int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay, int bx, int by,
+[[nodiscard]] int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay, int bx, int by,
                     Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2);
 inline constexpr auto pairCostSpatial_8u = &pairCostSpatial<uint8_t>;
 inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
@@ -81,26 +81,26 @@ inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
 // halving; weighted by lumaWeight when above 64; median through scratch2,
 // box5 through scratch1; candidate = mean(A, B) on all three planes. The
 // candidate's chroma planes serve as scratch for the chroma term.
-int quadCostTemporal_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
+[[nodiscard]] int quadCostTemporal_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
                         const PlanarImage<uint8_t>& frameB, uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry,
                         int ax, int ay, int bx, int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
                         Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
-int quadCostSpatial_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, uint8_t chromaWeight,
+[[nodiscard]] int quadCostSpatial_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, uint8_t chromaWeight,
                        uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                        PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
 // B: after the median, scratch1 keeps a copy of the cost and gauss(cost)
 // smooths it through scratch2 instead of the box.
-int quadCostTemporalB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
+[[nodiscard]] int quadCostTemporalB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
                          const PlanarImage<uint8_t>& frameB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
                          int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                          PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
-int quadCostSpatialB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, float sigma,
+[[nodiscard]] int quadCostSpatialB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, float sigma,
                         uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by,
                         Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1,
                         Image<uint8_t>& scratch2);
 // C: no pair difference (cost = mean(|ref - B|, |ref - A|)), chroma alike;
 // median and gauss through scratch, and only then the luma weight (> 64).
-int quadCostTemporalC_8u(const PlanarImage<uint8_t>& ref, Size size, float sigma, uint8_t chromaWeight,
+[[nodiscard]] int quadCostTemporalC_8u(const PlanarImage<uint8_t>& ref, Size size, float sigma, uint8_t chromaWeight,
                          uint8_t lumaWeight, int rx, int ry, const PlanarImage<uint8_t>& frameA, int ax, int ay,
                          const PlanarImage<uint8_t>& frameB, int bx, int by, Image<uint8_t>& cost,
                          PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
@@ -108,20 +108,20 @@ int quadCostTemporalC_8u(const PlanarImage<uint8_t>& ref, Size size, float sigma
 // likewise, the two planes averaged), no median, gauss through pairDiff, then
 // pairDiff = |A - B| as a second output; the candidate is the mean of valueA
 // and valueB at the pair's positions.
-int quadCostTemporalD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
+[[nodiscard]] int quadCostTemporalD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
                          const PlanarImage<uint8_t>& frameB, const PlanarImage<uint8_t>& valueA,
                          const PlanarImage<uint8_t>& valueB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
                          int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                          PlanarImage<uint8_t>& candidate, Image<uint8_t>& pairDiff);
 // Spatial D: after pairDiff, a non-zero offset is added to cost and pairDiff.
-int quadCostSpatialD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src,
+[[nodiscard]] int quadCostSpatialD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src,
                         const PlanarImage<uint8_t>& values, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
                         uint8_t offset, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& pairDiff);
 // E: cost = max(|ref - A|, mean(|guide(g1) - B|, |guide(g2) - C|) at the row
 // and at the row below), chroma from |ref - A|; median, costCopy, gauss;
 // candidate = mean(ref, A).
-int quadCostTemporalE_8u(const PlanarImage<uint8_t>& guide, Size size, float sigma, uint8_t chromaWeight,
+[[nodiscard]] int quadCostTemporalE_8u(const PlanarImage<uint8_t>& guide, Size size, float sigma, uint8_t chromaWeight,
                          uint8_t lumaWeight, const PlanarImage<uint8_t>& ref, int rx, int ry,
                          const PlanarImage<uint8_t>& frameA, int ax, int ay, int gx1, int gy1,
                          const PlanarImage<uint8_t>& frameB, int bx, int by, int gx2, int gy2,
@@ -129,7 +129,7 @@ int quadCostTemporalE_8u(const PlanarImage<uint8_t>& guide, Size size, float sig
                          Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 // Spatial C: no reference (cost = |a - b|), luma weight whenever not 64;
 // median, costCopy, gauss (single-precision sigma test).
-int quadCostSpatialC_8u(const PlanarImage<uint8_t>& src, Size size, float sigma, uint8_t chromaWeight,
+[[nodiscard]] int quadCostSpatialC_8u(const PlanarImage<uint8_t>& src, Size size, float sigma, uint8_t chromaWeight,
                         uint8_t lumaWeight, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
                         Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 
@@ -141,7 +141,7 @@ int quadCostSpatialC_8u(const PlanarImage<uint8_t>& src, Size size, float sigma,
 // candidate = the value field at F's position. keptField, valueG and valueH
 // are not read.
 template <class T>
-int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
+[[nodiscard]] int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
                       T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& keptG,
                       const Image<T>& fieldG, int gx, int gy, const Image<T>& keptH, const Image<T>& fieldH, int hx,
                       int hy, Image<T>& costA, Image<T>& costB, Image<T>& candidate, Image<T>& scratch);
@@ -152,7 +152,7 @@ inline constexpr auto fieldCostTemporal_16s = &fieldCostTemporal<int16_t>;
 // costB = |src(a) - src(b)|; both weighted when weight != 64 and offset when
 // offset != 0; candidate = mean(src(a), src(b)).
 template <class T>
-int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
+[[nodiscard]] int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
                      int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
                      Image<T>& candidate);
 inline constexpr auto fieldCostSpatial_8u = &fieldCostSpatial<uint8_t>;
@@ -162,14 +162,14 @@ inline constexpr auto fieldCostSpatial_16s = &fieldCostSpatial<int16_t>;
 // |refPlanar - planarG|; both weighted when lumaWeight > 64; candidate = the
 // value pixel at F's position. The B member smooths costA with a fixed
 // column 5-tap (sigma 2) and row 9-tap (sigma 4) float Gaussian instead.
-int fieldCostTemporal_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
+[[nodiscard]] int fieldCostTemporal_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
                            const Image<uint8_t>& refA, int x, int y, Size size, float sigma, uint8_t chromaWeight,
                            uint8_t lumaWeight, const PlanarImage<uint8_t>& value, const Image<uint8_t>& fieldF, int fx,
                            int fy, const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx, int gy,
                            const PlanarImage<uint8_t>& valueH, const Image<uint8_t>& fieldH, int hx, int hy,
                            Image<uint8_t>& costA, Image<uint8_t>& costB, PlanarImage<uint8_t>& candidate,
                            Image<uint8_t>& scratch);
-int fieldCostTemporalB_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
+[[nodiscard]] int fieldCostTemporalB_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
                             const Image<uint8_t>& refA, int x, int y, Size size, float sigma, uint8_t chromaWeight,
                             uint8_t lumaWeight, const PlanarImage<uint8_t>& value, const Image<uint8_t>& fieldF,
                             int fx, int fy, const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx,
@@ -182,11 +182,11 @@ int fieldCostTemporalB_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<u
 // when offset != 0; candidate = mean(src(a), src(b)) on three planes. The B
 // member smooths with a fixed column 3-tap (sigma 1) and row 5-tap (sigma 2)
 // float Gaussian instead.
-int fieldCostSpatial_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
+[[nodiscard]] int fieldCostSpatial_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
                           Size size, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x,
                           int y, int ax, int ay, int bx, int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
                           PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
-int fieldCostSpatialB_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
+[[nodiscard]] int fieldCostSpatialB_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
                            Size size, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x,
                            int y, int ax, int ay, int bx, int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
                            PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);

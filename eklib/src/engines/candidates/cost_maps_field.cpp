@@ -28,7 +28,7 @@ void weighAndOffset(Image<T>& costB, Image<T>& costA, bool weighs, T weight, T o
 }
 
 template <class T>
-int fieldTemporal(const Image<T>& refB, const Image<T>& refA, int x, int y, Size size, T weight,
+[[nodiscard]] int fieldTemporal(const Image<T>& refB, const Image<T>& refA, int x, int y, Size size, T weight,
                   const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& fieldG, int gx,
                   int gy, const Image<T>& fieldH, int hx, int hy, Image<T>& costA, Image<T>& costB,
                   Image<T>& candidate, Image<T>& scratch) {
@@ -44,11 +44,11 @@ int fieldTemporal(const Image<T>& refB, const Image<T>& refA, int x, int y, Size
   absDiff<T>(f, at(fieldH, hx, hy), out(scratch), map);
   mean<T>(out(scratch), out(costB), out(costB), map);
   if (weight != 64) weigh<T>(out(costB), weight, map);
-  return copy<T>(at(value, fx, fy), out(candidate), map);
+  return lastCopy<T>(at(value, fx, fy), out(candidate), map);
 }
 
 template <class T>
-int fieldSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
+[[nodiscard]] int fieldSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
                  int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
                  Image<T>& candidate) {
   const Roi map = roiOf(size);
@@ -60,7 +60,7 @@ int fieldSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref
   absDiff<T>(a, b, out(costB), map);
   sum<T>(out(costB), out(costA), out(costA), map);
   weighAndOffset<T>(costB, costA, weight != 64, weight, offset, map);
-  return mean<T>(a, b, out(candidate), map);
+  return lastMean<T>(a, b, out(candidate), map);
 }
 
 // The smoothing of costA in the planar field maps: gauss(costA) with the
@@ -90,7 +90,7 @@ struct Smoothing {
   }
 };
 
-int fieldTemporalP3(const Smoothing& smooth, const Planar& refPlanar, const Plane& refB, const Plane& refA, int x,
+[[nodiscard]] int fieldTemporalP3(const Smoothing& smooth, const Planar& refPlanar, const Plane& refB, const Plane& refA, int x,
                     int y, Size size, uint8_t chromaWeight, uint8_t lumaWeight, const Planar& value,
                     const Plane& fieldF, int fx, int fy, const Planar& planarG, const Plane& fieldG, int gx, int gy,
                     const Plane& fieldH, int hx, int hy, Plane& costA, Plane& costB, Planar& candidate,
@@ -112,11 +112,11 @@ int fieldTemporalP3(const Smoothing& smooth, const Planar& refPlanar, const Plan
   }
   weighAndOffset<uint8_t>(costB, costA, lumaWeight > 64, lumaWeight, 0, map);
   int st = vpp::kOk;
-  for (int k = 0; k < 3; ++k) st = copy<uint8_t>(at(value, fx, fy, k), out(candidate, k), map);
+  for (int k = 0; k < 3; ++k) st = lastCopy<uint8_t>(at(value, fx, fy, k), out(candidate, k), map);
   return st;
 }
 
-int fieldSpatialP3(const Smoothing& smooth, const Planar& src, const Plane& field, const Plane& ref, Size size,
+[[nodiscard]] int fieldSpatialP3(const Smoothing& smooth, const Planar& src, const Plane& field, const Plane& ref, Size size,
                    uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x, int y, int ax, int ay, int bx,
                    int by, Plane& costA, Plane& costB, Planar& candidate, Plane& scratch) {
   const Roi map = roiOf(size);

@@ -7,7 +7,7 @@ namespace {
 using namespace costmaps;
 
 template <class T>
-int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry, int ax,
+[[nodiscard]] int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry, int ax,
              int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2) {
   const Roi map = roiOf(cost);
   const In<T> a = at(frameA, ax, ay), b = at(frameB, bx, by);
@@ -15,7 +15,7 @@ int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB
   if (weight > 64) weigh<T>(out(cost), weight, map);
   median(cost, scratch2, map);
   box5(cost, scratch1);
-  return mean<T>(a, b, out(candidate), map);
+  return lastMean<T>(a, b, out(candidate), map);
 }
 
 }  // namespace

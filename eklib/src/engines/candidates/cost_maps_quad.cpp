@@ -31,7 +31,7 @@ void medianCopyGauss(Plane& cost, Plane& costCopy, Plane& scratch, Roi map, floa
 }
 
 // quadCostTemporal_8u and its B form (Gaussian instead of the box).
-int quadCost(const Planar& ref, const Planar& frameA, const Planar& frameB, bool gaussForm, float sigma,
+[[nodiscard]] int quadCost(const Planar& ref, const Planar& frameA, const Planar& frameB, bool gaussForm, float sigma,
              uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by, Plane& cost,
              Planar& candidate, Plane& scratch1, Plane& scratch2) {
   const Roi map = roiOf(cost);
@@ -49,7 +49,7 @@ int quadCost(const Planar& ref, const Planar& frameA, const Planar& frameB, bool
 }
 
 // quadCostTemporalD_8u and its spatial form (an offset at the end).
-int quadCostD(const Planar& ref, const Planar& frameA, const Planar& frameB, const Planar& valueA,
+[[nodiscard]] int quadCostD(const Planar& ref, const Planar& frameA, const Planar& frameB, const Planar& valueA,
               const Planar& valueB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int rx,
               int ry, int ax, int ay, int bx, int by, Plane& cost, Planar& candidate, Plane& pairDiff) {
   const Roi map = roiOf(cost);

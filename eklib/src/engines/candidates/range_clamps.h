@@ -17,7 +17,7 @@
 // origin. t = 255 never replaces; t = 0 replaces every pixel outside the
 // closed range. lo, hi and the mask end holding the bounds and the last
 // comparison. Returns 0.
-int revertOutsideLineRange_8uP3(uint8_t tolerance, const PlanarImage<uint8_t>& src,
+[[nodiscard]] int revertOutsideLineRange_8uP3(uint8_t tolerance, const PlanarImage<uint8_t>& src,
                                 const PlanarImage<uint8_t>& fallback, int x, int y, PlanarImage<uint8_t>& dst,
                                 Image<uint8_t>& lo, Image<uint8_t>& hi, Image<uint8_t>& mask);
 

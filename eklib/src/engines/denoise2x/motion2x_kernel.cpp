@@ -51,7 +51,7 @@ Axis integerAxis(int g, int m, int d1, int d2) {
 }
 
 // A phase is refined above 0.51, widened to double (0.51f itself is not).
-bool refines(float sigma) { return static_cast<double>(sigma) > 0.51; }
+[[nodiscard]] bool refines(float sigma) { return static_cast<double>(sigma) > 0.51; }
 
 // trunc(v) as an 8-bit value (its low bits); values no int holds give 0.
 uint8_t lowByte(float v) {
@@ -59,7 +59,7 @@ uint8_t lowByte(float v) {
   return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(v)));
 }
 
-bool accepted(const Planar frames[], int slotCount) {
+[[nodiscard]] bool accepted(const Planar frames[], int slotCount) {
   const Planar& c = frames[kCentre];
   if (c.width - 2 * kBx < 2 || c.height - 2 * kBy < 2) return false;
   if (slotCount < 1 || slotCount > kMaxSlots) return false;
@@ -102,10 +102,11 @@ struct Work : MotionPass {
   // estimate e (the candidate is pair 2's mean).
   void halfCandidate(const Planar frames[], const Planar& e, int d1, int d2, const Axis& h, const Axis& v) {
     const Planar& c = frames[kCentre];
-    motionCost2_8u(c, frames[kCentre - d1], frames[kCentre + d1], kBx, kBy, h.p1, v.p1, h.n1, v.n1, cost, scratch);
+    assuredOk(motionCost2_8u(c, frames[kCentre - d1], frames[kCentre + d1], kBx, kBy, h.p1, v.p1, h.n1, v.n1, cost,
+                             scratch));
     vpp::sub<uint8_t>(cost.data, cost.step, smoothDetail.data, smoothDetail.step, cost.data, cost.step, roi(), 0);
-    motionCost3_8u(e, frames[kCentre - d2], frames[kCentre + d2], kBx, kBy, h.p2, v.p2, h.n2, v.n2, cost, detail,
-                   candidate);
+    assuredOk(motionCost3_8u(e, frames[kCentre - d2], frames[kCentre + d2], kBx, kBy, h.p2, v.p2, h.n2, v.n2, cost,
+                             detail, candidate));
     insert();
   }
 };
@@ -119,8 +120,8 @@ void refinePhase(int phase, const Planar frames[], Planar* const outs[4], int gx
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
           const int sx = gx * d + dx, sy = gy * d + dy;
-          motionAverage_8uP3(e, frames[kCentre - d], frames[kCentre + d], kBx, kBy, -sx, -sy, sx, sy, w.cost,
-                             w.candidate);
+          assuredOk(motionAverage_8uP3(e, frames[kCentre - d], frames[kCentre + d], kBx, kBy, -sx, -sy, sx, sy,
+                                       w.cost, w.candidate));
           w.insert();
         }
   } else {
@@ -160,11 +161,13 @@ int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarI
 
   // 1. Rejected arguments: the centre frame in every output.
   if (!accepted(frames, slotCount)) {
-    for (Planar* o : outs) copyPlanar_8u(&c, o);
+    for (Planar* o : outs) sameEitherWay(copyPlanar_8u(&c, o));
     return 0;
   }
+  // From here every frame has samples and the working images are sized to
+  // the window, so the copies, estimates and maps below cannot refuse.
   for (Planar* o : outs)
-    if (o->empty() || o->width != c.width || o->height != c.height) copyPlanar_8u(&c, o);
+    if (o->empty() || o->width != c.width || o->height != c.height) assuredOk(copyPlanar_8u(&c, o));
 
   // 2. Estimate weights; NaN gives the floor.
   float w0[4];
@@ -174,7 +177,7 @@ int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarI
   }
 
   // 3. Spatial estimates.
-  for (int p = 0; p < 4; ++p) makePhaseImage_8u(c, *outs[p], p & 1, p >> 1);
+  for (int p = 0; p < 4; ++p) assuredDone(makePhaseImage_8u(c, *outs[p], p & 1, p >> 1));
 
   // 4. Nothing to refine.
   bool any = false;
@@ -185,7 +188,7 @@ int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarI
   const Size window{c.width - 2 * kBx, c.height - 2 * kBy};
   Work w(window, slotCount);
   int gx = 0, gy = 0;
-  globalShiftB_8u(frames, kCentre, kBx, kBy, window, 4, 3, &gx, &gy);
+  assuredDone(globalShiftB_8u(frames, kCentre, kBx, kBy, window, 4, 3, &gx, &gy));
 
   // 7. The phases in order; (1,1) last, so the others see its estimate.
   for (int p = 0; p < 4; ++p)

@@ -54,7 +54,7 @@
 
 #include "image/core/image.h"
 
-int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
+[[nodiscard]] int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
                         PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01, PlanarImage<uint8_t>& out11,
                         const float sigma[4], const float estimateWeight[4], int slotCount, int showWeights);
 

@@ -18,7 +18,7 @@ constexpr int kTiles = 11;
 
 using Frame = const uint8_t*;
 
-bool callUsable(const void* const* frames, const int* rowBytes, const void* dst, int dstRowBytes, int width,
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, const void* dst, int dstRowBytes, int width,
                 int height, int x, int y, int w, int h) {
   if (frames == nullptr || rowBytes == nullptr) return false;
   for (int k = 0; k < kDi5Frames; ++k)
@@ -56,14 +56,17 @@ int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count
                                plan.source[i].rowOffset, &tile[i]) == 0)
       return 0;
   }
-  setImage_8u(0, &tile[10]);  // the kernel leaves its last row as it finds it
-  di5Kernel_8u(tile[0], tile[1], tile[2], tile[3], tile[4], tile[5], tile[6], tile[7], tile[8], tile[9], tile[10],
-               threshold, fusion, candidates, balance, yuvOut);
+  // The tiles were allocated above, so the fill cannot refuse.
+  assuredOk(setImage_8u(0, &tile[10]));  // the kernel leaves its last row as it finds it
+  // A kernel that refuses its arguments still hands back the kept field as
+  // the rebuilt lines, which the weave below uses as they are.
+  sameEitherWay(di5Kernel_8u(tile[0], tile[1], tile[2], tile[3], tile[4], tile[5], tile[6], tile[7], tile[8], tile[9],
+                             tile[10], threshold, fusion, candidates, balance, yuvOut));
 
   // The luma of both line sets from the kernel; the rebuilt lines' chroma
   // from the kept lines above and below. Rows kM .. kM + h' of the windows.
   const uint8_t grey[3] = {0, 128, 128};
-  setPlanar_8u(grey, &missing);
+  assuredOk(setPlanar_8u(grey, &missing));
   const vpp::Roi rows{cw, ch / 2 + 1};
   vpp::copy<uint8_t, 1>(tile[9].rowPtr(kM) + kM, tile[9].step, planeAt(lines, 0, kM, kM), lines.step, rows);
   vpp::copy<uint8_t, 1>(tile[10].rowPtr(kM) + kM, tile[10].step, planeAt(missing, 0, kM, kM), missing.step, rows);

@@ -29,6 +29,6 @@
 // written.
 #pragma once
 
-int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count, void* dst, int dstRowBytes,
+[[nodiscard]] int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count, void* dst, int dstRowBytes,
                        int width, int height, int x, int y, int w, int h, int parity, int upperFirst, float threshold,
                        float fusion, int candidates, float balance, int yuvOut);

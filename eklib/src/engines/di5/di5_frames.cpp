@@ -46,12 +46,12 @@ struct Di5FramesOps<int16_t> {
 };
 
 template <class T>
-bool covers(const Image<T>* img, int w, int h) {
+[[nodiscard]] bool covers(const Image<T>* img, int w, int h) {
   return img != nullptr && img->data != nullptr && img->width >= w && img->height >= h;
 }
 
 template <class T>
-int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, int y, int w, int h, int parity,
+[[nodiscard]] int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, int y, int w, int h, int parity,
               int upperFirst, float threshold, float fusion, int candidates, float balance) {
   using Ops = Di5FramesOps<T>;
   if (count != kDi5Frames || frames == nullptr || frames[0] == nullptr) return 0;

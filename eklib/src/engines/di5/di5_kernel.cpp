@@ -111,7 +111,7 @@ double temporalFactor(int ox, int oy) {
 
 // The fusion runs from a threshold of 0.50001 on (single precision); NaN
 // stays at the line mean.
-bool refines(float threshold) { return threshold >= 0.50001f; }
+[[nodiscard]] bool refines(float threshold) { return threshold >= 0.50001f; }
 
 // ---- the kernel ------------------------------------------------------------------------
 
@@ -120,7 +120,7 @@ template <class T>
 using Fields = const Image<T>* const[9];
 
 template <class T>
-bool accepted(Fields<T> in, int slotCount) {
+[[nodiscard]] bool accepted(Fields<T> in, int slotCount) {
   const Image<T>& f = *in[0];
   if (f.width - 2 * kB < 2 || f.height - 2 * kB < 2) return false;
   if (slotCount < 1 || slotCount > kDi5MaxSlots) return false;
@@ -165,7 +165,7 @@ struct Interior {
 };
 
 template <class T>
-int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
+[[nodiscard]] int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
               int slotCount, float balance, int showWeights) {
   using Ops = Di5Samples<T>;
   const Image<T>& field = *in[0];

@@ -23,7 +23,7 @@ struct FieldSource {
 };
 
 // The row offset of the kept field.
-inline int keptRowOffset(int parity) { return parity != 0 ? 0 : 1; }
+[[nodiscard]] inline int keptRowOffset(int parity) { return parity != 0 ? 0 : 1; }
 
 // input: 0..8 in the kernel's order (0 kept, 1..4 earlier, 5..8 later).
 inline FieldSource fieldSource(int input, int parity, int upperFirst) {

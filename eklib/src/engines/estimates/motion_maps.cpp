@@ -38,7 +38,7 @@ int motionCost2_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t
                    int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& cost, Image<uint8_t>& scratch) {
   const Roi r = roiOf(cost);
   refPair<uint8_t>(at(centre, x, y), at(B, x + bx, y + by), at(A, x + ax, y + ay), out(cost), out(scratch), r, 0);
-  return rowMean<uint8_t>(out(cost), out(scratch), r);
+  return lastRowMean<uint8_t>(out(cost), out(scratch), r);
 }
 
 int motionAverage_8uP3(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,

@@ -22,19 +22,19 @@
 // incoming cost being the kernel's; work.p0 and p1 are scratch and work ends
 // holding the candidate mean(B, A) on all three planes. A threshold of 255
 // leaves cost = mean(cost, |B - A|).
-int motionCost3_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
+[[nodiscard]] int motionCost3_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
                    int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& cost, const Image<uint8_t>& threshold,
                    PlanarImage<uint8_t>& work);
 
 // cost = sum(|B - c|, |A - c|), then every row but the last becomes the mean
 // of itself and the row below as it was: the cost of a sample point half-way
 // between two centre rows. The last row keeps the plain sum.
-int motionCost2_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
+[[nodiscard]] int motionCost2_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
                    int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& cost, Image<uint8_t>& scratch);
 
 // cost = sum(|B - c|, |A - c|); candidate = mean(B, A) on all three planes
 // (its plane 0 is scratch first).
-int motionAverage_8uP3(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
+[[nodiscard]] int motionAverage_8uP3(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
                        const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
                        Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate);
 
@@ -46,14 +46,14 @@ int motionAverage_8uP3(const PlanarImage<uint8_t>& centre, const PlanarImage<uin
 //   pair:    pairDiff = |B - A|, candidate = mean(B, A)
 //   split:   pairDiff = |Q(qx, qy) - P(px, py)|, candidate = mean(Q, P) there
 //   splitC1: pairDiff = |Q(bx, by) - P(ax, ay)|, candidate = mean(Q, P) there
-int motionCostPair_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
+[[nodiscard]] int motionCostPair_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
                       const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
                       Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff, PlanarImage<uint8_t>& candidate);
-int motionCostSplit_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q,
+[[nodiscard]] int motionCostSplit_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q,
                        const PlanarImage<uint8_t>& centre, const Image<uint8_t>& A, const Image<uint8_t>& B, int x,
                        int y, int px, int py, int qx, int qy, int ax, int ay, int bx, int by, Image<uint8_t>& pairDiff,
                        Image<uint8_t>& centreDiff, PlanarImage<uint8_t>& candidate);
-int motionCostSplitC1_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q, const Image<uint8_t>& centre,
+[[nodiscard]] int motionCostSplitC1_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q, const Image<uint8_t>& centre,
                          const Image<uint8_t>& A, const Image<uint8_t>& B, int x, int y, int ax, int ay, int bx,
                          int by, Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff,
                          PlanarImage<uint8_t>& candidate);

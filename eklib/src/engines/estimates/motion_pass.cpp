@@ -20,20 +20,23 @@ MotionPass::MotionPass(Size window, int slotCount, Median median)
       median_(median) {
   sums.allocate(window.width, window.height);
   slots.allocate(slotCount, window.width, window.height);
-  setImage_8u(0, &display);
+  // The window's images were allocated above (callers pass a window of at
+  // least 2 x 2), so neither the fill nor the steps of the pass can refuse.
+  assuredOk(setImage_8u(0, &display));
 }
 
 void MotionPass::insert() {
   if (median_ == Median::Separable3)
-    medianSep3x3_8u(cost, scratch);
+    assuredDone(medianSep3x3_8u(cost, scratch));
   else
-    median_8u_tmp(cost, kMedianSquare3, scratch);
+    assuredDone(median_8u_tmp(cost, kMedianSquare3, scratch));
   keepBestP3_8u(cost, slots.cost, candidate, slots.value, slots.count, scratch);
 }
 
 void MotionPass::smoothDetailMap(float sigma) {
-  copyImage_8u(&detail, &smoothDetail);
-  gauss9_8u_tmp(smoothDetail, sigma, sigma, scratch);
+  assuredOk(copyImage_8u(&detail, &smoothDetail));
+  // A sigma at or below 0.4 leaves the copy as it is, which is the map then.
+  sameEitherWay(gauss9_8u_tmp(smoothDetail, sigma, sigma, scratch));
 }
 
 void MotionPass::fuse(const PlanarImage<uint8_t>& estimate, PlanarImage<uint8_t>& dst, int x, int y, float sigma,

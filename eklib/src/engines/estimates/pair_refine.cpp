@@ -25,21 +25,21 @@ constexpr int32_t kDy01[15] = {0, -3, -2, -1, 0, 1, 2, 3, 4, -1, 0, 1, 2, 0, 1};
 constexpr int32_t kDx11[18] = {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4};
 constexpr int32_t kDy11[18] = {-3, -2, -1, 0, 1, 2, 3, 4, -2, 0, 1, 3, -1, 0, 1, 2, 0, 1};
 
-bool validPhase(int px, int py) { return (px == 0 || px == 1) && (py == 0 || py == 1); }
+[[nodiscard]] bool validPhase(int px, int py) { return (px == 0 || px == 1) && (py == 0 || py == 1); }
 
 // (a + b) / 2 rounded to nearest, ties to even.
-inline int half(int s) { return (s + ((s >> 1) & 1)) >> 1; }
+[[nodiscard]] inline int half(int s) { return (s + ((s >> 1) & 1)) >> 1; }
 
 // |d| of a difference saturated to 16 bits, itself saturated (|-32768| = 32767).
-inline int absSat16(int d) { return std::min(std::abs(std::clamp(d, -32768, 32767)), 32767); }
+[[nodiscard]] inline int absSat16(int d) { return std::min(std::abs(std::clamp(d, -32768, 32767)), 32767); }
 
 // The cost of a pair: how far its two luma samples lie from the estimate r,
 // averaged with how far they lie from each other.
-inline int pairCost(uint8_t a, uint8_t b, uint8_t r) {
+[[nodiscard]] inline int pairCost(uint8_t a, uint8_t b, uint8_t r) {
   const int c = std::min(std::abs(a - r) + std::abs(b - r), 255);
   return half(c + std::abs(a - b));
 }
-inline int pairCost(int16_t a, int16_t b, int16_t r) {
+[[nodiscard]] inline int pairCost(int16_t a, int16_t b, int16_t r) {
   const int c = std::min(absSat16(a - r) + absSat16(b - r), 32767);
   return half(c + absSat16(a - b));
 }
@@ -58,7 +58,7 @@ Reach reachOf(const int32_t* d, int count, int p) {
 }
 
 template <class Work, class T>
-bool windowFits(const Work& w, const PlanarImage<T>& src, const PlanarImage<T>& est, const PairOffsets& po, int px,
+[[nodiscard]] bool windowFits(const Work& w, const PlanarImage<T>& src, const PlanarImage<T>& est, const PairOffsets& po, int px,
                 int py) {
   const Reach rx = reachOf(po.dx, po.count, px), ry = reachOf(po.dy, po.count, py);
   const int64_t x0 = w.originX, y0 = w.originY, x1 = x0 + w.width - 1, y1 = y0 + w.height - 1;
@@ -101,11 +101,11 @@ CurveWeights weightsOf(PairRefineWork_16s& w) {
   return cw;
 }
 
-void medianOfCost(PairRefineWork_8u& w) { median_8u_tmp(w.pairCost, w.medianMode, w.weightByte); }
-void medianOfCost(PairRefineWork_16s& w) { median_16s_tmp(w.pairCost, w.medianMode, w.scratch); }
+void medianOfCost(PairRefineWork_8u& w) { assuredDone(median_8u_tmp(w.pairCost, w.medianMode, w.weightByte)); }
+void medianOfCost(PairRefineWork_16s& w) { assuredDone(median_16s_tmp(w.pairCost, w.medianMode, w.scratch)); }
 
 template <class T>
-int pairInterpolate(PairRefineWork<T>& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px, int py) {
+[[nodiscard]] int pairInterpolate(PairRefineWork<T>& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px, int py) {
   if (!validPhase(px, py)) return 0;
   const PairOffsets& po = pairOffsets[px + 2 * py];
   w.pairCount = po.count;

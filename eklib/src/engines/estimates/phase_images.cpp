@@ -51,7 +51,7 @@ constexpr int32_t kPhase11[6 * 6] = {
 // The frame the kernels cannot reach: 3 pixels on every side.
 constexpr int kReach = 3;
 
-bool validPhase(int px, int py) { return (px == 0 || px == 1) && (py == 0 || py == 1); }
+[[nodiscard]] bool validPhase(int px, int py) { return (px == 0 || px == 1) && (py == 0 || py == 1); }
 
 template <class R>
 bool holds(const R& dst, const R& src) {
@@ -69,7 +69,7 @@ void filterPlane(Plane<const T> src, Plane<T> dst, int W, int H, const PhaseKern
 }
 
 template <class R>
-int makePhase(const R& src, R& dst, int px, int py) {
+[[nodiscard]] int makePhase(const R& src, R& dst, int px, int py) {
   if (!validPhase(px, py) || !holds(dst, src)) return 0;
   const PhaseKernel& k = phaseKernels[px + 2 * py];
   for (int p = 0; p < kPlanes<R>; ++p) filterPlane(planeOf(src, p), planeOf(dst, p), src.width, src.height, k);
@@ -77,7 +77,7 @@ int makePhase(const R& src, R& dst, int px, int py) {
 }
 
 // (a + b) / 2 rounded to nearest, ties to even.
-inline int average(int a, int b) {
+[[nodiscard]] inline int average(int a, int b) {
   const int s = a + b;
   return (s + ((s >> 1) & 1)) >> 1;
 }
@@ -101,18 +101,15 @@ void bilinearPlane(Plane<const T> src, Plane<T> dst, int W, int H, int px, int p
   }
 }
 
-inline int copyWhole(const Image<uint8_t>& s, Image<uint8_t>& d) { return copyImage_8u(&s, &d); }
-inline int copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { return copyImage_16s(&s, &d); }
-inline int copyWhole(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d) { return copyPlanar_8u(&s, &d); }
-inline int copyWhole(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d) { return copyPlanar_16s(&s, &d); }
+[[nodiscard]] inline int copyWhole(const Image<uint8_t>& s, Image<uint8_t>& d) { return copyImage_8u(&s, &d); }
+[[nodiscard]] inline int copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { return copyImage_16s(&s, &d); }
+[[nodiscard]] inline int copyWhole(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d) { return copyPlanar_8u(&s, &d); }
+[[nodiscard]] inline int copyWhole(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d) { return copyPlanar_16s(&s, &d); }
 
 template <class R>
-int makeBilinear(const R& src, R& dst, int px, int py) {
+[[nodiscard]] int makeBilinear(const R& src, R& dst, int px, int py) {
   if (!validPhase(px, py)) return 0;
-  if (px == 0 && py == 0) {
-    copyWhole(src, dst);
-    return 1;
-  }
+  if (px == 0 && py == 0) return copyWhole(src, dst) == vpp::kOk ? 1 : 0;
   if (!holds(dst, src)) return 0;
   for (int p = 0; p < kPlanes<R>; ++p)
     bilinearPlane(planeOf(src, p), planeOf(dst, p), src.width, src.height, px, py);

@@ -37,7 +37,7 @@ struct PhaseKernel {
 extern const PhaseKernel phaseKernels[4];
 
 template <class R>
-int makePhaseImage(const R& src, R& dst, int px, int py);
+[[nodiscard]] int makePhaseImage(const R& src, R& dst, int px, int py);
 inline constexpr auto makePhaseImage_8u = &makePhaseImage<PlanarImage<uint8_t>>;
 inline constexpr auto makePhaseImage_8uC1 = &makePhaseImage<Image<uint8_t>>;
 inline constexpr auto makePhaseImage_16s = &makePhaseImage<PlanarImage<int16_t>>;
@@ -49,7 +49,7 @@ inline constexpr auto makePhaseImage_16sC1 = &makePhaseImage<Image<int16_t>>;
 // of two (or of two averages of two) neighbours, each rounded to nearest with
 // ties to even, and leave the last column and row as they were.
 template <class R>
-int makePhaseImageBilinear(const R& src, R& dst, int px, int py);
+[[nodiscard]] int makePhaseImageBilinear(const R& src, R& dst, int px, int py);
 inline constexpr auto makePhaseImageBilinear_8u = &makePhaseImageBilinear<PlanarImage<uint8_t>>;
 inline constexpr auto makePhaseImageBilinear_8uC1 = &makePhaseImageBilinear<Image<uint8_t>>;
 inline constexpr auto makePhaseImageBilinear_16s = &makePhaseImageBilinear<PlanarImage<int16_t>>;

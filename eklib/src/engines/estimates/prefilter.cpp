@@ -14,7 +14,7 @@
 namespace {
 
 // p / 32 rounded to nearest, ties to even (an arithmetic shift for negatives).
-inline int32_t div32(int32_t p) { return (p + 15 + ((p >> 5) & 1)) >> 5; }
+[[nodiscard]] inline int32_t div32(int32_t p) { return (p + 15 + ((p >> 5) & 1)) >> 5; }
 
 template <class T>
 void sizeWork(PrefilterWork<T>& w, int width, int height) {
@@ -34,7 +34,7 @@ void sizeWork(PrefilterWork<T>& w, int width, int height) {
 
 // The gain multiplier, or 0 when the strength does not ask for sharpening.
 template <class T>
-int gainOf(float strength) {
+[[nodiscard]] int gainOf(float strength) {
   if (!sharpens(strength)) return 0;
   const int k = static_cast<int>(std::min(strength, 8.0f) * 32.0f);
   return std::is_same_v<T, uint8_t> ? std::min(k, 255) : k;

@@ -21,9 +21,9 @@ template <class T>
 void blurPlanes(PlanarImage<T>& work, float sigma, Image<T>& scratch) {
   const float s[3] = {sigma, sigma, sigma};
   if constexpr (std::is_same_v<T, uint8_t>)
-    gauss9_8uP3_tmp(work, s, s, scratch);
+    assuredDone(gauss9_8uP3_tmp(work, s, s, scratch));
   else
-    gauss9_16sP3_tmp(work, s, s, scratch);
+    assuredDone(gauss9_16sP3_tmp(work, s, s, scratch));
 }
 
 }  // namespace
@@ -35,7 +35,8 @@ int prefilterPlanar(PlanarImage<T> frames[], int n, PlanarImage<T>& work, float 
   for (int k = 0; k <= 2 * n; ++k) {
     const int i = k < n ? k : (k < 2 * n ? k + 1 : n);  // the centre last
     PlanarImage<T>& f = frames[i];
-    copyPlanar<T>(&f, &work);
+    // Only a frame without samples is refused, and it has no rows to filter.
+    sameEitherWay(copyPlanar<T>(&f, &work));
     blurPlanes(work, sigma, scratch);
     for (int p = 0; p < 3; ++p)
       for (int y = 0; y < f.height; ++y) detailRow(f.rowPtr(p, y), work.rowPtr(p, y), f.width);

@@ -20,6 +20,6 @@
 #include "image/core/image.h"
 
 template <class T>
-int prefilterPlanar(PlanarImage<T> frames[], int n, PlanarImage<T>& work, float sigma);
+[[nodiscard]] int prefilterPlanar(PlanarImage<T> frames[], int n, PlanarImage<T>& work, float sigma);
 inline constexpr auto prefilterPlanar_8uP3 = &prefilterPlanar<uint8_t>;
 inline constexpr auto prefilterPlanar_16sP3 = &prefilterPlanar<int16_t>;

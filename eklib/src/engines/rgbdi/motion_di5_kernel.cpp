@@ -55,9 +55,9 @@ constexpr MissingRow kMissingRows[8] = {
 constexpr Pair kCurrentRows[5] = {{2, {-2, 1}, {2, -1}}, {1, {-1, 0}, {1, -1}}, {2, {-2, 0}, {2, 0}},
                                   {1, {-1, -1}, {1, 0}}, {2, {-2, -1}, {2, 1}}};
 
-bool sameSize(const Planar& a, const Planar& b) { return a.width == b.width && a.height == b.height; }
+[[nodiscard]] bool sameSize(const Planar& a, const Planar& b) { return a.width == b.width && a.height == b.height; }
 
-bool accepted(const Fields& f, int slotCount) {
+[[nodiscard]] bool accepted(const Fields& f, int slotCount) {
   const Planar& c = f(0);
   if (c.width - 2 * kBx < 2 || c.height - 2 * kBy < 2) return false;
   if (slotCount < 1 || slotCount > kMaxSlots) return false;
@@ -134,12 +134,12 @@ void missingPass(const Fields& f, Point v, Planar& outMissing, float sigma, floa
     const int vx = v.x + j;
     for (const MissingRow& r : kMissingRows) {
       const Pair &p1 = r.p1, &p2 = r.p2;
-      motionCost2_8u(c, f(-p1.t), f(p1.t), kBx, kBy, -p1.t * vx, p1.earlier.at(v.y), p1.t * vx, p1.later.at(v.y),
-                     w.cost, w.scratch);
+      assuredOk(motionCost2_8u(c, f(-p1.t), f(p1.t), kBx, kBy, -p1.t * vx, p1.earlier.at(v.y), p1.t * vx,
+                               p1.later.at(v.y), w.cost, w.scratch));
       vpp::sub<uint8_t>(w.cost.data, w.cost.step, w.smoothDetail.data, w.smoothDetail.step, w.cost.data, w.cost.step,
                         w.roi(), 0);
-      motionCost3_8u(outMissing, f(-p2.t), f(p2.t), kBx, kBy, -p2.t * vx, p2.earlier.at(v.y), p2.t * vx,
-                     p2.later.at(v.y), w.cost, w.detail, w.candidate);
+      assuredOk(motionCost3_8u(outMissing, f(-p2.t), f(p2.t), kBx, kBy, -p2.t * vx, p2.earlier.at(v.y), p2.t * vx,
+                               p2.later.at(v.y), w.cost, w.detail, w.candidate));
       w.insert();
     }
   }
@@ -152,8 +152,8 @@ void currentPass(const Fields& f, Point v, Planar& outCur, float sigma, float w0
   for (int j = -3; j <= 3; ++j) {
     const int vx = v.x + j;
     for (const Pair& p : kCurrentRows) {
-      motionAverage_8uP3(c, f(-p.t), f(p.t), kBx, kBy, -p.t * vx, p.earlier.at(v.y), p.t * vx, p.later.at(v.y),
-                         w.cost, w.candidate);
+      assuredOk(motionAverage_8uP3(c, f(-p.t), f(p.t), kBx, kBy, -p.t * vx, p.earlier.at(v.y), p.t * vx,
+                                   p.later.at(v.y), w.cost, w.candidate));
       w.insert();
     }
   }
@@ -178,19 +178,22 @@ int motionDi5Kernel_8uP3(const PlanarImage<uint8_t>& cur, const PlanarImage<uint
 
   // 1. Rejected arguments.
   if (!accepted(f, slotCount)) {
-    copyPlanar_8u(&cur, &outCur);
-    copyPlanar_8u(&cur, &outMissing);
+    // The call answers 0 whether or not cur had samples to copy.
+    sameEitherWay(copyPlanar_8u(&cur, &outCur));
+    sameEitherWay(copyPlanar_8u(&cur, &outMissing));
     return 0;
   }
-  if (!sameSize(outMissing, cur) || outMissing.empty()) copyPlanar_8u(&cur, &outMissing);
+  // From here every field has samples and the working images are sized to
+  // the window, so the copies, estimates and maps below cannot refuse.
+  if (!sameSize(outMissing, cur) || outMissing.empty()) assuredOk(copyPlanar_8u(&cur, &outMissing));
 
   // 2., 3. Self weights and the missing field's estimate.
   const float wMissing = selfWeight(estimateWeight), wCur = selfWeight(centreWeight);
-  makePhaseImage_8u(cur, outMissing, 0, 1);
+  assuredDone(makePhaseImage_8u(cur, outMissing, 0, 1));
 
   // 4. Nothing to refine. Either way outCur starts as cur, so that the
   // filtered pass leaves cur outside its window.
-  copyPlanar_8u(&cur, &outCur);
+  assuredOk(copyPlanar_8u(&cur, &outCur));
   if (static_cast<double>(sigmaCur) < 0.51 && static_cast<double>(sigmaMissing) < 0.51) return 1;
 
   // 5.-7. Working images, velocity, detail maps, slots.

@@ -50,7 +50,7 @@
 
 #include "image/core/image.h"
 
-int motionDi5Kernel_8uP3(const PlanarImage<uint8_t>& cur, const PlanarImage<uint8_t>& prev1,
+[[nodiscard]] int motionDi5Kernel_8uP3(const PlanarImage<uint8_t>& cur, const PlanarImage<uint8_t>& prev1,
                          const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
                          const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
                          const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,

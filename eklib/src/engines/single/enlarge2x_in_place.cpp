@@ -44,8 +44,8 @@ struct Samples<uint8_t> {
     return srFuse4_8u(S, P[0], P[1], P[2], P[3], sigma, weight, clampAgain, rawPlanes);
   }
   static void bilinear(const PlanarImage<uint8_t>& S, PlanarImage<uint8_t>& P, int px, int py) {
-    copyPlanar_8u(&S, &P);
-    if (px != 0 || py != 0) makePhaseImageBilinear_8u(S, P, px, py);
+    assuredOk(copyPlanar_8u(&S, &P));
+    if (px != 0 || py != 0) assuredDone(makePhaseImageBilinear_8u(S, P, px, py));
   }
   static void write(const PlanarImage<uint8_t> P[4], uint8_t* data, int w, int h, int convert, Work& work) {
     phasesToRGB_8u(&P[0], &P[1], &P[2], &P[3], data, 3 * w, w, h, convert, &work.tmp);
@@ -72,8 +72,8 @@ struct Samples<int16_t> {
     return srFuse4_16s(S, P[0], P[1], P[2], P[3], sigma, weight, clampAgain, rawPlanes);
   }
   static void bilinear(const PlanarImage<int16_t>& S, PlanarImage<int16_t>& P, int px, int py) {
-    copyPlanar_16s(&S, &P);
-    if (px != 0 || py != 0) makePhaseImageBilinear_16s(S, P, px, py);
+    assuredOk(copyPlanar_16s(&S, &P));
+    if (px != 0 || py != 0) assuredDone(makePhaseImageBilinear_16s(S, P, px, py));
   }
   static void write(const PlanarImage<int16_t> P[4], int16_t* data, int w, int h, int convert, Work&) {
     phasesToRGB4_16s(&P[0], &P[1], &P[2], &P[3], data, 3 * w, w, h, convert);
@@ -82,11 +82,11 @@ struct Samples<int16_t> {
     return enhanceEdges_16s_P3(data, 6 * w, ew, eh, s.sharp, s.details, s.radius, s.radius, s.crisp, s.prefilter,
                                s.prefilter, s.shift, s.shift, s.bleedRadius, s.bleedRadius, s.bleedThreshold, 0);
   }
-  static void toRgb(int16_t* data, int w, int ew, int eh) { yuv2Rgb_16s_C3(data, 6 * w, ew, eh); }
+  static void toRgb(int16_t* data, int w, int ew, int eh) { assuredDone(yuv2Rgb_16s_C3(data, 6 * w, ew, eh)); }
 };
 
 template <class T>
-int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* weight, float sharp, float radius,
+[[nodiscard]] int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* weight, float sharp, float radius,
                      float crisp, int clampAgain, int rawPlanes) {
   using S = Samples<T>;
   if (data == nullptr || sigma == nullptr || weight == nullptr || w < 0 || h < 0) return 0;
@@ -95,6 +95,8 @@ int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* wei
   const int w2 = w / 2, h2 = h / 2;
   if (w2 == 0 || h2 == 0) return 1;
 
+  // The source and the phases hold at least one sample from here, so the
+  // copies and estimates of the helpers above cannot refuse.
   PlanarImage<T> source(w2, h2);
   PlanarImage<T> phases[4];
   for (PlanarImage<T>& p : phases) p.allocate(w2, h2);

@@ -14,7 +14,7 @@ namespace {
 constexpr int kPad = 3;
 
 // The bytes a row of n samples `stride` apart spans.
-int64_t rowSpan(int n, int stride) { return static_cast<int64_t>(n - 1) * stride + 1; }
+[[nodiscard]] int64_t rowSpan(int n, int stride) { return static_cast<int64_t>(n - 1) * stride + 1; }
 
 // n samples `from` stride apart into n samples `to` stride apart.
 void strideRow(const uint8_t* s, int from, uint8_t* d, int to, int n) {

@@ -8,7 +8,7 @@
 namespace {
 
 template <class T>
-bool usable(const Image<T>* src, int width, int height, int x0, int y0, const Image<T>* dst, int mode) {
+[[nodiscard]] bool usable(const Image<T>* src, int width, int height, int x0, int y0, const Image<T>* dst, int mode) {
   if (src == nullptr || dst == nullptr || width < 0 || height < 0) return false;
   if (width == 0 || height == 0) return true;
   const int extraX = mode == 2 ? 1 : 0;
@@ -18,7 +18,7 @@ bool usable(const Image<T>* src, int width, int height, int x0, int y0, const Im
 }
 
 template <class T>
-int interpolateField(const Image<T>* src, int width, int height, int x0, int y0, Image<T>* dst, int mode) {
+[[nodiscard]] int interpolateField(const Image<T>* src, int width, int height, int x0, int y0, Image<T>* dst, int mode) {
   if (mode != 1 && mode != 2) return 0;
   if (!usable(src, width, height, x0, y0, dst, mode)) return 0;
   if (width == 0 || height == 0) return 1;

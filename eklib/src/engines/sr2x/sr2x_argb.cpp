@@ -24,7 +24,7 @@ constexpr int kM = kSr2xMargin;
 using Frame = const uint8_t*;
 
 // Everything the call reads and writes lies inside the caller's buffers.
-bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int x, int y, int tileW,
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int x, int y, int tileW,
                 int tileH, const void* dst, int dstRowBytes, const float* phaseThreshold, const float* estimateWeight,
                 const int* candidateCounts, const float* temporalBalance) {
   if (frames == nullptr || rowBytes == nullptr || dst == nullptr || phaseThreshold == nullptr ||
@@ -49,9 +49,10 @@ float kernelStrength(float sharpness) { return sharpness > 1.0001f ? 1.0f + (sha
 // gain 3 s), split back into the phases.
 void sharpenPhases(Image<uint8_t> phase[4], float s) {
   Image<uint8_t> merged(2 * phase[0].width, 2 * phase[0].height);
-  mergePhases_8u(&phase[0], &phase[1], &phase[2], &phase[3], &merged);
+  // The merged image is exactly twice the phases' size, as both want.
+  assuredDone(mergePhases_8u(&phase[0], &phase[1], &phase[2], &phase[3], &merged));
   sharpenEnlargedLuma(merged, s);
-  splitPhases_8u(&merged, &phase[0], &phase[1], &phase[2], &phase[3]);
+  assuredDone(splitPhases_8u(&merged, &phase[0], &phase[1], &phase[2], &phase[3]));
 }
 
 // Sample (x, y) of plane k.
@@ -97,7 +98,7 @@ struct Call {
   int rawPlanes;
 };
 
-int enlargeTile(const Call& call, int x, int y, int cw, int ch, const float balance[4]) {
+[[nodiscard]] int enlargeTile(const Call& call, int x, int y, int cw, int ch, const float balance[4]) {
   const Size ws = sr2xWorkSize(cw, ch);
   const int wx = x - kM, wy = y - kM;
   const int width = call.width, height = call.height;
@@ -124,19 +125,21 @@ int enlargeTile(const Call& call, int x, int y, int cw, int ch, const float bala
   float tileBalance[4] = {balance[0], balance[1], balance[2], balance[3]};
   for (int i = 0; i < kFrames; ++i)
     if (missing[i]) {
-      copyImage(&luma[kCentre], &luma[i]);
+      assuredOk(copyImage(&luma[kCentre], &luma[i]));  // the centre was read
       for (float& b : tileBalance) b = 0.0f;
     }
 
   Image<uint8_t> phase[4];
   for (Image<uint8_t>& p : phase) {
     p.allocate(ws.width, ws.height);
-    setImage<uint8_t>(0, &p);
+    assuredOk(setImage<uint8_t>(0, &p));
   }
   const float s = kernelStrength(call.sharpness);
-  sr2xKernel(luma, kCentre, phase[0], phase[1], phase[2], phase[3],
-             Sr2xParams::from(call.phaseThreshold, s, call.estimateWeight, call.candidateCounts, tileBalance,
-                              call.rawPlanes));
+  // A kernel that refuses its arguments hands back the centre in every
+  // phase, which the tile then writes as it is.
+  sameEitherWay(sr2xKernel(luma, kCentre, phase[0], phase[1], phase[2], phase[3],
+                           Sr2xParams::from(call.phaseThreshold, s, call.estimateWeight, call.candidateCounts,
+                                            tileBalance, call.rawPlanes)));
   if (sharpens(s)) sharpenPhases(phase, s);
 
   PlanarImage<uint8_t> out[4];

@@ -13,7 +13,7 @@ constexpr int kM = kSr2xMargin;
 
 // Frames present, with data and of one size.
 template <class T>
-bool framesUsable(const Image<T>* const frames[]) {
+[[nodiscard]] bool framesUsable(const Image<T>* const frames[]) {
   if (frames == nullptr) return false;
   for (int i = 0; i < kFrames; ++i) {
     const Image<T>* f = frames[i];
@@ -50,11 +50,13 @@ int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, 
   Image<T> phase[4];
   for (Image<T>& p : phase) {
     p.allocate(ws.width, ws.height);
-    setImage(T(0), &p);
+    assuredOk(setImage(T(0), &p));
   }
   Sr2xParams kernelParams = params;
   kernelParams.showWeights = 0;
-  sr2xKernel(work, kFrames / 2, phase[0], phase[1], phase[2], phase[3], kernelParams);
+  // A kernel that refuses its arguments hands back the centre in every
+  // phase, which the rectangle then takes as it is.
+  sameEitherWay(sr2xKernel(work, kFrames / 2, phase[0], phase[1], phase[2], phase[3], kernelParams));
   const Image<T>* const phases[4] = {&phase[0], &phase[1], &phase[2], &phase[3]};
   return mergePhasesAt(phases, kM, kM, dst, x, y, cw, ch) != 0 ? 1 : 0;
 }

@@ -40,7 +40,7 @@ enum class CandidatePath { Stepwise, Rows };
 
 // A phase is refined from a threshold of 0.51 on, compared in single
 // precision (so 0.51f itself refines); NaN is not refined.
-bool refines(float threshold) { return threshold >= 0.51f; }
+[[nodiscard]] bool refines(float threshold) { return threshold >= 0.51f; }
 
 // ---- temporal offsets ----------------------------------------------------------------
 
@@ -65,12 +65,12 @@ const OffsetList& temporalOffsets(int d, int halfPixel, bool still) {
 // ---- the kernel ------------------------------------------------------------------------
 
 template <class T>
-bool sameSize(const Image<T>& a, const Image<T>& b) {
+[[nodiscard]] bool sameSize(const Image<T>& a, const Image<T>& b) {
   return a.width == b.width && a.height == b.height;
 }
 
 template <class T>
-bool accepted(const Image<T> frames[], int centre, const int counts[2]) {
+[[nodiscard]] bool accepted(const Image<T> frames[], int centre, const int counts[2]) {
   const Image<T>& c = frames[centre];
   if (c.width - 2 * kB < 2 || c.height - 2 * kB < 2) return false;
   if (counts[0] < 1 || counts[1] < 1 || int64_t(counts[0]) + counts[1] > CandidateLists_8u::kMaxSlots) return false;
@@ -107,7 +107,7 @@ struct Window {
     vpp::absDiff<T>(at, c.step, at + 1, c.step, gradient.data, gradient.step, roi());
     vpp::absDiff<T>(at, c.step, c.rowPtr(kB + 1) + kB, c.step, scratch.data, scratch.step, roi());
     vpp::add<T>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi(), 1);
-    gauss9_tmp(gradient, kGradientSigma, kGradientSigma, median);
+    assuredDone(gauss9_tmp(gradient, kGradientSigma, kGradientSigma, median));
   }
 
   // The detail offset of a half-pixel phase, into the median image:
@@ -115,7 +115,7 @@ struct Window {
   // rounded with ties to even and saturated to T (so never negative for
   // bytes).
   const Image<T>* detailOffset(float threshold) {
-    copyImage(&gradient, &median);
+    assuredOk(copyImage(&gradient, &median));
     vpp::subC<T>(median.data, median.step, lowBits<T>(threshold), median.data, median.step, roi(), 2);
     vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), lowBits<T>(2.0f * threshold));
     return &median;
@@ -128,21 +128,21 @@ struct Window {
     if (path == CandidatePath::Rows)
       pairCandidateRows(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, rows);
     else if (&A == &B)
-      pairCostSpatial(ref, A, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+      assuredOk(pairCostSpatial(ref, A, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch));
     else
-      pairCostTemporal(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch);
+      assuredOk(pairCostTemporal(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch));
   }
 
   void resetSlots() {
     for (int i = 0; i < lists.count; ++i) {
-      setImage(Lists::kFill, &lists.cost[i]);
-      setImage(Lists::kFill, &lists.weightCost[i]);
+      assuredOk(setImage(Lists::kFill, &lists.cost[i]));
+      assuredOk(setImage(Lists::kFill, &lists.weightCost[i]));
     }
   }
 };
 
 template <class T>
-int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params) {
+[[nodiscard]] int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params) {
   const float* threshold = params.threshold;
   const float* estimateWeight = params.estimateWeight;
   const int* counts = params.counts;
@@ -154,18 +154,22 @@ int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const
 
   // 1. Rejected arguments: the centre frame in every output.
   if (!accepted(frames, centre, counts)) {
-    for (int p = 0; p < 4; ++p) copyImage(&c, out[p]);
+    // The call answers 0 whether or not the centre had samples to copy.
+    for (int p = 0; p < 4; ++p) sameEitherWay(copyImage(&c, out[p]));
     return 0;
   }
+  // From here every frame has samples, the outputs have the centre's size
+  // and the working images the window's, so the copies, estimates and maps
+  // below cannot refuse.
   for (int p = 0; p < 4; ++p)
-    if (!sameSize(*out[p], c)) copyImage(&c, out[p]);
+    if (!sameSize(*out[p], c)) assuredOk(copyImage(&c, out[p]));
 
   // 2. No phase refined: the plain estimates of the unsharpened centre.
   bool anyRefined = false;
   for (int p = 0; p < 4; ++p) anyRefined = anyRefined || refines(threshold[p]);
   if (!anyRefined) {
-    for (int p = 1; p < 4; ++p) makePhaseImage(c, *out[p], p & 1, p >> 1);
-    copyImage(&c, out[0]);
+    for (int p = 1; p < 4; ++p) assuredDone(makePhaseImage(c, *out[p], p & 1, p >> 1));
+    assuredOk(copyImage(&c, out[0]));
     return 1;
   }
 
@@ -180,7 +184,7 @@ int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const
   // 4. Global shift, on the frames as given.
   const Size window{c.width - 2 * kB, c.height - 2 * kB};
   int gx = 0, gy = 0;
-  if (anyTemporal) globalShift(frames, kCentre, kB, kB, window, kShiftRange, kShiftRange, &gx, &gy);
+  if (anyTemporal) assuredDone(globalShift(frames, kCentre, kB, kB, window, kShiftRange, kShiftRange, &gx, &gy));
 
   // 5. Prefilter, in place; every later step sees the sharpened frames.
   {
@@ -202,10 +206,10 @@ int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const
     const int px = p & 1, py = p >> 1;
     Image<T>& o = *out[p];
     if (p == 0 && !refines(threshold[0])) {
-      copyImage(&c, &o);
+      assuredOk(copyImage(&c, &o));
       continue;
     }
-    makePhaseImage(c, o, px, py);
+    assuredDone(makePhaseImage(c, o, px, py));
     if (!refines(threshold[p])) continue;
 
     w.resetSlots();

@@ -76,7 +76,7 @@ struct Sr2xParams {
 // sample units, the 8-bit ones times 128; the detail offset is signed, so on
 // flat ground it raises the weighting costs instead of leaving them).
 template <class T>
-int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
+[[nodiscard]] int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
                const Sr2xParams& params);
 
 // The same kernel with every pair candidate made by the whole-image cost
@@ -84,16 +84,16 @@ int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, 
 // the one-pass rows of sr2x_pair_rows.h: the definition the fast kernel is
 // tested against, with the same results.
 template <class T>
-int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
+[[nodiscard]] int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
                        Image<T>& out11, const Sr2xParams& params);
 
-inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
+[[nodiscard]] inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
                          Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
                          const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
   return sr2xKernel<uint8_t>(frames, centre, out00, out10, out01, out11,
                              Sr2xParams::from(threshold, sharpness, estimateWeight, counts, balance, showWeights));
 }
-inline int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
+[[nodiscard]] inline int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
                           Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
                           const float estimateWeight[4], const int counts[2], const float balance[4],
                           int showWeights) {

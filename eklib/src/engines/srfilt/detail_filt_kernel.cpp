@@ -37,7 +37,7 @@ struct Policy<uint8_t> {
   // The detail is halved, so the curve is read at 2 cost / sigma.
   static void table(float sigma, float* t) { gaussWeightTable(0.5f * sigma, t); }
   static void allowance(const PlanarImage<uint8_t>& r, Image<uint8_t>& a, Image<uint8_t>& s1, Image<uint8_t>& s2) {
-    gradientMap_8u(r, kB, kB, a, s1, s2);
+    assuredDone(gradientMap_8u(r, kB, kB, a, s1, s2));
   }
   // The mean of halved, offset details: twice the mean, less twice the offset.
   static void result(const float* acc, const float* total, const uint8_t* base, float* tmp, uint8_t* out, int n) {
@@ -53,7 +53,7 @@ struct Policy<int16_t> {
   static constexpr int kTableSize = 32768;
   static void table(float sigma, float* t) { detailWeightTable16(sigma, t); }
   static void allowance(const PlanarImage<int16_t>& r, Image<int16_t>& a, Image<int16_t>&, Image<int16_t>&) {
-    gradientMap_16s(r, kB, kB, a);
+    assuredDone(gradientMap_16s(r, kB, kB, a));
   }
   static void result(const float* acc, const float* total, const int16_t* base, float* tmp, int16_t* out, int n) {
     for (int x = 0; x < n; ++x) tmp[x] = acc[x] * (1.0f / total[x]);
@@ -63,7 +63,7 @@ struct Policy<int16_t> {
 };
 
 template <class T>
-bool accepted(const PlanarImage<T> frames[], int centre, int k) {
+[[nodiscard]] bool accepted(const PlanarImage<T> frames[], int centre, int k) {
   const PlanarImage<T>& c = frames[centre];
   if (c.width - 2 * kB < 2 || c.height - 2 * kB < 2) return false;
   if (k < 1 || k > kMaxSlots || centre > kMaxCentre) return false;
@@ -82,12 +82,15 @@ int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out,
   if (centre < 0) return 0;
   const PlanarImage<T>& c = frames[centre];
   if (!accepted(frames, centre, k)) {
-    copyPlanar<T>(&c, &out);
+    // The call answers 0 whether or not the centre had samples to copy.
+    sameEitherWay(copyPlanar<T>(&c, &out));
     return 0;
   }
+  // From here every frame has samples and the working images are sized to
+  // the window, so the copies, estimates and filters below cannot refuse.
   // 2. Pass-through; NaN too, which would give no weights at all.
   if (!(sigma >= P::kPassBelow)) {
-    copyPlanar<T>(&c, &out);
+    assuredOk(copyPlanar<T>(&c, &out));
     return 1;
   }
   // 3. The centre's weight, held above 0 so that every total is.
@@ -101,16 +104,16 @@ int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out,
   PlanarImage<T> cand(w, h);
   FusionSums sums;
   sums.allocate(w, h);
-  copyPlanar<T>(&c, &out);
+  assuredOk(copyPlanar<T>(&c, &out));
 
   // 5. One shift per frame, on the frames as given.
   int sx[2 * kMaxCentre + 1] = {}, sy[2 * kMaxCentre + 1] = {};
-  globalShiftP3<T>(frames, centre, kB, kB, {w, h}, kShiftRange, kShiftRange, sx, sy);
+  assuredDone(globalShiftP3<T>(frames, centre, kB, kB, {w, h}, kShiftRange, kShiftRange, sx, sy));
 
   // 6., 7. Detail layers; the centre's base stays in `base`.
   PlanarImage<T> base(c.width, c.height);
-  prefilterPlanar<T>(frames, centre, base, kBaseSigma);
-  copyPlanar<T>(&c, &out);
+  assuredDone(prefilterPlanar<T>(frames, centre, base, kBaseSigma));
+  assuredOk(copyPlanar<T>(&c, &out));
 
   // 8. Texture allowance: 0.75 x the gradient of the centre's luma detail.
   P::allowance(out, allowance, d0, d1);
@@ -140,7 +143,7 @@ int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out,
             int16_t* row = d0.rowPtr(y);
             for (int x = 0; x < w; ++x) row[x] = std::max<int16_t>(row[x], 0);
           }
-        gauss9_tmp<T>(d0, kCostSigma, kCostSigma, d2);
+        assuredDone(gauss9_tmp<T>(d0, kCostSigma, kCostSigma, d2));
         for (int p = 0; p < 3; ++p)
           vpp::copy<T, 1>(f.rowPtr(p, fy) + fx, f.step, cand.plane(p), cand.step, roi);
         keepBestP3<T>(d0, slots.cost, cand, slots.value, k, mask);

@@ -15,10 +15,10 @@ using Frame = const uint8_t*;
 constexpr int kMaxFrames = 9;
 constexpr int kShiftRange[2] = {4, 4};
 
-bool frameCountAccepted(int n) { return n == 3 || n == 5 || n == 7 || n == 9; }
+[[nodiscard]] bool frameCountAccepted(int n) { return n == 3 || n == 5 || n == 7 || n == 9; }
 
 // Everything the call reads and writes lies inside the caller's buffers.
-bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
                 int tileW, int tileH, const void* dst, int dstRowBytes, const int* candidateCounts) {
   if (frames == nullptr || rowBytes == nullptr || dst == nullptr || candidateCounts == nullptr) return false;
   // Work sizes (a tile plus two margins) stay far inside an int.
@@ -54,21 +54,26 @@ int srFilt_NFrames_YC(int is16, const void* const* frames, const int* rowBytes, 
   PlanarImage<uint8_t> work[kMaxFrames];
   for (int i = 0; i < frameCount; ++i) {
     work[i].allocate(W, H);
-    if (frames[i] != nullptr)
-      argbToPlanar_8u(static_cast<Frame>(frames[i]), rowBytes[i], width, height, x - m, y - m, &work[i], &scratch);
+    if (frames[i] != nullptr &&
+        argbToPlanar_8u(static_cast<Frame>(frames[i]), rowBytes[i], width, height, x - m, y - m, &work[i], &scratch) == 0)
+      return 0;
   }
   // A missing neighbour: its work image is the centre's, and the tile is
   // filtered from the centre alone.
   for (int i = 0; i < frameCount; ++i)
     if (frames[i] == nullptr) {
-      copyPlanar_8u(&work[c], &work[i]);
+      assuredOk(copyPlanar_8u(&work[c], &work[i]));  // the centre was read
       balance = 0.0f;
     }
 
   PlanarImage<uint8_t> out(W, H);
-  srFiltKernel_8u(work, c, out, threshold, sharpness, estimateWeight, chromaWeight, candidateCounts, balance,
-                  kShiftRange, rawPlanes);
-  planarToARGB_8u(&out, m, m, static_cast<uint8_t*>(dst), dstRowBytes, width, height, x, y, cw, ch,
-                  rawPlanes == 0 ? 1 : 0, &scratch);
-  return 1;
+  // A kernel that refuses its arguments hands back the centre, which the
+  // tile then writes as it is.
+  sameEitherWay(srFiltKernel_8u(work, c, out, threshold, sharpness, estimateWeight, chromaWeight, candidateCounts,
+                                balance, kShiftRange, rawPlanes));
+  // The writer refuses a frame it cannot address; the tile then says so.
+  return planarToARGB_8u(&out, m, m, static_cast<uint8_t*>(dst), dstRowBytes, width, height, x, y, cw, ch,
+                         rawPlanes == 0 ? 1 : 0, &scratch) != 0
+             ? 1
+             : 0;
 }

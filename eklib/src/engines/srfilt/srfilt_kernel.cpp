@@ -41,7 +41,7 @@ constexpr int kOffsetCounts[3][4] = {{7, 5, 5, 3}, {7, 5, 3, 3}, {7, 5, 3, 0}};
 
 // The offset set of a global shift: still; slow (each component at most 1,
 // signed, so any leftward or upward motion counts as slow); any other.
-int offsetSet(int gx, int gy) {
+[[nodiscard]] int offsetSet(int gx, int gy) {
   if (gx == 0 && gy == 0) return 0;
   return gx <= 1 && gy <= 1 ? 1 : 2;
 }
@@ -86,14 +86,14 @@ struct BoxRanking {
     if (rows)
       quadCandidateRows_8u(r, s, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
     else
-      quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+      assuredOk(quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch));
   }
   void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
                 int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
     if (rows)
       quadCandidateRows_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
     else
-      quadCostTemporal_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+      assuredOk(quadCostTemporal_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch));
   }
 };
 
@@ -103,17 +103,19 @@ struct GaussRanking {
   float temporalSigma;
   void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
                int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
-    quadCostSpatialB_8u(r, s, spatialSigma, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+    assuredOk(
+        quadCostSpatialB_8u(r, s, spatialSigma, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch));
   }
   void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
                 int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
-    quadCostTemporalB_8u(r, a, b, temporalSigma, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
+    assuredOk(
+        quadCostTemporalB_8u(r, a, b, temporalSigma, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch));
   }
 };
 
 // ---- the kernel --------------------------------------------------------------------------
 
-bool accepted(const Planar frames[], int centre, const Args& a) {
+[[nodiscard]] bool accepted(const Planar frames[], int centre, const Args& a) {
   if (a.counts == nullptr || a.shiftRange == nullptr) return false;
   if (2 * int64_t(centre) + 1 > kMaxFrames) return false;
   const int nS = a.counts[0], nT = a.counts[1];
@@ -129,17 +131,20 @@ bool accepted(const Planar frames[], int centre, const Args& a) {
 }
 
 template <class Costs>
-int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs costs) {
+[[nodiscard]] int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs costs) {
   if (centre < 0) return 0;
   const Planar& c = frames[centre];
 
   // Rejected arguments, or nothing to filter: the centre as given.
   if (!accepted(frames, centre, a)) {
-    copyPlanar_8u(&c, &out);
+    // The call answers 0 whether or not the centre had samples to copy.
+    sameEitherWay(copyPlanar_8u(&c, &out));
     return 0;
   }
+  // From here every frame has samples and the working images are sized to
+  // the window, so the copies, estimates and maps below cannot refuse.
   if (!(a.threshold >= 0.50001f)) {
-    copyPlanar_8u(&c, &out);
+    assuredOk(copyPlanar_8u(&c, &out));
     return 1;
   }
 
@@ -152,7 +157,7 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs 
 
   // The global shift, on the frames as given.
   int gx = 0, gy = 0;
-  if (temporal) globalShiftB_8u(frames, centre, bx, by, window, rx, ry, &gx, &gy);
+  if (temporal) assuredDone(globalShiftB_8u(frames, centre, bx, by, window, rx, ry, &gx, &gy));
 
   // Luma prefilter, in place; every later step sees the sharpened frames.
   {
@@ -169,7 +174,7 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs 
       scratch(window.width, window.height);
 
   // The sharpened centre is the reference of every cost and the estimate.
-  copyPlanar_8u(&c, &out);
+  assuredOk(copyPlanar_8u(&c, &out));
 
   // Cost factors in 64ths.
   const uint8_t wC = factor(64.0f * a.chromaWeight);
@@ -227,7 +232,7 @@ int srFiltKernelB_8u(Planar frames[], int centre, Planar& out, float threshold, 
                      const int shiftRange[2], int showWeights) {
   const Args a{threshold, sharpness, centreWeight, chromaWeight, counts, balance, shiftRange, showWeights};
   if (sigmas == nullptr) {
-    if (centre >= 0) copyPlanar_8u(&frames[centre], &out);
+    if (centre >= 0) sameEitherWay(copyPlanar_8u(&frames[centre], &out));  // answers 0 either way
     return 0;
   }
   return srFiltKernel(frames, centre, out, a, GaussRanking{sigmas[0], sigmas[1]});

@@ -13,7 +13,7 @@ constexpr int kShiftRange[2] = {4, 4};
 
 // 2c + 1 non-NULL frames of a size whose rows of 3 samples a pixel fit an int.
 template <class T>
-bool framesUsable(T* const* frames, int c, int maxCentre, int width, int height) {
+[[nodiscard]] bool framesUsable(T* const* frames, int c, int maxCentre, int width, int height) {
   if (frames == nullptr || c < 0 || c > maxCentre) return false;
   if (width < 1 || height < 1 || width > INT_MAX / 3) return false;
   for (int i = 0; i <= 2 * c; ++i)
@@ -35,8 +35,10 @@ int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int heigh
     rgbToPlanar_8u(frames[i], 3 * width, width, height, &work[i], &scratch);
   }
   PlanarImage<uint8_t> out(width, height);
-  srFiltKernelB_8u(work, c, out, threshold, sharpness, estimateWeight, chromaWeight, candidateCounts, balance,
-                   costSmoothing, kShiftRange, rawPlanes);
+  // A kernel that refuses its arguments hands back the centre, which is
+  // then written back as it is.
+  sameEitherWay(srFiltKernelB_8u(work, c, out, threshold, sharpness, estimateWeight, chromaWeight, candidateCounts,
+                                 balance, costSmoothing, kShiftRange, rawPlanes));
   planarYCbCrToRGB_8u(&out, frames[c], width, height, rawPlanes == 0 ? 1 : 0, &scratch);
   return 1;
 }

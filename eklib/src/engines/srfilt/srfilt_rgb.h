@@ -17,7 +17,7 @@
 // array, a frame, candidateCounts, costSmoothing) is NULL, or a size is below
 // 1 or a row would not fit an int; otherwise 1. A failed allocation throws
 // MemoryException before any buffer is written.
-int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int height, float threshold, float sharpness,
+[[nodiscard]] int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int height, float threshold, float sharpness,
                        float estimateWeight, float chromaWeight, const int* candidateCounts, float balance,
                        const float* costSmoothing, int rawPlanes);
 
@@ -32,6 +32,6 @@ int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int heigh
 // of its 2c + 1 frames is NULL, or a size is below 1 or a row would not fit
 // an int; otherwise 1. A failed allocation throws MemoryException before the
 // centre buffer is written.
-int srFiltFrames_16sRGB(short* const* frames, int c, int w, int h, float threshold, float sharpness,
+[[nodiscard]] int srFiltFrames_16sRGB(short* const* frames, int c, int w, int h, float threshold, float sharpness,
                         float estimateWeight, float chromaWeight, const int* candidateCounts, float balance,
                         const float* costSmoothing, int rawPlanes);

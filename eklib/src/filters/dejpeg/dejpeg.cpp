@@ -12,6 +12,7 @@
 #include "filters/dejpeg/jpeg_memory.h"
 #include "filters/wavelet/dir_band_shrink.h"
 #include "image/core/image.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
 #include "vpp/arith.h"
@@ -26,7 +27,7 @@ constexpr int kPad = 8;
 constexpr int kHalfPad = kPad / 2;
 
 // Everything the call reads and writes lies inside the caller's buffer.
-bool callUsable(int is16, const void* data, int pixelStride, int rowStep, int width, int height) {
+[[nodiscard]] bool callUsable(int is16, const void* data, int pixelStride, int rowStep, int width, int height) {
   if (data == nullptr || width < 0 || height < 0 || pixelStride < 3) return false;
   if (static_cast<int64_t>(rowStep) < static_cast<int64_t>(pixelStride) * width) return false;
   return is16 == 0 || reinterpret_cast<uintptr_t>(data) % sizeof(uint16_t) == 0;
@@ -168,7 +169,7 @@ float scaleOf(size_t sampleBytes, int passes) {
 }
 
 template <class T>
-int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
+[[nodiscard]] int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
            const GridShifts& shifts) {
   Image<uint8_t, 3> src(width, height);
   readSource<T>(data, pixelStride, rowStep, src);
@@ -210,7 +211,7 @@ void shrinkChannels(Image<int16_t, 3>& rgb, const float t[3], const float* gHi) 
     static_cast<void>(vpp::copyChannel<int16_t, 3, 1>(rgb.data + c, rgb.step, plane.data, plane.step, roi));
     for (int s = 0; s < 3; ++s) {
       const float sigma[2] = {kShrinkSigma[s], kShrinkSigma[s]};
-      static_cast<void>(dirBandShrink_16s(plane, sigma, 0, t[s], 3.0f, gHi[s], 0.1f, 4));
+      sameEitherWay(dirBandShrink_16s(plane, sigma, 0, t[s], 3.0f, gHi[s], 0.1f, 4));
     }
     static_cast<void>(vpp::copyChannel<int16_t, 1, 3>(plane.data, plane.step, rgb.data + c, rgb.step, roi));
   }

@@ -55,7 +55,7 @@ struct GridShifts {
 
 GridShifts gridShifts(int shiftStep);
 
-int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
+[[nodiscard]] int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
               int subsampling, int shiftStep, int reserved);
 
 // deJpegOnce(rgb, step, width, height, jpegBuf, jpegBufSize, ycbcrCoding,

@@ -51,7 +51,7 @@ constexpr size_t kFirstCapacity = size_t(1) << 16;
 
 // Grows the buffer to at least `need` bytes, keeping its content; false when
 // memory is exhausted (the buffer is then unchanged).
-bool grow(JpegBuffer* b, size_t need) {
+[[nodiscard]] bool grow(JpegBuffer* b, size_t need) {
   size_t cap = b->capacity > 0 ? b->capacity : kFirstCapacity;
   while (cap < need) {
     if (cap > SIZE_MAX / 2) return false;
@@ -99,7 +99,7 @@ void endDestination(j_compress_ptr c) {
   d->out->size = d->out->capacity - d->pub.free_in_buffer;
 }
 
-bool imageUsable(const void* rgb, int step, int width, int height) {
+[[nodiscard]] bool imageUsable(const void* rgb, int step, int width, int height) {
   return rgb != nullptr && width >= 1 && height >= 1 && static_cast<int64_t>(step) >= 3 * static_cast<int64_t>(width);
 }
 

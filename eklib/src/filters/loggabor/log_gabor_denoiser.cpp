@@ -185,7 +185,7 @@ int LogGaborDenoiser::load(const Image<uint8_t>& picture) {
     const int size = 3 + 2 * smoothMode, k = size / 2;
     Image<uint8_t> m(pw, ph);
     checkOk(vpp::medianSquare_8u_C1(p.rowPtr(k) + k, p.step, m.rowPtr(k) + k, m.step, {pw - 2 * k, ph - 2 * k}, size));
-    (void)copyBorder_8u(&p, &m, k, k);
+    checkOk(copyBorder_8u(&p, &m, k, k));
     toFloat(m, smooth);
   } else {
     const int level = smoothMode >= 4 && smoothMode <= 8 ? smoothMode - 3 : 3;
@@ -212,7 +212,7 @@ int LogGaborDenoiser::resetStatistics() {
 }
 
 int LogGaborDenoiser::analyse() {
-  resetStatistics();
+  assuredDone(resetStatistics());
   if (!loaded_) return 1;
   const int W = output.width, H = output.height;
   int cols = W / blockWidth, rows = H / blockHeight;
@@ -232,7 +232,9 @@ int LogGaborDenoiser::analyse() {
 }
 
 int LogGaborDenoiser::loadAndAnalyse(const Image<uint8_t>& picture) {
-  (void)load(picture);
+  // A picture that cannot be loaded leaves nothing loaded, which analyse()
+  // answers for.
+  sameEitherWay(load(picture));
   return analyse();
 }
 
@@ -315,7 +317,9 @@ void LogGaborDenoiser::filterBlock() {
 
 int LogGaborDenoiser::filter() {
   if (!loaded_ || smooth.width == 0 || smooth.height == 0) return 0;
-  (void)updateNoiseLevels();
+  // Without analysed blocks the levels are kept as they are: the filter
+  // goes on with them either way.
+  sameEitherWay(updateNoiseLevels());
   const int W = output.width, H = output.height, bw = blockWidth, bh = blockHeight;
   const int sx = bw - 2 * kOverlap, sy = bh - 2 * kOverlap;
   const int cols = (W + sx - 1) / sx, rows = (H + sy - 1) / sy;
@@ -347,8 +351,10 @@ int LogGaborDenoiser::filter() {
 }
 
 int LogGaborDenoiser::loadAndFilter(const Image<uint8_t>& picture) {
-  (void)load(picture);
-  (void)filter();
+  // Answers 1 whatever the picture: filter() itself answers for a picture
+  // that could not be loaded, and this call does not pass that on.
+  sameEitherWay(load(picture));
+  sameEitherWay(filter());
   return 1;
 }
 

@@ -39,18 +39,18 @@ class LogGaborDenoiser {
   LogGaborDenoiser(const LogGaborDenoiser&) = delete;
   LogGaborDenoiser& operator=(const LogGaborDenoiser&) = delete;
 
-  int load(const Image<uint8_t>& picture);
-  int analyse();
-  int loadAndAnalyse(const Image<uint8_t>& picture);
+  [[nodiscard]] int load(const Image<uint8_t>& picture);
+  [[nodiscard]] int analyse();
+  [[nodiscard]] int loadAndAnalyse(const Image<uint8_t>& picture);
   // 0 before any load (or after an empty picture), else 1.
-  int filter();
-  int loadAndFilter(const Image<uint8_t>& picture);
-  int setState(const DenoiserState& state);
-  int getState(DenoiserState& state) const;
+  [[nodiscard]] int filter();
+  [[nodiscard]] int loadAndFilter(const Image<uint8_t>& picture);
+  [[nodiscard]] int setState(const DenoiserState& state);
+  [[nodiscard]] int getState(DenoiserState& state) const;
   // 0 when nothing has been analysed (levels kept), else 1.
-  int updateNoiseLevels();
+  [[nodiscard]] int updateNoiseLevels();
   void setFractions(const float* values);
-  int resetStatistics();
+  [[nodiscard]] int resetStatistics();
   void resize(int width, int height);
   void analyseBlock(Size extent);
   void filterBlock();

@@ -8,6 +8,7 @@
 
 #include "filters/range/range_filter.h"
 #include "filters/wavelet/dir_band_shrink.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
 
@@ -35,16 +36,16 @@ int16_t toWork(T v) {
 void rangeFilter(Image<int16_t>& work, float rangeStrength, float spatialSigma) {
   const int w = work.width, h = work.height;
   Image<float> a(w, h), b(w, h);
-  static_cast<void>(convertImage_16s32f(&work, &a));
-  static_cast<void>(copyImage_32f(&a, &b));
+  assuredOk(convertImage_16s32f(&work, &a));  // all three of one size
+  assuredOk(copyImage_32f(&a, &b));
   Image<float>* frames[1] = {&b};
   const int roi[4] = {6, 6, w - 12, h - 12};
   const float weights[1] = {1.0f};
   // A channel under 13 samples in a direction gives a negative side, which
   // the filter refuses, leaving a as it was.
-  static_cast<void>(mfRangeFilter_32f_C1(frames, 1, &a, roi, static_cast<float>(rangeStrength * 128.0), spatialSigma,
+  sameEitherWay(mfRangeFilter_32f_C1(frames, 1, &a, roi, static_cast<float>(rangeStrength * 128.0), spatialSigma,
                                          weights, 0));
-  static_cast<void>(convertImage_32f16s(&a, &work));
+  assuredOk(convertImage_32f16s(&a, &work));
 }
 
 // Step 6: the blend into the channel.
@@ -72,18 +73,18 @@ int run(const Channel<T>& ch, int width, int height, int medianMode, float range
     for (int x = 0; x < width; ++x) d[x] = toWork(ch.at(x, y));
   }
 
-  if (medianMode > 0) static_cast<void>(median_16s(work, std::min(medianMode, 4)));
+  if (medianMode > 0) assuredDone(median_16s(work, std::min(medianMode, 4)));
   if (static_cast<double>(rangeStrength) > 0.2) rangeFilter(work, rangeStrength, spatialSigma);
   // The shrinkage steps refuse a channel of 16 samples or less in a
   // direction; the work then goes on unchanged.
   const float coarse[2] = {5.0f, 5.0f}, middle[2] = {2.0f, 2.0f}, fine[2] = {0.75f, 0.75f};
   if (static_cast<double>(thr[0]) > 0.1 || static_cast<double>(sharp[0]) > 1.01)
-    static_cast<void>(dirBandShrink_16s(work, coarse, 0, 128.0f * thr[0], 3.0f, sharp[0], 0.0f, 4));
+    sameEitherWay(dirBandShrink_16s(work, coarse, 0, 128.0f * thr[0], 3.0f, sharp[0], 0.0f, 4));
   if (static_cast<double>(thr[1]) > 0.1 || static_cast<double>(sharp[1]) > 1.01)
-    static_cast<void>(dirBandShrink_16s(work, middle, 0, 128.0f * thr[1], 3.0f, sharp[1], 0.0f, 4));
+    sameEitherWay(dirBandShrink_16s(work, middle, 0, 128.0f * thr[1], 3.0f, sharp[1], 0.0f, 4));
   if (static_cast<double>(thr[2]) > 0.01 || static_cast<double>(sharp[2]) > 1.01) {
     static constexpr float kAxesHalf[8] = {0.5f, 1.0f, 1.0f, 1.0f, 0.5f, 1.0f, 1.0f, 1.0f};
-    static_cast<void>(
+    sameEitherWay(
         dirBandShrinkW_16s(work, fine, 0, 128.0f * thr[2], sharp[2], lineAccent, kAxesHalf, 0.0f, 8));
   }
 

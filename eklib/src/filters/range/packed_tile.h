@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "image/colour/colour_space.h"
+#include "image/core/assured.h"
 #include "image/core/image.h"
 #include "image/core/planes.h"
 #include "vpp/channels.h"
@@ -71,7 +72,7 @@ void load(const void* tile, Image<float, 3>& buffer, PlanarImage<float>& planes,
   static_cast<void>(vpp::convert<S, float, 3>(static_cast<const S*>(tile), tileStep<S>(w), buffer.data, buffer.step,
                                               {w, h}));
   if (yuv) {
-    static_cast<void>(rgb2Yuv_32f_C3P3(&buffer, &planes, Rect{0, 0, w, h}));
+    assuredDone(rgb2Yuv_32f_C3P3(&buffer, &planes, Rect{0, 0, w, h}));  // both hold the whole tile
   } else {
     float* const dst[3] = {planes.p0, planes.p1, planes.p2};
     static_cast<void>(vpp::copyCnP3<float, 3>(buffer.data, buffer.step, dst, planes.step, {w, h}));

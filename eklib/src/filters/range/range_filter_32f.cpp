@@ -32,7 +32,7 @@ constexpr float kAccStart = M == Member::kC1 ? 1e-20f : 0.0f;
 constexpr float kDespeckleSum = 1e-10f;
 
 template <Member M, class R>
-int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
+[[nodiscard]] int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
                    const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;
@@ -125,10 +125,10 @@ int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, cons
 
   if (includeCentre == 0) {
     if constexpr (M == Member::kC1) {
-      (void)median_32f(*current, 2);
+      assuredDone(median_32f(*current, 2));
     } else {
       const int modes[3] = {2, 2, 2};
-      (void)median_32fP3(*current, modes);
+      assuredDone(median_32fP3(*current, modes));
     }
   }
   for (int p = 0; p < nPlanes; ++p) {

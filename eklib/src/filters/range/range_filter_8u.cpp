@@ -122,7 +122,7 @@ std::vector<Job> makeJobs(const std::vector<Offset>& offsets, const float* sigma
 }
 
 template <Member M, class R>
-int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
+[[nodiscard]] int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
                   const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;

@@ -14,7 +14,7 @@ void rowRef(const Row8& a) {
   rowScalar<nCmp, acc0, nAcc>(a, 0);
 }
 
-bool hasAvx2() {
+[[nodiscard]] bool hasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   return __builtin_cpu_supports("avx2");
 #else

@@ -35,7 +35,7 @@ inline float spatialWeightP3(int channel, int d2, float s, float fw) {
 // The 8-bit scale of a spatial weight: the low 8 bits of trunc(128 w). From
 // 2^31 up a float is a multiple of 256, so those bits are 0 (also for an
 // infinite w); below, the conversion is exact.
-inline int weightScale(float w) {
+[[nodiscard]] inline int weightScale(float w) {
   const float p = 128.0f * w;
   if (!(p < 2147483648.0f)) return 0;
   if (!(p > -2147483648.0f)) return 0;
@@ -103,13 +103,13 @@ inline void scaleTable_8u(const uint8_t table[256], int k, uint8_t out[256]) {
 }
 
 // One past the last non-zero entry (0 for an all-zero table).
-inline int tableSpan(const uint8_t table[256]) {
+[[nodiscard]] inline int tableSpan(const uint8_t table[256]) {
   int n = 256;
   while (n > 0 && table[n - 1] == 0) --n;
   return n;
 }
 
-inline bool tableNonIncreasing(const uint8_t table[256]) {
+[[nodiscard]] inline bool tableNonIncreasing(const uint8_t table[256]) {
   for (int i = 1; i < 256; ++i)
     if (table[i] > table[i - 1]) return false;
   return true;

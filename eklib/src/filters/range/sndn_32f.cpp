@@ -6,6 +6,7 @@
 #include "filters/range/sndn.h"
 #include "filters/range/sndn_passes.h"
 #include "image/colour/colour_space.h"
+#include "image/core/assured.h"
 #include "image/core/planes.h"
 
 namespace {
@@ -39,7 +40,7 @@ void offsetChroma(PlanarImage<float>& planes, const int roi[4], float offset) {
 }
 
 template <class S>
-int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4], const float* thresholds,
+[[nodiscard]] int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4], const float* thresholds,
           const float* radii, int iterations, int mode) {
   constexpr bool is16 = sizeof(S) == 2;
   const bool yuv = (mode & 1) != 0;
@@ -67,7 +68,7 @@ int clean(void* tiles[], int nFrames, int current, int width, int height, const 
     storeTile<S>(buffer, tiles[current], true);
   } else {
     if (yuv)
-      (void)yuv2Rgb_32f_P3C3(&result, &buffer, Rect{0, 0, width, height});
+      assuredDone(yuv2Rgb_32f_P3C3(&result, &buffer, Rect{0, 0, width, height}));  // both hold the whole tile
     else
       packed_tile::interleave(result, buffer);
     storeTile<S>(buffer, tiles[current], is16);

@@ -56,16 +56,19 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
   const int w = result.width, h = result.height;
   copyPlanes(planes[current], result);
 
+  // A pass refused for a rectangle nearer an edge than its radius leaves the
+  // samples as they are, and the tile keeps them: the passes' answers change
+  // nothing here.
   float weights[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   if (!s.yuv) {
     PlanarImage<T>* one[1] = {&planes[current]};
-    (void)K::joint(one, 1, &result, s.roi, s.thresholds, s.radii, weights, s.includeCentre);
+    sameEitherWay(K::joint(one, 1, &result, s.roi, s.thresholds, s.radii, weights, s.includeCentre));
   } else {
     Image<T> ref(w, h), luma(w, h);
     copyPlaneRows(planeOf(std::as_const(result), 0), planeOf(ref, 0), w, h);
     copyPlaneRows(planeOf(std::as_const(result), 0), planeOf(luma, 0), w, h);
     Image<T>* one[1] = {&ref};
-    (void)K::luma(one, 1, &luma, s.roi, s.thresholds[0], s.radii[0], weights, s.includeCentre);
+    sameEitherWay(K::luma(one, 1, &luma, s.roi, s.thresholds[0], s.radii[0], weights, s.includeCentre));
     copyPlaneRows(planeOf(std::as_const(luma), 0), planeOf(result, 0), w, h);
   }
 
@@ -76,7 +79,7 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
     PlanarImage<T>* all[7];
     const int n = static_cast<int>(planes.size());
     for (int i = 0; i < n; ++i) all[i] = &planes[i];
-    (void)kernel(all, n, &result, s.roi, passThresholds, s.radii, weights, s.includeCentre);
+    sameEitherWay(kernel(all, n, &result, s.roi, passThresholds, s.radii, weights, s.includeCentre));
   }
   planes.clear();
 
@@ -86,7 +89,7 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
     PlanarImage<T>* one[1] = {&scratch};
     for (int i = 0; i < s.iterations; ++i) {
       copyPlanes(result, scratch);
-      (void)kernel(one, 1, &result, s.roi, passThresholds, s.radii, weights, 1);
+      sameEitherWay(kernel(one, 1, &result, s.roi, passThresholds, s.radii, weights, 1));
     }
   }
 }
@@ -94,7 +97,7 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
 // The checks both drivers make after mode 0 has answered 1: 1..7 tiles,
 // `current` among them, no NULL pointer, a tile size whose packed rows of
 // 16-bit samples an int step can hold, no negative rectangle side.
-inline bool acceptTiles(void* const tiles[], int nFrames, int current, int width, int height, int roiW, int roiH,
+[[nodiscard]] inline bool acceptTiles(void* const tiles[], int nFrames, int current, int width, int height, int roiW, int roiH,
                         const float* thresholds, const float* radii) {
   if (nFrames < 1 || nFrames > 7 || current < 0 || current >= nFrames) return false;
   if (tiles == nullptr || thresholds == nullptr || radii == nullptr) return false;

@@ -10,6 +10,7 @@
 #include "filters/range/sndn_passes.h"
 #include "filters/wavelet/dir_band_shrink.h"
 #include "filters/wavelet/sample_lift.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "vpp/convert.h"
 #include "vpp/copy.h"
@@ -73,7 +74,7 @@ void store(const RecordOf<S, L>& planes, S* data) {
   } else {
     Image<float, 3> buffer(width, height);
     if constexpr (L == Layout::kYC)
-      static_cast<void>(yuv2Rgb_32f_P3C3(&planes, &buffer, Rect{0, 0, width, height}));
+      assuredDone(yuv2Rgb_32f_P3C3(&planes, &buffer, Rect{0, 0, width, height}));  // both hold the whole image
     else
       packed_tile::interleave(planes, buffer);
     packed_tile::store<S>(buffer, data);
@@ -82,11 +83,11 @@ void store(const RecordOf<S, L>& planes, S* data) {
 
 template <class W>
 void copyRecord(const Image<W>& src, Image<W>& dst) {
-  static_cast<void>(copyImage<W>(&src, &dst));
+  assuredOk(copyImage<W>(&src, &dst));  // both of the image's size
 }
 template <class W>
 void copyRecord(const PlanarImage<W>& src, PlanarImage<W>& dst) {
-  static_cast<void>(copyPlanar<W>(&src, &dst));
+  assuredOk(copyPlanar<W>(&src, &dst));  // both of the image's size
 }
 
 // One cycle's range filter of the working planes from their copy.
@@ -99,26 +100,28 @@ void filter(RecordOf<S, L>& planes, RecordOf<S, L>& copy, const int roi[4], cons
   // The rectangle keeps more than the largest radius from every edge: the
   // kernel cannot refuse it.
   if constexpr (L == Layout::kC1)
-    static_cast<void>(K::luma(frames, 1, &planes, roi, widths[0], radii[0], weights, 0));
+    assuredDone(K::luma(frames, 1, &planes, roi, widths[0], radii[0], weights, 0));
   else if constexpr (L == Layout::kRGB)
-    static_cast<void>(K::joint(frames, 1, &planes, roi, widths, radii, weights, 0));
+    assuredDone(K::joint(frames, 1, &planes, roi, widths, radii, weights, 0));
   else
-    static_cast<void>(K::yc(frames, 1, &planes, roi, widths, radii, weights, 0));
+    assuredDone(K::yc(frames, 1, &planes, roi, widths, radii, weights, 0));
 }
 
 // The detail band of one plane sharpened through the 16-bit plane `work`.
+// The plane keeps 16 pixels a side around the rectangle, so it is larger than
+// the 16 pixels the shrinkage refuses, and its other arguments are given.
 void sharpen(Plane<float> p, Image<int16_t>& work, const Sharpening& s) {
   static constexpr float kOnes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   const vpp::Roi roi{work.width, work.height};
   static_cast<void>(vpp::convert<float, int16_t>(p.data, p.step, work.data, work.step, roi));
-  static_cast<void>(dirBandShrinkW_16s(work, s.sigma, 0, 4.0f, s.amount, s.mix, kOnes, 0.0f, 8));
+  assuredDone(dirBandShrinkW_16s(work, s.sigma, 0, 4.0f, s.amount, s.mix, kOnes, 0.0f, 8));
   static_cast<void>(vpp::convert<int16_t, float>(work.data, work.step, p.data, p.step, roi));
 }
 void sharpen(Plane<uint8_t> p, Image<int16_t>& work, const Sharpening& s) {
   static constexpr float kOnes[8] = {1, 1, 1, 1, 1, 1, 1, 1};
   const vpp::Roi roi{work.width, work.height};
   liftBy64(p.data, p.step, work.data, work.step, roi);
-  static_cast<void>(dirBandShrinkW_16s(work, s.sigma, 0, 2.0f, s.amount, s.mix, kOnes, 0.0f, 8));
+  assuredDone(dirBandShrinkW_16s(work, s.sigma, 0, 2.0f, s.amount, s.mix, kOnes, 0.0f, 8));
   lowerBy64(work.data, work.step, p.data, p.step, roi);
 }
 

@@ -8,6 +8,7 @@
 
 #include "filters/susan/kxsnfilter.h"
 #include "filters/susan/susan_plan.h"
+#include "image/core/assured.h"
 
 void mirror_border_8u(uint8_t** image, uint8_t* buffer, int* width, int* height, int border) {
   const int w = *width, h = *height, pw = w + 2 * border;
@@ -70,7 +71,7 @@ void draw_corners_8u(uint8_t* image, const CornerRecord* list, int width, int dr
   }
 }
 
-int usan_smoothing_8u(int small3x3, uint8_t* image, float distance, int width, int height, const uint8_t* table) {
+[[nodiscard]] int usan_smoothing_8u(int small3x3, uint8_t* image, float distance, int width, int height, const uint8_t* table) {
   if (image == nullptr || table == nullptr || !susan::validSigma(distance) || distance > 15.0f) return 0;
   const int m = small3x3 != 0 ? 1 : static_cast<int>(1.5 * distance) + 1;
   if (width <= 2 * m || height <= 2 * m) return 0;
@@ -123,7 +124,9 @@ int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int 
   susan::Table table;
   susan::buildTable(table, threshold, mode == 0 ? 2 : 6);
   if (mode == 0) {
-    (void)usan_smoothing_8u(small3x3, image, distance, width, height, table.zero());
+    // The driver answers 1 whatever the smoothing refused, as it does for a
+    // scratch it cannot allocate below.
+    sameEitherWay(usan_smoothing_8u(small3x3, image, distance, width, height, table.zero()));
     return 1;
   }
   const size_t count = static_cast<size_t>(width) * height;
@@ -131,9 +134,9 @@ int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int 
   if (!r) return 1;
   if (principle != 0) {
     if (mode == 1 && small3x3 != 0)
-      usan_response3x3_8u(image, r.get(), table.zero(), maxEdges, width, height);
+      assuredDone(usan_response3x3_8u(image, r.get(), table.zero(), maxEdges, width, height));
     else
-      usan_response_8u(image, r.get(), table.zero(), mode == 1 ? maxEdges : maxCorners, width, height);
+      assuredDone(usan_response_8u(image, r.get(), table.zero(), mode == 1 ? maxEdges : maxCorners, width, height));
     scale_to_8u(r.get(), image, static_cast<int>(count));
     return 1;
   }
@@ -142,9 +145,9 @@ int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int 
     if (!mid) return 1;
     std::memset(mid.get(), 100, count);
     if (small3x3 == 0)
-      usan_edges_8u(image, r.get(), mid.get(), table.zero(), maxEdges, width, height);
+      assuredDone(usan_edges_8u(image, r.get(), mid.get(), table.zero(), maxEdges, width, height));
     else
-      usan_edges3x3_8u(image, r.get(), mid.get(), table.zero(), maxEdges, width, height);
+      assuredDone(usan_edges3x3_8u(image, r.get(), mid.get(), table.zero(), maxEdges, width, height));
     if (thin != 0) usan_thin_edges(r.get(), mid.get(), width, height);
     draw_edges_8u(image, mid.get(), width, height, drawMode);
     return 1;

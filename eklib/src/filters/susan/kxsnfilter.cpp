@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "filters/susan/susan_plan.h"
+#include "image/core/assured.h"
 
 using susan::Region;
 using susan::regionFits;
@@ -32,7 +33,7 @@ void susan_free_brightness_table(uint8_t* table) {
 
 namespace {
 
-inline int median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+[[nodiscard]] inline int median3(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
 // Directional median of every channel of a packed region; src and dst share
 // the geometry.
@@ -142,13 +143,13 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
   }
 }
 
-bool validThresholds(const int* t, int n) {
+[[nodiscard]] bool validThresholds(const int* t, int n) {
   for (int i = 0; i < n; ++i)
     if (t[i] < 1) return false;
   return true;
 }
 
-bool validSigmas(const float* s, int n) {
+[[nodiscard]] bool validSigmas(const float* s, int n) {
   for (int i = 0; i < n; ++i)
     if (!validSigma(s[i])) return false;
   return true;
@@ -156,7 +157,7 @@ bool validSigmas(const float* s, int n) {
 
 // Checks shared by the packed kernels: pointers, size, parameters, window
 // and region. On success radius holds R.
-bool packedArgsOk(const void* src, const void* dst, int width, int height, const Region& r, const int* thresholds,
+[[nodiscard]] bool packedArgsOk(const void* src, const void* dst, int width, int height, const Region& r, const int* thresholds,
                   int nThresholds, const float* sigmas, int nSigmas, int& radius) {
   if (src == nullptr || dst == nullptr || thresholds == nullptr || sigmas == nullptr) return false;
   if (width < 1 || height < 1) return false;
@@ -168,7 +169,7 @@ bool packedArgsOk(const void* src, const void* dst, int width, int height, const
 
 // Independent channels of a packed image (nFrames == 1) or of interleaved
 // frames (nFrames >= 2).
-int smoothPacked(const uint8_t* src, uint8_t* dst, int nCh, int nFrames, int width, int height, const Region& r,
+[[nodiscard]] int smoothPacked(const uint8_t* src, uint8_t* dst, int nCh, int nFrames, int width, int height, const Region& r,
                  const int* thresholds, const float* sigmas) {
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, nCh, sigmas, nCh, radius)) return 0;
@@ -188,7 +189,7 @@ int smoothPacked(const uint8_t* src, uint8_t* dst, int nCh, int nFrames, int wid
   return 1;
 }
 
-int smoothLuma(const uint8_t* src, uint8_t* dst, int nFrames, int width, int height, const Region& r,
+[[nodiscard]] int smoothLuma(const uint8_t* src, uint8_t* dst, int nFrames, int width, int height, const Region& r,
                const int* thresholds, const float* sigmas, bool lumaOnly) {
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, 2, sigmas, 3, radius)) return 0;
@@ -330,7 +331,7 @@ int susan_filter_8uC1(uint8_t* image, int width, int height, int roiX, int roiY,
   if (prefilter != 0) median3hv(copy.get(), image, width, 1, r);
   const double f = passFactor(iterations);
   for (int pass = 0; pass < std::max(iterations, 1); ++pass) {
-    (void)susan_smoothing_8uC1(copy.get(), image, width, height, roiX, roiY, roiW, roiH, threshold, sigma);
+    sameEitherWay(susan_smoothing_8uC1(copy.get(), image, width, height, roiX, roiY, roiW, roiH, threshold, sigma));
     threshold = static_cast<int>(threshold * f);
   }
   return 1;
@@ -351,8 +352,8 @@ int susan_filter_8uPn(uint8_t* planes, int width, int height, int nPlanes, int g
   if (prefilter != 0 && !r.empty()) median3hv(guideSrc, buffer.get(), width, 1, r);
   const double f = passFactor(iterations);
   for (int pass = 0; pass < std::max(iterations, 1) && !r.empty(); ++pass) {
-    (void)susan_smoothing_8uPn(planes, buffer.get(), width, height, nPlanes, roiX, roiY, roiW, roiH, threshold, sigma,
-                               planeWeights);
+    sameEitherWay(susan_smoothing_8uPn(planes, buffer.get(), width, height, nPlanes, roiX, roiY, roiW, roiH, threshold, sigma,
+                               planeWeights));
     threshold = static_cast<int>(threshold * f);
   }
   std::memcpy(planes, buffer.get(), size);
@@ -381,15 +382,15 @@ int susan_filter_8uC3_frames(uint8_t* dst, const uint8_t* frames, int width, int
   const double f = passFactor(iterations);
   for (int pass = 0; pass < iterations - 1; ++pass) {
     if (luma)
-      (void)susan_smoothing_8uC3_luma(copy.get(), dst, width, height, roiX, roiY, roiW, roiH, t, sigmas, 1);
+      sameEitherWay(susan_smoothing_8uC3_luma(copy.get(), dst, width, height, roiX, roiY, roiW, roiH, t, sigmas, 1));
     else
-      (void)susan_smoothing_8uC3(copy.get(), dst, width, height, roiX, roiY, roiW, roiH, t, sigmas);
+      sameEitherWay(susan_smoothing_8uC3(copy.get(), dst, width, height, roiX, roiY, roiW, roiH, t, sigmas));
     scaleThresholds(t, 3, f);
   }
   if (luma)
-    (void)susan_smoothing_8uC3_luma_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas);
+    sameEitherWay(susan_smoothing_8uC3_luma_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas));
   else
-    (void)susan_smoothing_8uC3_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas);
+    sameEitherWay(susan_smoothing_8uC3_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas));
   return 1;
 }
 
@@ -408,10 +409,10 @@ int susan_filter_8uC3_luma(uint8_t* image, int width, int height, int roiX, int 
   int t[3] = {thresholds[0], thresholds[1], thresholds[2]};
   const double f = passFactor(iterations);
   for (int pass = 0; pass < iterations - 1; ++pass) {
-    (void)susan_smoothing_8uC3_luma(copy.get(), image, width, height, roiX, roiY, roiW, roiH, t, sigmas, 1);
+    sameEitherWay(susan_smoothing_8uC3_luma(copy.get(), image, width, height, roiX, roiY, roiW, roiH, t, sigmas, 1));
     scaleThresholds(t, 3, f);
   }
-  (void)susan_smoothing_8uC3_luma(copy.get(), image, width, height, roiX, roiY, roiW, roiH, t, sigmas, 0);
+  sameEitherWay(susan_smoothing_8uC3_luma(copy.get(), image, width, height, roiX, roiY, roiW, roiH, t, sigmas, 0));
   return 1;
 }
 
@@ -433,7 +434,7 @@ int susan_filter_8uCn(uint8_t* image, int nChannels, int width, int height, int 
   std::copy(thresholds, thresholds + nChannels, t);
   const double f = passFactor(iterations);
   for (int pass = 0; pass < std::max(iterations, 1); ++pass) {
-    (void)susan_smoothing_8uCn(copy.get(), image, nChannels, width, height, roiX, roiY, roiW, roiH, t, sigmas);
+    sameEitherWay(susan_smoothing_8uCn(copy.get(), image, nChannels, width, height, roiX, roiY, roiW, roiH, t, sigmas));
     scaleThresholds(t, nChannels, f);
   }
   return 1;

@@ -21,7 +21,7 @@
 // trunc(1.5 sigma) + 1 (the product in double), clamped to 1..6; the largest
 // of them. A count below 1 gives 0. A sigma that is not a number counts as the
 // smallest radius, 1, instead of converting an undefined value.
-inline int radiusFromSigma(const float* sigmas, int count) {
+[[nodiscard]] inline int radiusFromSigma(const float* sigmas, int count) {
   int r = 0;
   for (int i = 0; i < count; ++i) {
     const double v = 1.5 * static_cast<double>(sigmas[i]);
@@ -81,7 +81,8 @@ void susan_free_brightness_table(uint8_t* table);
 // Drivers: validate, keep an unfiltered copy for the neighbours, optionally
 // pre-filter with the directional median, then run max(iterations, 1) passes
 // with the threshold(s) scaled by 0.75^(1/(iterations-1)) after each pass
-// (truncated; a pass whose threshold fell below 1 does nothing). The caller's
+// (truncated; a pass whose threshold fell below 1 does nothing: its refusal
+// is the driver's plan, so the drivers do not read the passes' answers). The caller's
 // thresholds are never modified.
 [[nodiscard]] int susan_filter_8uC1(uint8_t* image, int width, int height, int roiX, int roiY, int roiW, int roiH,
                                     int threshold, float sigma, int iterations, int prefilter);
@@ -121,17 +122,17 @@ struct CornerRecord {
 // kCornerListSize - 1 corners.
 inline constexpr int kCornerListSize = 15000;
 
-int usan_response_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
-int usan_response3x3_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
-int usan_edges_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width, int height);
-int usan_edges3x3_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width,
+[[nodiscard]] int usan_response_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
+[[nodiscard]] int usan_response3x3_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
+[[nodiscard]] int usan_edges_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width, int height);
+[[nodiscard]] int usan_edges3x3_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width,
                      int height);
 void usan_thin_edges(const int* r, uint8_t* mid, int width, int height);
 // list holds kCornerListSize records. usan_corners_8u answers 0 (r zeroed,
 // list empty) when its scratch cannot be allocated.
-int usan_corners_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list, int width,
+[[nodiscard]] int usan_corners_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list, int width,
                     int height);
-int usan_corners_fast_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list,
+[[nodiscard]] int usan_corners_fast_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list,
                          int width, int height);
 
 // ---- Classic smoothing, driver and helpers.
@@ -147,7 +148,7 @@ int usan_corners_fast_8u(const uint8_t* image, int* r, const uint8_t* table, int
 // border must not exceed the width or height.
 void mirror_border_8u(uint8_t** image, uint8_t* buffer, int* width, int* height, int border);
 // Mean of the middle two of the 8 neighbours (truncated).
-int median8_8u(const uint8_t* image, int row, int column, int width);
+[[nodiscard]] int median8_8u(const uint8_t* image, int row, int column, int width);
 // Rescales r to 0..255 by its range; a constant response writes 0.
 void scale_to_8u(const int* r, uint8_t* out, int count);
 void draw_edges_8u(uint8_t* image, const uint8_t* mid, int width, int height, int drawMode);

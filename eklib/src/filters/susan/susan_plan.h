@@ -71,13 +71,13 @@ struct Region {
 
 // The region's sides are not negative and it keeps `margin` pixels from every
 // edge of a width x height image.
-inline bool regionFits(const Region& r, int width, int height, int margin) {
+[[nodiscard]] inline bool regionFits(const Region& r, int width, int height, int margin) {
   if (r.w < 0 || r.h < 0 || r.x < margin || r.y < margin) return false;
   return static_cast<int64_t>(width) - r.x - r.w >= margin && static_cast<int64_t>(height) - r.y - r.h >= margin;
 }
 
 // Positive, and large enough that its square does not vanish (0/0 in a mask).
-inline bool validSigma(float s) { return s > 0.0f && s * s > 0.0f; }
+[[nodiscard]] inline bool validSigma(float s) { return s > 0.0f && s * s > 0.0f; }
 
 // Scratch of n elements, NULL when the allocation fails.
 template <class T>

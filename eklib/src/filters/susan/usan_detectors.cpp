@@ -28,7 +28,7 @@ constexpr Point kCircle[36] = {
 constexpr Point kRing[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
 template <int N>
-int usanArea(const uint8_t* p, int width, const uint8_t* table, const Point (&pts)[N]) {
+[[nodiscard]] int usanArea(const uint8_t* p, int width, const uint8_t* table, const Point (&pts)[N]) {
   const uint8_t* t = table + *p;
   int n = 100;
   for (const Point& q : pts) n += t[-p[q.dy * width + q.dx]];
@@ -36,7 +36,7 @@ int usanArea(const uint8_t* p, int width, const uint8_t* table, const Point (&pt
 }
 
 // USAN area with early abandoning: stops as soon as n reaches limit.
-int usanAreaBelow(const uint8_t* p, int width, const uint8_t* table, int limit) {
+[[nodiscard]] int usanAreaBelow(const uint8_t* p, int width, const uint8_t* table, int limit) {
   const uint8_t* t = table + *p;
   int n = 100;
   for (const Point& q : kCircle) {
@@ -106,7 +106,7 @@ void symmetryDirection(const Moments& m, int& a, int& b) {
 
 // Non-maximum test along (a, b): strict ahead, non-strict behind, at one or
 // two steps.
-bool isMaximum(const int* r, int width, int i, int j, int a, int b, bool twoSteps) {
+[[nodiscard]] bool isMaximum(const int* r, int width, int i, int j, int a, int b, bool twoSteps) {
   const int m = r[i * width + j];
   const int s = a * width + b;
   const int* p = r + i * width + j;
@@ -139,7 +139,7 @@ void markEdges(const uint8_t* image, const int* r, uint8_t* mid, const uint8_t* 
 }
 
 // Round half away from zero.
-int nearest(float v) { return v >= 0 ? static_cast<int>(v + 0.5f) : static_cast<int>(v - 0.5f); }
+[[nodiscard]] int nearest(float v) { return v >= 0 ? static_cast<int>(v + 0.5f) : static_cast<int>(v - 0.5f); }
 
 // Corners: local maxima of r over a 7x7 block, strict against the 24 before
 // and non-strict against the 24 after in scan order. Stops one record short

@@ -67,7 +67,7 @@ struct InteriorPlanes {
 };
 
 template <class Rec>
-int shrink(Rec& img, const float* sigma, int medianMode, const Shrink& s) {
+[[nodiscard]] int shrink(Rec& img, const float* sigma, int medianMode, const Shrink& s) {
   constexpr int N = kPlanes<Rec>;
   const int W = img.width, H = img.height;
   const int iw = W - 2 * kInset, ih = H - 2 * kInset;
@@ -218,12 +218,12 @@ int shrink(Rec& img, const float* sigma, int medianMode, const Shrink& s) {
   return 1;
 }
 
-bool shapeAccepted(int width, int height, int K) {
+[[nodiscard]] bool shapeAccepted(int width, int height, int K) {
   return width > 2 * kInset && height > 2 * kInset && directionalBank(K).data != nullptr;
 }
 
-bool splitOne(const float* sigma) { return static_cast<double>(sigma[0]) >= 0.2; }
-bool splitThree(const float* sigma) {
+[[nodiscard]] bool splitOne(const float* sigma) { return static_cast<double>(sigma[0]) >= 0.2; }
+[[nodiscard]] bool splitThree(const float* sigma) {
   return static_cast<double>(sigma[0]) >= 0.2 || static_cast<double>(sigma[1]) >= 0.2;
 }
 

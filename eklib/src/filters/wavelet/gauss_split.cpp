@@ -27,23 +27,24 @@ void subtractPlane(R& src, const R& dst, int c) {
 }  // namespace
 
 // The smoothers' results are not needed: a refused sigma leaves dst as it
-// was, and the split still takes it off src.
+// was, and the split still takes it off src. Nor is the copy's: only a
+// source without samples is refused, and it has nothing to split.
 
 int guassLPFHPF(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma) {
-  guassFilter(src, dst, sigma);
+  sameEitherWay(guassFilter(src, dst, sigma));
   parallelFor(3, [&](int c) { subtractPlane(src, dst, c); });
   return 1;
 }
 
 int guassLPFHPF_tmp(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma, Image<float>& tmp) {
-  gaussN_32fP3(src, dst, sigma, tmp);
+  sameEitherWay(gaussN_32fP3(src, dst, sigma, tmp));
   for (int c = 0; c < 3; ++c) subtractPlane(src, dst, c);
   return 1;
 }
 
 int guassLPFHPF_32f(Image<float>& src, Image<float>& dst, float sigma) {
-  copyImage_32f(&src, &dst);
-  gaussN_32f(dst, sigma, sigma);
+  sameEitherWay(copyImage_32f(&src, &dst));
+  sameEitherWay(gaussN_32f(dst, sigma, sigma));
   subtractPlane(src, dst, 0);
   return 1;
 }

@@ -22,9 +22,9 @@
 
 #include "image/core/image.h"
 
-int guassLPFHPF(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma);
-int guassLPFHPF_tmp(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma, Image<float>& tmp);
-int guassLPFHPF_32f(Image<float>& src, Image<float>& dst, float sigma);
+[[nodiscard]] int guassLPFHPF(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma);
+[[nodiscard]] int guassLPFHPF_tmp(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma, Image<float>& tmp);
+[[nodiscard]] int guassLPFHPF_32f(Image<float>& src, Image<float>& dst, float sigma);
 
 // One plane of guassLPFHPF, in strips of kSplitStrip rows through the
 // caller's scratch tmp (w x kSplitStrip): dst = the Gaussian of src where the

@@ -26,7 +26,7 @@ Scales scalesFor(int L) {
   return {4, {6.0f, 3.0f, 1.5f, 0.75f}};
 }
 
-bool accepted(int width, int height, int K) {
+[[nodiscard]] bool accepted(int width, int height, int K) {
   return width > 3 * kInset && height > 3 * kInset && directionalBank(K).data != nullptr;
 }
 
@@ -68,8 +68,9 @@ struct DenoiseWork {
   }
 
  private:
-  static void zero(PlanarImage<float>& r) { setPlanar_32f(0.0f, &r); }
-  static void zero(Image<float>& r) { setImage_32f(0.0f, &r); }
+  // The block was allocated above, so the fills cannot refuse.
+  static void zero(PlanarImage<float>& r) { assuredOk(setPlanar_32f(0.0f, &r)); }
+  static void zero(Image<float>& r) { assuredOk(setImage_32f(0.0f, &r)); }
 };
 
 template <class Rec>
@@ -202,14 +203,16 @@ Settings settings(const float* thr, const float* gain, const float* gHi, float g
 struct TmpSplit {
   Image<float>* tmp;
   void operator()(PlanarImage<float>& src, PlanarImage<float>& dst, float sigma) const {
-    guassLPFHPF_tmp(src, dst, sigma, *tmp);
+    assuredDone(guassLPFHPF_tmp(src, dst, sigma, *tmp));
   }
 };
 struct PlaneSplit {
-  void operator()(Image<float>& src, Image<float>& dst, float sigma) const { guassLPFHPF_32f(src, dst, sigma); }
+  void operator()(Image<float>& src, Image<float>& dst, float sigma) const {
+    assuredDone(guassLPFHPF_32f(src, dst, sigma));
+  }
 };
 
-bool medianAsked(int medianMode) { return medianMode >= 1 && medianMode <= 4; }
+[[nodiscard]] bool medianAsked(int medianMode) { return medianMode >= 1 && medianMode <= 4; }
 
 }  // namespace
 
@@ -219,7 +222,7 @@ int mrwldn4scale_32fRGB_P3IR(PlanarImage<float>& image, const float* thr, const 
   DenoiseWork<PlanarImage<float>> work(image.width, image.height);
   ParallelPolicy policy(image.width);
   denoise(image, work, settings(thr, gain, gHi, gLo, K, L), policy);
-  copyPlanar_32f(&work.P, &image);
+  assuredOk(copyPlanar_32f(&work.P, &image));  // both hold the accepted size
   return 1;
 }
 
@@ -229,11 +232,13 @@ int wldn4scale_16sP3(PlanarImage<int16_t>& image, int medianMode, const float* t
   PlanarImage<float> residue(image.width, image.height);
   DenoiseWork<PlanarImage<float>> work(image.width, image.height);
   Image<float> tmp(image.width, image.height);
-  if (medianAsked(medianMode)) median_16sP3(image, medianMode);
-  convertPlanar_16s32f(&image, &residue);
+  // The image was accepted and the work records have its size, so the
+  // median, the conversions and the copies cannot refuse.
+  if (medianAsked(medianMode)) assuredDone(median_16sP3(image, medianMode));
+  assuredOk(convertPlanar_16s32f(&image, &residue));
   SerialPolicy<PlanarImage<float>, TmpSplit> policy{TmpSplit{&tmp}};
   denoise(residue, work, settings(thr, gain, gHi, gLo, K, L), policy);
-  convertPlanar_32f16s(&work.P, &image);
+  assuredOk(convertPlanar_32f16s(&work.P, &image));
   return 1;
 }
 
@@ -243,7 +248,7 @@ int wldn4scale_32f(Image<float>& image, const float* thr, const float* gain, con
   DenoiseWork<Image<float>> work(image.width, image.height);
   SerialPolicy<Image<float>, PlaneSplit> policy{};
   denoise(image, work, settings(thr, gain, gHi, gLo, K, L), policy);
-  copyImage_32f(&work.P, &image);
+  assuredOk(copyImage_32f(&work.P, &image));  // both hold the accepted size
   return 1;
 }
 
@@ -252,10 +257,10 @@ int wldn4scale_16s(Image<int16_t>& image, int medianMode, const float* thr, cons
   if (!accepted(image.width, image.height, K)) return 0;
   Image<float> residue(image.width, image.height);
   DenoiseWork<Image<float>> work(image.width, image.height);
-  if (medianAsked(medianMode)) median_16s(image, medianMode);
-  convertImage_16s32f(&image, &residue);
+  if (medianAsked(medianMode)) assuredDone(median_16s(image, medianMode));  // as in wldn4scale_16sP3
+  assuredOk(convertImage_16s32f(&image, &residue));
   SerialPolicy<Image<float>, PlaneSplit> policy{};
   denoise(residue, work, settings(thr, gain, gHi, gLo, K, L), policy);
-  convertImage_32f16s(&work.P, &image);
+  assuredOk(convertImage_32f16s(&work.P, &image));
   return 1;
 }

@@ -13,24 +13,24 @@ namespace {
 // The read margin around the tile.
 constexpr int kMargin = 20;
 
-int readTile(const uint8_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p, Image<uint8_t>& s) {
+[[nodiscard]] int readTile(const uint8_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p, Image<uint8_t>& s) {
   return argbToPlane_8u32f(f, rowBytes, fw, fh, x, y, &p, &s);
 }
-int readTile(const uint16_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p,
+[[nodiscard]] int readTile(const uint16_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p,
              Image<uint16_t>& s) {
   return argbToPlane_16u32f(f, rowBytes, fw, fh, x, y, &p, &s);
 }
-int writeTile(PlanarImage<float>& p, uint8_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
+[[nodiscard]] int writeTile(PlanarImage<float>& p, uint8_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
               Image<uint8_t>& s) {
   return planeToARGB_32f8u(&p, kMargin, kMargin, f, rowBytes, fw, fh, x, y, w, h, &s);
 }
-int writeTile(PlanarImage<float>& p, uint16_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
+[[nodiscard]] int writeTile(PlanarImage<float>& p, uint16_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
               Image<uint16_t>& s) {
   return planeToARGB_32f16u(&p, kMargin, kMargin, f, rowBytes, fw, fh, x, y, w, h, &s);
 }
 
 template <class T>
-int denoiseTile(const void* src, int srcRowBytes, int frameW, int frameH, int x, int y, int tileW, int tileH,
+[[nodiscard]] int denoiseTile(const void* src, int srcRowBytes, int frameW, int frameH, int x, int y, int tileW, int tileH,
                 void* dst, int dstRowBytes, const float* thr, const float* gain, const float* gHi, float gLo, int K,
                 int L) {
   const T* in = static_cast<const T*>(src);
@@ -51,9 +51,9 @@ int denoiseTile(const void* src, int srcRowBytes, int frameW, int frameH, int x,
   Image<T> scratch(W, H);
   if (readTile(in, srcRowBytes, frameW, frameH, x - kMargin, y - kMargin, planes, scratch) == 0) return 0;
   // K other than 4 or 8 leaves the planes as read: the tile is copied.
-  mrwldn4scale_32fRGB_P3IR(planes, thr, gain, gHi, gLo, K, L);
-  writeTile(planes, out, dstRowBytes, frameW, frameH, x, y, tileW, tileH, scratch);
-  return 1;
+  sameEitherWay(mrwldn4scale_32fRGB_P3IR(planes, thr, gain, gHi, gLo, K, L));
+  // The writer refuses a frame it cannot address; the tile then says so.
+  return writeTile(planes, out, dstRowBytes, frameW, frameH, x, y, tileW, tileH, scratch) != 0 ? 1 : 0;
 }
 
 }  // namespace

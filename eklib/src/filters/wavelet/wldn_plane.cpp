@@ -2,6 +2,7 @@
 #include "filters/wavelet/wldn_plane.h"
 
 #include "filters/wavelet/dir_band_shrink.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "vpp/convert.h"
 
@@ -20,6 +21,6 @@ PlaneEdgeSharpener::PlaneEdgeSharpener(const float* radius, float gain, int widt
 
 void PlaneEdgeSharpener::apply(const int16_t* plane, int step, Image<int16_t>& out) {
   static_cast<void>(vpp::convert<int16_t, float>(plane, step, in_.data, in_.step, {in_.width, in_.height}));
-  static_cast<void>(edge_.process(in_, out_));
-  static_cast<void>(convertImage_32f16s(&out_, &out));
+  assuredDone(edge_.process(in_, out_));
+  assuredOk(convertImage_32f16s(&out_, &out));  // out has the sharpener's size
 }

@@ -110,7 +110,7 @@ struct Args {
 };
 
 // Y, U, V or R, G, B planes processed in place; returns the shrinkage's result.
-int processPlanes(PlanarImage<int16_t>& p, bool yuv, bool is8, const Args& a) {
+[[nodiscard]] int processPlanes(PlanarImage<int16_t>& p, bool yuv, bool is8, const Args& a) {
   const int w = p.width, h = p.height;
   // In single precision: a gain of 1.1 (as a float a hair above the double
   // 1.1) must run no edge pass.
@@ -171,7 +171,7 @@ int processPlanes(PlanarImage<int16_t>& p, bool yuv, bool is8, const Args& a) {
 }
 
 template <class T>
-int planes(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a) {
+[[nodiscard]] int planes(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a) {
   if (roiW < 0 || roiH < 0 || roiX < kMargin || roiY < kMargin ||
       static_cast<int64_t>(width) - roiX - roiW < kMargin || static_cast<int64_t>(height) - roiY - roiH < kMargin)
     return 0;
@@ -194,7 +194,7 @@ Args argsOf(int medianMode, const float* yRadius, float yThreshold, float ySharp
 }
 
 template <class T>
-int fields(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a) {
+[[nodiscard]] int fields(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a) {
   const int half = height / 2;
   if (width < 1 || half < 1) return 1;
   // The field routines want rows packed without padding: one image row.
@@ -218,7 +218,7 @@ int fields(void* tile, int width, int height, int roiX, int roiY, int roiW, int 
   return 1;
 }
 
-bool pointersGiven(const void* tile, const float* yRadius, const float* cRadius, const float* bandWeights) {
+[[nodiscard]] bool pointersGiven(const void* tile, const float* yRadius, const float* cRadius, const float* bandWeights) {
   return tile != nullptr && yRadius != nullptr && cRadius != nullptr && bandWeights != nullptr;
 }
 

@@ -21,13 +21,13 @@
 // In RGB mode 16-bit samples above 32767 enter as 32767.
 #pragma once
 
-int wldnPlanes_16s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
+[[nodiscard]] int wldnPlanes_16s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
                    int medianMode, const float* yRadius, float yThreshold, float ySharpness, float lineAccent,
                    float yFloor, int orientations, int ycMode, const float* cRadius, float cSharpness,
                    float cThreshold, float cFloor, float chromaGain, float edgeGain, int directional,
                    const float* bandWeights);
 
-int wldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, int medianMode,
+[[nodiscard]] int wldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, int medianMode,
                const float* yRadius, float yThreshold, float ySharpness, float lineAccent, float yFloor,
                int orientations, int ycMode, const float* cRadius, float cSharpness, float cThreshold, float cFloor,
                float chromaGain, float edgeGain, int interlaced, int directional, const float* bandWeights);

@@ -29,7 +29,7 @@ enum class Direction { ToRgb, ToYCbCr };
 // or when the frame is empty, 0 (untouched) for a negative size, no pointer,
 // rows shorter than a row, or misaligned 16-bit samples.
 template <class T, class Convert>
-int onFrame(void* frame, int rowBytes, int width, int height, Convert&& convert) {
+[[nodiscard]] int onFrame(void* frame, int rowBytes, int width, int height, Convert&& convert) {
   if (width < 0 || height < 0) return 0;
   if (width == 0 || height == 0) return 1;
   T* data = static_cast<T*>(frame);
@@ -41,7 +41,7 @@ int onFrame(void* frame, int rowBytes, int width, int height, Convert&& convert)
 // 8-bit: the three colour bytes of every pixel are converted in place; the
 // alpha bytes and the byte after the last pixel are never read or written.
 template <Direction dir>
-int convertFrame8u(void* frame, int rowBytes, int width, int height) {
+[[nodiscard]] int convertFrame8u(void* frame, int rowBytes, int width, int height) {
   return onFrame<uint8_t>(frame, rowBytes, width, height, [&](uint8_t* data) {
     uint8_t* colour = data + 1;
     const vpp::Roi roi{width, height};
@@ -56,7 +56,7 @@ int convertFrame8u(void* frame, int rowBytes, int width, int height) {
 // scale, bounded above at 32768, rounded to nearest (ties to even) with
 // negatives to 0.
 template <Direction dir>
-int convertFrame16u(void* frame, int rowBytes, int width, int height) {
+[[nodiscard]] int convertFrame16u(void* frame, int rowBytes, int width, int height) {
   return onFrame<uint16_t>(frame, rowBytes, width, height, [&](uint16_t* base) {
     constexpr float kFullScale = 32768.0f;
     const float range = kFullScale - 0.0f;
@@ -80,7 +80,7 @@ int convertFrame16u(void* frame, int rowBytes, int width, int height) {
 }
 
 template <Direction dir>
-int convertFrame(int mode, void* frame, int rowBytes, int width, int height) {
+[[nodiscard]] int convertFrame(int mode, void* frame, int rowBytes, int width, int height) {
   switch (mode) {
     case 0: return convertFrame8u<dir>(frame, rowBytes, width, height);
     case 1: return convertFrame16u<dir>(frame, rowBytes, width, height);
@@ -91,11 +91,11 @@ int convertFrame(int mode, void* frame, int rowBytes, int width, int height) {
 
 // ---- analog YUV -------------------------------------------------------------------
 
-bool rectInside(const Rect& r, int width, int height) {
+[[nodiscard]] bool rectInside(const Rect& r, int width, int height) {
   return windowInside(r.x, r.y, r.width, r.height, width, height);
 }
 
-bool coversWhole(const Rect& r, int width, int height) {
+[[nodiscard]] bool coversWhole(const Rect& r, int width, int height) {
   return r.x == 0 && r.y == 0 && r.width == width && r.height == height;
 }
 
@@ -106,7 +106,7 @@ void prepareDestination(R* dst, int width, int height, const Rect& rect) {
   if (dst->width != width || dst->height != height) dst->allocate(width, height);
   if (coversWhole(rect, width, height)) return;
   if constexpr (requires { dst->p0; }) {
-    setPlanar_16s(0, dst);
+    assuredOk(setPlanar_16s(0, dst));  // allocated just above
   } else {
     using T = typename R::Sample;
     vpp::set<T>(T(0), dst->data, dst->step, {3 * width, height});
@@ -114,7 +114,7 @@ void prepareDestination(R* dst, int width, int height, const Rect& rect) {
 }
 
 template <class D>
-int yuvPlanarToRgb16(const PlanarImage<int16_t>* src, Image<D, 3>* dst, const Rect& rect) {
+[[nodiscard]] int yuvPlanarToRgb16(const PlanarImage<int16_t>* src, Image<D, 3>* dst, const Rect& rect) {
   if (!rectInside(rect, src->width, src->height)) return 1;
   prepareDestination(dst, src->width, src->height, rect);
   if (src->p0 == nullptr || dst->data == nullptr) return 1;

@@ -17,7 +17,7 @@ int16_t fixedFactor(float v) {
 
 int16_t sat16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
-bool packedUsable(const uint8_t* data, int step, int width, int height) {
+[[nodiscard]] bool packedUsable(const uint8_t* data, int step, int width, int height) {
   return data != nullptr && width >= 0 && height >= 0 && int64_t(step) >= int64_t(width) * 3;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Beyond this a float size no longer converts to an int.
 constexpr float kMaxSize = 2147483520.0f;  // the largest float below 2^31
 
-bool holdsRegion(const Image<float>* img, const Rect& r) {
+[[nodiscard]] bool holdsRegion(const Image<float>* img, const Rect& r) {
   return img != nullptr && img->data != nullptr && windowInside(r.x, r.y, r.width, r.height, img->width, img->height);
 }
 

@@ -5,7 +5,7 @@ namespace {
 // Interior size of column (or row) i of n: the last one takes what is left.
 // A single column is also the last one, so a region narrower than one step
 // gets its own width rather than the step's.
-int32_t interior(int32_t i, int32_t n, int32_t step, int32_t last) { return i == n - 1 ? last : step; }
+[[nodiscard]] int32_t interior(int32_t i, int32_t n, int32_t step, int32_t last) { return i == n - 1 ? last : step; }
 
 }  // namespace
 

@@ -47,7 +47,7 @@ inline Span span(int srcLen, int pos, int len, bool dropLast) {
 }  // namespace framewindow
 
 // Fills w and answers true when the copied part holds at least one pixel.
-inline bool readerWindow(int srcW, int srcH, int x, int y, int dW, int dH, BottomRow rule, ReaderWindow& w) {
+[[nodiscard]] inline bool readerWindow(int srcW, int srcH, int x, int y, int dW, int dH, BottomRow rule, ReaderWindow& w) {
   const framewindow::Span h = framewindow::span(srcW, x, dW, false);
   const framewindow::Span v = framewindow::span(srcH, y, dH, rule == BottomRow::DropLast);
   if (h.count < 1 || v.count < 1) return false;
@@ -77,7 +77,7 @@ struct FieldOfWindow {
   int windowRow = 0;
 };
 
-inline bool fieldOfWindow(int srcH, int y, int rowOffset, FieldOfWindow& f) {
+[[nodiscard]] inline bool fieldOfWindow(int srcH, int y, int rowOffset, FieldOfWindow& f) {
   const int64_t base = static_cast<int64_t>(rowOffset) + (y & 1);
   if (base < 0 || base >= srcH) return false;
   f.firstRow = static_cast<int>(base);
@@ -94,7 +94,7 @@ void replicateWindow(T* plane, int step, int dW, int dH, const ReaderWindow& w) 
 
 // A writer's window of w x h at (x, y) of a frameW x frameH frame: false
 // when the origin lies outside the frame; otherwise w and h are clipped to it.
-inline bool clipWriterWindow(int frameW, int frameH, int x, int y, int& w, int& h) {
+[[nodiscard]] inline bool clipWriterWindow(int frameW, int frameH, int x, int y, int& w, int& h) {
   if (x < 0 || y < 0 || x >= frameW || y >= frameH) return false;
   if (static_cast<int64_t>(x) + w > frameW) w = frameW - x;
   if (static_cast<int64_t>(y) + h > frameH) h = frameH - y;
@@ -102,7 +102,7 @@ inline bool clipWriterWindow(int frameW, int frameH, int x, int y, int& w, int& 
 }
 
 // Whether the w x h window at (x, y) lies within a width x height image.
-inline bool windowInside(int x, int y, int w, int h, int width, int height) {
+[[nodiscard]] inline bool windowInside(int x, int y, int w, int h, int width, int height) {
   return x >= 0 && y >= 0 && static_cast<int64_t>(x) + w <= width && static_cast<int64_t>(y) + h <= height;
 }
 

@@ -10,7 +10,7 @@
 // addressed without reaching outside it: a pointer, a positive size, a pitch
 // that holds a row, and (for 16-bit samples) pointer and pitch aligned to the
 // sample size. Products are taken in 64 bits.
-inline bool hostFrameUsable(const void* frame, int rowBytes, int width, int height, int pixelBytes,
+[[nodiscard]] inline bool hostFrameUsable(const void* frame, int rowBytes, int width, int height, int pixelBytes,
                             int sampleBytes) {
   if (frame == nullptr || width < 1 || height < 1) return false;
   if (static_cast<int64_t>(rowBytes) < static_cast<int64_t>(width) * pixelBytes) return false;
@@ -21,7 +21,7 @@ inline bool hostFrameUsable(const void* frame, int rowBytes, int width, int heig
 }
 
 template <class T>
-inline bool hostFrameUsable(const T* frame, int rowBytes, int width, int height) {
+[[nodiscard]] inline bool hostFrameUsable(const T* frame, int rowBytes, int width, int height) {
   return hostFrameUsable(frame, rowBytes, width, height, 4 * static_cast<int>(sizeof(T)), sizeof(T));
 }
 

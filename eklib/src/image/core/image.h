@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "image/core/assured.h"
 #include "vpp/core.h"
 #include "vpp/memory.h"
 

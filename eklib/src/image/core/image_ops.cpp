@@ -32,7 +32,7 @@ void sizeLike(R* dst, int w, int h) {
 // The per-pixel operation of a clone: a copy when the types agree, a
 // conversion otherwise.
 template <class S, class D, int n>
-int pixelOp(const S* src, int srcStep, D* dst, int dstStep, vpp::Roi roi) {
+[[nodiscard]] int pixelOp(const S* src, int srcStep, D* dst, int dstStep, vpp::Roi roi) {
   if constexpr (std::is_same_v<S, D>)
     return vpp::copy<S, n>(src, srcStep, dst, dstStep, roi);
   else
@@ -40,14 +40,14 @@ int pixelOp(const S* src, int srcStep, D* dst, int dstStep, vpp::Roi roi) {
 }
 
 template <class S, class D, int n>
-int cloneImage(const Image<S, n>* src, Image<D, n>* dst) {
+[[nodiscard]] int cloneImage(const Image<S, n>* src, Image<D, n>* dst) {
   const int w = src->width, h = src->height;
   sizeLike(dst, w, h);
   return pixelOp<S, D, n>(src->data, src->step, dst->data, dst->step, roiOf(w, h));
 }
 
 template <class S, class D>
-int clonePlanar(const PlanarImage<S>* src, PlanarImage<D>* dst) {
+[[nodiscard]] int clonePlanar(const PlanarImage<S>* src, PlanarImage<D>* dst) {
   const int w = src->width, h = src->height;
   sizeLike(dst, w, h);
   int st = vpp::kOk;
@@ -57,7 +57,7 @@ int clonePlanar(const PlanarImage<S>* src, PlanarImage<D>* dst) {
 }
 
 template <class T>
-int setPlanes(T value, PlanarImage<T>* img) {
+[[nodiscard]] int setPlanes(T value, PlanarImage<T>* img) {
   int st = vpp::kOk;
   for (int k = 0; k < 3; ++k) st = vpp::set<T>(value, img->plane(k), img->step, roiOf(img->width, img->height));
   return st;
@@ -65,7 +65,7 @@ int setPlanes(T value, PlanarImage<T>* img) {
 
 // dst(p) takes src(x + p) where src(x + p) `op` dst(p).
 template <vpp::Cmp op, class T>
-int extremeShifted(const Image<T>* src, int x, int y, Image<T>* dst, Image<uint8_t>* mask) {
+[[nodiscard]] int extremeShifted(const Image<T>* src, int x, int y, Image<T>* dst, Image<uint8_t>* mask) {
   const vpp::Roi roi = roiOf(*dst);
   const T* s = src->data ? &src->at(x, y) : nullptr;
   vpp::compare<T>(s, src->step, dst->data, dst->step, mask->data, mask->step, roi, op);
@@ -73,7 +73,7 @@ int extremeShifted(const Image<T>* src, int x, int y, Image<T>* dst, Image<uint8
 }
 
 template <vpp::Cmp op>
-int extremeShiftedByLuma(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
+[[nodiscard]] int extremeShiftedByLuma(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
                          Image<uint8_t>* mask) {
   const vpp::Roi roi = roiOf(dst->width, dst->height);
   auto window = [&](int k) -> const uint8_t* {
@@ -88,7 +88,7 @@ int extremeShiftedByLuma(const PlanarImage<uint8_t>* src, int x, int y, PlanarIm
 }
 
 template <class T>
-int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by) {
+[[nodiscard]] int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by) {
   const int W = src->width, H = src->height;
   auto at = [](auto* img, int x, int y) { return img->data ? &img->at(x, y) : nullptr; };
   vpp::copy<T, 1>(at(src, 0, 0), src->step, at(dst, 0, 0), dst->step, roiOf(W, by));

@@ -11,11 +11,11 @@
 // The copies and fills over one sample type, one name for every type the
 // engines are written over; the suffixed names are these instances.
 template <class T>
-int copyImage(const Image<T>* src, Image<T>* dst);
+[[nodiscard]] int copyImage(const Image<T>* src, Image<T>* dst);
 template <class T>
-int copyPlanar(const PlanarImage<T>* src, PlanarImage<T>* dst);
+[[nodiscard]] int copyPlanar(const PlanarImage<T>* src, PlanarImage<T>* dst);
 template <class T>
-int setImage(T value, Image<T>* img);
+[[nodiscard]] int setImage(T value, Image<T>* img);
 
 inline constexpr auto copyImage_8u = &copyImage<uint8_t>;
 inline constexpr auto copyImage_16s = &copyImage<int16_t>;
@@ -27,60 +27,60 @@ inline constexpr auto setImage_8u = &setImage<uint8_t>;
 inline constexpr auto setImage_16s = &setImage<int16_t>;
 inline constexpr auto setImage_32f = &setImage<float>;
 
-int copyImage_8uC3(const Image<uint8_t, 3>* src, Image<uint8_t, 3>* dst);
-int convertImage_32f16u_C3(const Image<float, 3>* src, Image<uint16_t, 3>* dst);
-int convertImage_32f16s_C3(const Image<float, 3>* src, Image<int16_t, 3>* dst);
-int convertPlanar_32f16u(const PlanarImage<float>* src, PlanarImage<uint16_t>* dst);
-int convertPlanar_32f16s(const PlanarImage<float>* src, PlanarImage<int16_t>* dst);
-int convertImage_32f16s(const Image<float>* src, Image<int16_t>* dst);
-int convertImage_16u32f_C3(const Image<uint16_t, 3>* src, Image<float, 3>* dst);
-int convertImage_16s32f_C3(const Image<int16_t, 3>* src, Image<float, 3>* dst);
-int convertPlanar_16u32f(const PlanarImage<uint16_t>* src, PlanarImage<float>* dst);
-int convertPlanar_16s32f(const PlanarImage<int16_t>* src, PlanarImage<float>* dst);
-int convertImage_16s32f(const Image<int16_t>* src, Image<float>* dst);
-int copyPlanarToC3_16s(const PlanarImage<int16_t>* src, Image<int16_t, 3>* dst);
-int copyPlane_8u(const PlanarImage<uint8_t>* src, int k, Image<uint8_t>* dst);
-int convertImage_16s8u(const Image<int16_t>* src, Image<uint8_t>* dst);
-int convertImage_8u16u(const Image<uint8_t>* src, Image<uint16_t>* dst);
-int convertImage_8u32f(const Image<uint8_t>* src, Image<float>* dst);
-int convertImage_32f8u(const Image<float>* src, Image<uint8_t>* dst);
+[[nodiscard]] int copyImage_8uC3(const Image<uint8_t, 3>* src, Image<uint8_t, 3>* dst);
+[[nodiscard]] int convertImage_32f16u_C3(const Image<float, 3>* src, Image<uint16_t, 3>* dst);
+[[nodiscard]] int convertImage_32f16s_C3(const Image<float, 3>* src, Image<int16_t, 3>* dst);
+[[nodiscard]] int convertPlanar_32f16u(const PlanarImage<float>* src, PlanarImage<uint16_t>* dst);
+[[nodiscard]] int convertPlanar_32f16s(const PlanarImage<float>* src, PlanarImage<int16_t>* dst);
+[[nodiscard]] int convertImage_32f16s(const Image<float>* src, Image<int16_t>* dst);
+[[nodiscard]] int convertImage_16u32f_C3(const Image<uint16_t, 3>* src, Image<float, 3>* dst);
+[[nodiscard]] int convertImage_16s32f_C3(const Image<int16_t, 3>* src, Image<float, 3>* dst);
+[[nodiscard]] int convertPlanar_16u32f(const PlanarImage<uint16_t>* src, PlanarImage<float>* dst);
+[[nodiscard]] int convertPlanar_16s32f(const PlanarImage<int16_t>* src, PlanarImage<float>* dst);
+[[nodiscard]] int convertImage_16s32f(const Image<int16_t>* src, Image<float>* dst);
+[[nodiscard]] int copyPlanarToC3_16s(const PlanarImage<int16_t>* src, Image<int16_t, 3>* dst);
+[[nodiscard]] int copyPlane_8u(const PlanarImage<uint8_t>* src, int k, Image<uint8_t>* dst);
+[[nodiscard]] int convertImage_16s8u(const Image<int16_t>* src, Image<uint8_t>* dst);
+[[nodiscard]] int convertImage_8u16u(const Image<uint8_t>* src, Image<uint16_t>* dst);
+[[nodiscard]] int convertImage_8u32f(const Image<uint8_t>* src, Image<float>* dst);
+[[nodiscard]] int convertImage_32f8u(const Image<float>* src, Image<uint8_t>* dst);
 
 // ---- set operations over the whole image
-int setPlanar_32f(float value, PlanarImage<float>* img);
-int setPlanar_16s(int16_t value, PlanarImage<int16_t>* img);
-int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img);
+[[nodiscard]] int setPlanar_32f(float value, PlanarImage<float>* img);
+[[nodiscard]] int setPlanar_16s(int16_t value, PlanarImage<int16_t>* img);
+[[nodiscard]] int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img);
 
 // ---- minimum and maximum against a window of src at (x, y), over dst's size.
 // Strict comparison; the mask ends holding the comparison of the call.
-int minShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
-int minShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
-int maxShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
-int maxShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
-int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
+[[nodiscard]] int minShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int minShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int maxShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int maxShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
                           Image<uint8_t>* mask);
-int maxShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
+[[nodiscard]] int maxShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
                           Image<uint8_t>* mask);
-int minImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
-int maxImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int minImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
+[[nodiscard]] int maxImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
 
 // ---- per-pixel sorted list of the n smallest values seen (ascending; ties
 // go after the equal entry). n < 1 does nothing and answers n - 1.
 template <class T>
-int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask);
+[[nodiscard]] int insertSorted(const Image<T>* x, Image<T> list[], int n, Image<uint8_t>* mask);
 inline constexpr auto insertSorted_16s = &insertSorted<int16_t>;
 inline constexpr auto insertSorted_8u = &insertSorted<uint8_t>;
 
 // ---- blend and rectangle copy
 // b = (a*wa + b*wb)/255 per pixel and plane; scratch at least a's size.
-int blendPlanar_8u(const PlanarImage<uint8_t>* a, const Image<uint8_t>* wa, PlanarImage<uint8_t>* b,
+[[nodiscard]] int blendPlanar_8u(const PlanarImage<uint8_t>* a, const Image<uint8_t>* wa, PlanarImage<uint8_t>* b,
                    const Image<uint8_t>* wb, Image<float>* scratch);
-int cropImage_16s(const Image<int16_t>* src, const Rect* r, Image<int16_t>* dst);
+[[nodiscard]] int cropImage_16s(const Image<int16_t>* src, const Rect* r, Image<int16_t>* dst);
 
 // ---- borders
 // Copy src's frame of bx columns and by rows into dst, inner part untouched.
-int copyBorder_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, int bx, int by);
-int copyBorder_16s(const Image<int16_t>* src, Image<int16_t>* dst, int bx, int by);
-int copyBorder_32f(const Image<float>* src, Image<float>* dst, int bx, int by);
+[[nodiscard]] int copyBorder_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, int bx, int by);
+[[nodiscard]] int copyBorder_16s(const Image<int16_t>* src, Image<int16_t>* dst, int bx, int by);
+[[nodiscard]] int copyBorder_32f(const Image<float>* src, Image<float>* dst, int bx, int by);
 // Make the border repeat the nearest interior pixel, in place. Mind the order
 // of the counts: replicateBorder_32f takes left, right, top, bottom; all the
 // others take top, bottom, left, right.

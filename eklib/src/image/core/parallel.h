@@ -34,7 +34,7 @@ inline ParallelOptions atMostThreads(int threads) { return ParallelOptions(std::
 
 namespace parallel_detail {
 
-inline int teamSize(int n, const ParallelOptions& opt) {
+[[nodiscard]] inline int teamSize(int n, const ParallelOptions& opt) {
   const int team = opt.threads > 0 ? opt.threads : omp_get_max_threads();
   const int byWork = std::max(1, n / std::max(1, opt.minPerThread));
   return std::max(1, std::min({team, byWork, n}));

@@ -18,7 +18,7 @@ namespace {
 // Writes the rows of `samples` values each (after a size line when
 // sizeLine), every value followed by a blank and every row by "\n".
 template <class T>
-int writeRows(const char* path, const void* data, int step, int width, int height, int samples, bool sizeLine) {
+[[nodiscard]] int writeRows(const char* path, const void* data, int step, int width, int height, int samples, bool sizeLine) {
   if (width < 0 || height < 0 || (data == nullptr && static_cast<int64_t>(width) * height > 0)) return 0;
   std::FILE* f = std::fopen(path, "we");
   if (f == nullptr) {
@@ -42,13 +42,13 @@ int writeRows(const char* path, const void* data, int step, int width, int heigh
 }
 
 template <class T, int n>
-int writeImage(const char* path, const Image<T, n>& img) {
+[[nodiscard]] int writeImage(const char* path, const Image<T, n>& img) {
   return writeRows<T>(path, img.data, img.step, img.width, img.height, n, true);
 }
 
 // ---- readers
 
-bool readWholeFile(std::FILE* f, std::string& text) {
+[[nodiscard]] bool readWholeFile(std::FILE* f, std::string& text) {
   char buf[65536];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
@@ -57,7 +57,7 @@ bool readWholeFile(std::FILE* f, std::string& text) {
 
 // Reads one decimal int at p, as "%d" would; false when there is none or it
 // does not fit an int.
-bool parseInt(const char*& p, int& value) {
+[[nodiscard]] bool parseInt(const char*& p, int& value) {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(p, &end, 10);
@@ -67,14 +67,14 @@ bool parseInt(const char*& p, int& value) {
   return true;
 }
 
-bool parseSample(const char*& p, uint8_t& value) {
+[[nodiscard]] bool parseSample(const char*& p, uint8_t& value) {
   int v;
   if (!parseInt(p, v)) return false;
   value = static_cast<uint8_t>(v);
   return true;
 }
 
-bool parseSample(const char*& p, float& value) {
+[[nodiscard]] bool parseSample(const char*& p, float& value) {
   char* end = nullptr;
   value = std::strtof(p, &end);
   if (end == p) return false;
@@ -85,7 +85,7 @@ bool parseSample(const char*& p, float& value) {
 // Reads an image of n samples a pixel. The file is parsed whole before the
 // image is touched, so a damaged file leaves the image as it was.
 template <class T, int n>
-int readImage(const char* path, Image<T, n>& img, const char* reader) {
+[[nodiscard]] int readImage(const char* path, Image<T, n>& img, const char* reader) {
   std::FILE* f = std::fopen(path, "re");
   if (f == nullptr) {
     std::printf("Cannot open file for read: %s\n", path);

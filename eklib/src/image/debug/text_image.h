@@ -18,13 +18,13 @@
 
 // A height of 0 writes only the size line. An image with a size but no
 // pixels writes nothing and answers 0.
-int writeTxt_8uC3(const char* path, const Image<uint8_t, 3>& img);
-int writeTxt_8uC1(const char* path, const Image<uint8_t>& img);
-int writeTxt_32f(const char* path, const Image<float>& img);
+[[nodiscard]] int writeTxt_8uC3(const char* path, const Image<uint8_t, 3>& img);
+[[nodiscard]] int writeTxt_8uC1(const char* path, const Image<uint8_t>& img);
+[[nodiscard]] int writeTxt_32f(const char* path, const Image<float>& img);
 // Two floats a pixel (real, then imaginary).
-int writeTxt_32fC2(const char* path, const Image<Complex32f>& img);
+[[nodiscard]] int writeTxt_32fC2(const char* path, const Image<Complex32f>& img);
 // `count` values "%d " and one "\n", without a size line.
-int writeTxt_8uVec(const char* path, const uint8_t* values, int count);
+[[nodiscard]] int writeTxt_8uVec(const char* path, const uint8_t* values, int count);
 
 // The readers size the image to the file: when the file's size differs they
 // print "Warning: readTxt_8u: image size not match <path> <w> <h>" (or
@@ -33,6 +33,6 @@ int writeTxt_8uVec(const char* path, const uint8_t* values, int count);
 // A file whose size line is missing, negative or larger than the file can
 // hold, or whose samples are missing, out of int range or not numbers, is
 // rejected: the answer is 0 and the image is left as it was.
-int readTxt_8u(const char* path, Image<uint8_t, 3>& img);
-int readTxt_8u(const char* path, Image<uint8_t>& img);
-int readTxt_32f(const char* path, Image<float>& img);
+[[nodiscard]] int readTxt_8u(const char* path, Image<uint8_t, 3>& img);
+[[nodiscard]] int readTxt_8u(const char* path, Image<uint8_t>& img);
+[[nodiscard]] int readTxt_32f(const char* path, Image<float>& img);

@@ -34,9 +34,10 @@ constinit std::mutex traceLock;
 
 
 // Takes the next sequence number; the counter wraps instead of overflowing.
-int takeSequence() {
+void skipSequence() { traceSequence = static_cast<int>(static_cast<unsigned>(traceSequence) + 1u); }
+[[nodiscard]] int takeSequence() {
   const int n = traceSequence;
-  traceSequence = static_cast<int>(static_cast<unsigned>(n) + 1u);
+  skipSequence();
   return n;
 }
 
@@ -67,7 +68,7 @@ __attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
 // open never blocks (a FIFO at the path would otherwise hang the caller, and
 // at the start-up path the loading of the library, while the trace lock is
 // held), and anything but a regular file is refused.
-int openTraceFile(const char* path, int flags) {
+[[nodiscard]] int openTraceFile(const char* path, int flags) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | flags, 0600);
   if (fd < 0) return fd;
   struct stat st;
@@ -78,7 +79,7 @@ int openTraceFile(const char* path, int flags) {
   return fd;
 }
 
-bool writeAll(int fd, const void* p, size_t n) {
+[[nodiscard]] bool writeAll(int fd, const void* p, size_t n) {
   const auto* b = static_cast<const uint8_t*>(p);
   while (n > 0) {
     const ssize_t w = ::write(fd, b, n);
@@ -92,6 +93,8 @@ bool writeAll(int fd, const void* p, size_t n) {
 
 // Appends one record, numbered with the next sequence number, to the log.
 // The caller holds traceLock. `format` builds the record from its number.
+// Answers 1 when the record was written; like the trace calls, it may go
+// unread.
 template <class Format>
 int appendRecordLocked(Format&& formatRecord) {
   if ((traceMask.load(std::memory_order_relaxed) & kTraceRecords) == 0) return 0;
@@ -100,9 +103,8 @@ int appendRecordLocked(Format&& formatRecord) {
   int written = 0;
   try {
     const std::string record = formatRecord(traceSequence);
-    takeSequence();
-    writeAll(fd, record.data(), record.size());  // one write keeps the record whole
-    written = 1;
+    skipSequence();
+    written = writeAll(fd, record.data(), record.size()) ? 1 : 0;  // one write keeps the record whole
   } catch (...) {
   }
   ::close(fd);
@@ -110,7 +112,7 @@ int appendRecordLocked(Format&& formatRecord) {
 }
 
 template <class Format>
-int appendRecord(Format&& formatRecord) noexcept {
+[[nodiscard]] int appendRecord(Format&& formatRecord) noexcept {
   if ((traceMask.load(std::memory_order_relaxed) & kTraceRecords) == 0) return 0;
   std::lock_guard<std::mutex> hold(traceLock);
   return appendRecordLocked(formatRecord);
@@ -152,7 +154,7 @@ void dumpRow(const uint8_t* src, int width, int pixelStride, const int (&order)[
 // Writes "<dir>/img_<n>.<ext>" as a binary netpbm file. depth 1 reads bytes,
 // depth 2 16-bit samples; any other depth writes the header only.
 template <int channels>
-int dumpNetpbm(const void* data, int width, int height, int step, int pixelStride, bool swapRB, int depth) noexcept {
+[[nodiscard]] int dumpNetpbm(const void* data, int width, int height, int step, int pixelStride, bool swapRB, int depth) noexcept {
   if ((traceMask.load(std::memory_order_relaxed) & kTraceDumps) == 0) return 0;
   const bool readsRows = (depth == 1 || depth == 2) && width > 0 && height > 0;
   if (width < 0 || height < 0 || (readsRows && (data == nullptr || pixelStride < 1))) return 0;

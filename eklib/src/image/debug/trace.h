@@ -27,10 +27,12 @@ inline constexpr int kTraceDumps = 2;
 int setTrace(int mask, const char* dir) noexcept;
 inline constexpr int kTraceDirMax = 495;
 
-int getTraceMask() noexcept;
+[[nodiscard]] int getTraceMask() noexcept;
 
 // One record each; 1 when written, 0 when bit 0 is clear or the log cannot be
-// opened (then no number is used).
+// opened (then no number is used). A trace never changes what its caller
+// does, so the records and setTrace's answer may go unread; the dumps'
+// answers likewise.
 int traceStr(const char* label, const char* text) noexcept;
 int traceInt(const char* label, int value) noexcept;
 int traceHex(const char* label, unsigned long value) noexcept;

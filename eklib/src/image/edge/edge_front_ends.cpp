@@ -59,7 +59,7 @@ struct Frame {
 };
 
 // 0 for a negative size, 1 for an empty frame (nothing to do), -1 to go on.
-int sizeVerdict(int width, int height) {
+[[nodiscard]] int sizeVerdict(int width, int height) {
   if (width < 0 || height < 0) return 0;
   if (width == 0 || height == 0) return 1;
   return -1;
@@ -68,7 +68,7 @@ int sizeVerdict(int width, int height) {
 // Whether the frame (positive size) can be addressed: a pointer, rows that
 // hold a row of pixels, samples aligned to their size.
 template <class T>
-bool usable(const Frame<T>& f) {
+[[nodiscard]] bool usable(const Frame<T>& f) {
   const int64_t pixelBytes = static_cast<int64_t>(f.stride) * static_cast<int64_t>(sizeof(T));
   if (f.stride < 1 || pixelBytes > std::numeric_limits<int>::max()) return false;
   return hostFrameUsable(f.data, f.rowBytes, f.width, f.height, static_cast<int>(pixelBytes),
@@ -215,12 +215,12 @@ auto writeYuvAsRgb(const Frame<T>& f, TruncOut<T> out) {
 
 // Three planes through the edge map.
 template <class Read, class Write>
-int edgeMapFrame(int w, int h, int margin, const EdgeSettings& s, const Read& read, const Write& write) {
+[[nodiscard]] int edgeMapFrame(int w, int h, int margin, const EdgeSettings& s, const Read& read, const Write& write) {
   WorkPlanes<3> planes(w, h, margin);
   planes.load(read);
   EdgeMapParams params;
   applySettings(params, s);
-  edgeMap(params, planes.plane[0], planes.plane[1], planes.plane[2]);
+  assuredDone(edgeMap(params, planes.plane[0], planes.plane[1], planes.plane[2]));  // planes of one size
   planes.store(write);
   return 1;
 }
@@ -228,7 +228,7 @@ int edgeMapFrame(int w, int h, int margin, const EdgeSettings& s, const Read& re
 constexpr float kNoCap = std::numeric_limits<float>::infinity();
 
 template <class T>
-int aycbcr(void* data, int rowBytes, int width, int height, const EdgeSettings& s) {
+[[nodiscard]] int aycbcr(void* data, int rowBytes, int width, int height, const EdgeSettings& s) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const Frame<T> f{static_cast<T*>(data), rowBytes, 4, width, height};
   if (!usable(f)) return 0;
@@ -239,7 +239,7 @@ int aycbcr(void* data, int rowBytes, int width, int height, const EdgeSettings& 
 }
 
 template <class T>
-int singleChannel(void* channel, int pixelStride, int rowBytes, int width, int height, double sharp, double details,
+[[nodiscard]] int singleChannel(void* channel, int pixelStride, int rowBytes, int width, int height, double sharp, double details,
                   double radiusX, double radiusY, double crisp) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const Frame<T> f{static_cast<T*>(channel), rowBytes, pixelStride, width, height};
@@ -251,14 +251,14 @@ int singleChannel(void* channel, int pixelStride, int rowBytes, int width, int h
   sharpener.offset = static_cast<float>(sharp);
   sharpener.gain = static_cast<float>(crisp);
   Image<float> out;
-  sharpener.process(plane.plane[0], out);
+  assuredDone(sharpener.process(plane.plane[0], out));
   std::swap(plane.plane[0], out);
   plane.store(writeChannels<1>(f, 0, RoundOut<T>{is8 ? 255.0f : 32768.0f, is8 ? kNoCap : 32768.0f}));
   return 1;
 }
 
 template <class T>
-int rgbFrame(void* data, int rowStep, int width, int height, const EdgeSettings& s) {
+[[nodiscard]] int rgbFrame(void* data, int rowStep, int width, int height, const EdgeSettings& s) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const int64_t rowBytes = static_cast<int64_t>(rowStep) * static_cast<int64_t>(sizeof(T));
   if (rowBytes > std::numeric_limits<int>::max()) return 0;
@@ -271,7 +271,7 @@ int rgbFrame(void* data, int rowStep, int width, int height, const EdgeSettings&
 }
 
 template <class T>
-int threeChannels(T* data, int pixelStride, int rowBytes, int width, int height, int margin, float scale,
+[[nodiscard]] int threeChannels(T* data, int pixelStride, int rowBytes, int width, int height, int margin, float scale,
                   TruncOut<T> out, const EdgeSettings& s) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const Frame<T> f{data, rowBytes, pixelStride, width, height};

@@ -20,7 +20,7 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;  // no candidate went below it
 constexpr int kVectors = 2;              // 4-lane vectors of the search held in registers
 constexpr int kStripRows = 16;
 
-bool sameSize(const Image<float>& img, const Image<float>& y) {
+[[nodiscard]] bool sameSize(const Image<float>& img, const Image<float>& y) {
   return img.width == y.width && img.height == y.height;
 }
 
@@ -52,7 +52,7 @@ void shiftPlane(Image<float>& p, int w, int h, int sx, int sy, Image<float>& tmp
 // ---- colour bleeding ---------------------------------------------------------------------
 
 // trunc(radius + 0.4) in double, cut to 0..6 (negative and NaN radii give 0).
-int windowRadius(float radius) {
+[[nodiscard]] int windowRadius(float radius) {
   const double t = static_cast<double>(radius) + 0.4;
   if (!(t >= 1.0)) return 0;
   return t >= kMaxBleedRadius ? kMaxBleedRadius : static_cast<int>(t);
@@ -209,7 +209,7 @@ BleedWindow bleedWindow(const float settings[3]) { return {windowRadius(settings
 // The luma smoothed with the bleed radii, into `smooth` (y's size).
 void smoothLuma(const float settings[3], const Image<float>& y, Image<float>& smooth) {
   copyPlane(y, smooth, y.width, y.height);
-  gauss7_32f(smooth, settings[0], settings[1]);
+  assuredDone(gauss7_32f(smooth, settings[0], settings[1]));
 }
 
 // The search over outputs of y's size.
@@ -229,7 +229,7 @@ int fixColorBleed_32f(const float settings[3], const Image<float>& y, const Imag
   if (&outCb == &cb || &outCb == &cr || &outCr == &cb || &outCr == &cr || &outCb == &outCr || &outCb == &y ||
       &outCr == &y) {
     Image<float> tCb, tCr;
-    fixColorBleed_32f(settings, y, cb, cr, tCb, tCr);
+    assuredDone(fixColorBleed_32f(settings, y, cb, cr, tCb, tCr));  // the sizes agree, as checked
     reallocImage_32f(outCb, w, h);
     reallocImage_32f(outCr, w, h);
     copyPlane(tCb, outCb, w, h);
@@ -259,7 +259,7 @@ int edgeMap(EdgeMapParams& params, Image<float>& y, Image<float>& cb, Image<floa
 
   if (params.offset > kLumaSwitch || params.gain > kLumaSwitch ||
       static_cast<double>(params.sigmaX) > kLumaSigmaSwitch || static_cast<double>(params.sigmaY) > kLumaSigmaSwitch)
-    params.process(y, y);
+    assuredDone(params.process(y, y));
 
   float settings[3];
   params.bleedSettings(settings);
@@ -275,7 +275,7 @@ int edgeMap(EdgeMapParams& params, Image<float>& y, Image<float>& cb, Image<floa
   Image<float> smooth;
   if (search) smooth.allocate(w, h);
   parallelFor(3, [&](int k) {
-    if (k < 2 && prefilter) gauss7_32f(*chroma[k], params.prefilterX, params.prefilterY);
+    if (k < 2 && prefilter) assuredDone(gauss7_32f(*chroma[k], params.prefilterX, params.prefilterY));
     if (k == 2 && search) smoothLuma(settings, y, smooth);
   });
 

@@ -40,7 +40,7 @@ struct EdgeMapParams : EnhEdge {
 //    record); new(x, y) = old(clamp(x - shiftX), clamp(y - shiftY));
 // 4. colour bleeding: fixColorBleed_32f when a bleed radius > 0.4.
 // Returns 1, or 0 with nothing touched when cb or cr is not of y's size.
-int edgeMap(EdgeMapParams& params, Image<float>& y, Image<float>& cb, Image<float>& cr);
+[[nodiscard]] int edgeMap(EdgeMapParams& params, Image<float>& y, Image<float>& cb, Image<float>& cr);
 
 // settings: bleedRadiusX, bleedRadiusY, bleedThreshold. outCb and outCr take
 // y's size (reallocated when it differs). Window radii rx = trunc(radiusX +
@@ -52,5 +52,5 @@ int edgeMap(EdgeMapParams& params, Image<float>& y, Image<float>& cb, Image<floa
 // keeps its own. Other pixels keep their chroma. The outputs may be any of
 // the inputs. Returns 1, or 0 with nothing touched when cb or cr is not of
 // y's size.
-int fixColorBleed_32f(const float settings[3], const Image<float>& y, const Image<float>& cb,
+[[nodiscard]] int fixColorBleed_32f(const float settings[3], const Image<float>& y, const Image<float>& cb,
                       const Image<float>& cr, Image<float>& outCb, Image<float>& outCr);

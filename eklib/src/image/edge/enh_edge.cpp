@@ -216,7 +216,7 @@ void forStrips(int h, Fn&& fn) {
 
 // trunc(n x scale), 0 for a product below 1 (or NaN); a size no image can
 // have fails like exhausted memory.
-int scaledSize(int n, double scale) {
+[[nodiscard]] int scaledSize(int n, double scale) {
   const double p = static_cast<double>(n) * scale;
   if (!(p >= 1.0)) return 0;
   if (p >= 2147483648.0) throw MemoryException();
@@ -293,23 +293,25 @@ void sharpenEnlargedLuma(Image<T>& plane, float s) {
   if (plane.empty()) return;
   constexpr float kFull = sizeof(T) == 1 ? 255.0f : 32767.0f;
   const vpp::Roi roi{plane.width, plane.height};
+  // The plane holds samples (checked above), so the conversions, which size
+  // their targets, cannot refuse; process() answers 1.
   Image<float> in, out;
   if constexpr (sizeof(T) == 1)
-    (void)convertImage_8u32f(&plane, &in);
+    assuredOk(convertImage_8u32f(&plane, &in));
   else
-    (void)convertImage_16s32f(&plane, &in);
+    assuredOk(convertImage_16s32f(&plane, &in));
   (void)vpp::mulC_32f(in.data, in.step, 1.0f / kFull, in.data, in.step, roi);
   {
     EnhEdge sharpener(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
     sharpener.offset = s;
     sharpener.gain = 3.0f * s;
-    (void)sharpener.process(in, out);
+    assuredDone(sharpener.process(in, out));
   }
   (void)vpp::mulC_32f(out.data, out.step, kFull, out.data, out.step, roi);
   if constexpr (sizeof(T) == 1)
-    (void)convertImage_32f8u(&out, &plane);
+    assuredOk(convertImage_32f8u(&out, &plane));
   else
-    (void)convertImage_32f16s(&out, &plane);
+    assuredOk(convertImage_32f16s(&out, &plane));
 }
 
 template void sharpenEnlargedLuma<uint8_t>(Image<uint8_t>&, float);

@@ -34,7 +34,7 @@
 // A sharpening gain takes effect only above 1.05 (compared in double): the
 // detail prefilters and the edge sharpening of the enlarged luma share this
 // gate, so a slider at 1.05 leaves every stage alone.
-inline bool sharpens(float gain) { return static_cast<double>(gain) > 1.05; }
+[[nodiscard]] inline bool sharpens(float gain) { return static_cast<double>(gain) > 1.05; }
 
 class EnhEdge {
  public:
@@ -49,11 +49,11 @@ class EnhEdge {
   // size differs) and keeps base, detail and ratio. dst may be src (and src
   // one of the kept layers); dst is not one of the kept layers. Returns 1.
   // A failed allocation throws MemoryException.
-  int process(const Image<float>& src, Image<float>& dst);
+  [[nodiscard]] int process(const Image<float>& src, Image<float>& dst);
 
   // The output again from the kept layers with the current gain, limit and
   // offset; before the first process() dst ends empty. Returns 1.
-  int combine(Image<float>& dst);
+  [[nodiscard]] int combine(Image<float>& dst);
 
   float sigmaX;
   float sigmaY;

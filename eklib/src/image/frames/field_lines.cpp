@@ -5,7 +5,7 @@
 
 namespace {
 
-bool fieldArgs(int parity, const void* frame, int width, int height, const void* field) {
+[[nodiscard]] bool fieldArgs(int parity, const void* frame, int width, int height, const void* field) {
   return frame != nullptr && field != nullptr && width > 0 && height > 1 && (parity == 0 || parity == 1);
 }
 

@@ -28,7 +28,7 @@ struct FieldFrame {
 };
 
 template <class T>
-bool fieldFrame(const T* frame, int rowBytes, int frameH, int y0, int rowOffset, FieldFrame<T>& f) {
+[[nodiscard]] bool fieldFrame(const T* frame, int rowBytes, int frameH, int y0, int rowOffset, FieldFrame<T>& f) {
   FieldOfWindow fw;
   if (static_cast<int64_t>(rowBytes) * 2 > INT_MAX || !fieldOfWindow(frameH, y0, rowOffset, fw)) return false;
   f.data = vpp::row(frame, rowBytes, fw.firstRow);
@@ -39,7 +39,7 @@ bool fieldFrame(const T* frame, int rowBytes, int frameH, int y0, int rowOffset,
 }
 
 template <class T>
-int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset, Image<T>* dst) {
+[[nodiscard]] int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset, Image<T>* dst) {
   FieldFrame<T> f;
   ReaderWindow w;
   if (src == nullptr || dst == nullptr || dst->data == nullptr || srcW < 1 ||
@@ -54,7 +54,7 @@ int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, in
 }
 
 // Pairs of a weave: min(h / 2, floor((frameH - y - c - 3) / 2) + 1).
-int pairCount(int frameH, int y, int h, int c) {
+[[nodiscard]] int pairCount(int frameH, int y, int h, int c) {
   const int64_t room = static_cast<int64_t>(frameH) - y - c - 3;
   const int64_t below = (room >= 0 ? room / 2 : -((-room + 1) / 2)) + 1;
   const int64_t r = std::min<int64_t>(h / 2, below);
@@ -63,7 +63,7 @@ int pairCount(int frameH, int y, int h, int c) {
 
 // The frame region a weave writes: origin inside, w clipped, c 0 or 1, the
 // doubled step addressable.
-bool weaveTarget(int frameW, int frameH, int x, int y, int& w, int c, int dstStep, int64_t rowBytes) {
+[[nodiscard]] bool weaveTarget(int frameW, int frameH, int x, int y, int& w, int c, int dstStep, int64_t rowBytes) {
   if (c != 0 && c != 1) return false;
   if (x < 0 || y < 0 || x >= frameW || y >= frameH || w < 0) return false;
   if (static_cast<int64_t>(x) + w > frameW) w = frameW - x;
@@ -71,7 +71,7 @@ bool weaveTarget(int frameW, int frameH, int x, int y, int& w, int c, int dstSte
 }
 
 template <class T>
-int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst, int dstStep,
+[[nodiscard]] int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst, int dstStep,
                     int frameW, int frameH, int x, int y, int w, int h, int c) {
   if (dst == nullptr || lines == nullptr || missing == nullptr ||
       !weaveTarget(frameW, frameH, x, y, w, c, dstStep, static_cast<int64_t>(frameW) * int(sizeof(T))))

@@ -14,11 +14,11 @@ namespace {
 constexpr float kFullScale16 = 32767.0f;
 
 template <class T>
-bool covers(const Image<T>* img, int w, int h) {
+[[nodiscard]] bool covers(const Image<T>* img, int w, int h) {
   return img->data != nullptr && img->width >= w && img->height >= h;
 }
 template <class T>
-bool covers(const PlanarImage<T>* img, int w, int h) {
+[[nodiscard]] bool covers(const PlanarImage<T>* img, int w, int h) {
   return img->p0 != nullptr && img->width >= w && img->height >= h;
 }
 
@@ -68,7 +68,7 @@ void replicatePlanes(PlanarImage<T>* img, int dW, int dH, const ReaderWindow& w)
 
 // Frame, window and scratch checks of the frame readers.
 template <class T>
-bool frameWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int dW, int dH, BottomRow rule,
+[[nodiscard]] bool frameWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int dW, int dH, BottomRow rule,
                  ReaderWindow& w) {
   return hostFrameUsable(frame, rowBytes, frameW, frameH) && readerWindow(frameW, frameH, x, y, dW, dH, rule, w);
 }
@@ -96,7 +96,7 @@ int tileFromImage(const Image<T>* src, int x, int y, Image<T>* dst) {
 namespace {
 
 // YCbCr of the window, through tmp, into three planes of one step.
-int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, uint8_t* const dst[3],
+[[nodiscard]] int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, uint8_t* const dst[3],
                 int dstStep, int dW, int dH, PlanarImage<uint8_t>* tmp) {
   ReaderWindow w;
   if (!frameWindow(frame, rowBytes, frameW, frameH, x, y, dW, dH, BottomRow::Keep, w) || !covers(tmp, dW, dH))
@@ -109,7 +109,7 @@ int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int 
 }
 
 template <class T>
-int argbToPlane32f(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, PlanarImage<float>* dst,
+[[nodiscard]] int argbToPlane32f(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, PlanarImage<float>* dst,
                    Image<T>* tmp) {
   ReaderWindow w;
   const int dW = dst->width, dH = dst->height;
@@ -131,12 +131,12 @@ int argbToPlane32f(const T* frame, int rowBytes, int frameW, int frameH, int x, 
 // clipped), a frame that can be addressed, and the clipped window inside the
 // source images.
 template <class T>
-bool writerWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int& w, int& h) {
+[[nodiscard]] bool writerWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int& w, int& h) {
   return hostFrameUsable(frame, rowBytes, frameW, frameH) && clipWriterWindow(frameW, frameH, x, y, w, h);
 }
 
 template <class T>
-bool planesHoldWindow(const Image<T>* a, const Image<T>* b, const Image<T>* c, int srcX, int srcY, int w, int h) {
+[[nodiscard]] bool planesHoldWindow(const Image<T>* a, const Image<T>* b, const Image<T>* c, int srcX, int srcY, int w, int h) {
   for (const Image<T>* img : {a, b, c})
     if (img->data == nullptr || !windowInside(srcX, srcY, w, h, img->width, img->height)) return false;
   return true;
@@ -170,7 +170,7 @@ void planarToSamples(const PlanarImage<T>* src, int srcX, int srcY, T* frame, in
 // Y's step; 16-bit: through float with full scale 32767, truncated into tmp at
 // its origin).
 template <class T>
-int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>* crPlane, int srcX, int srcY,
+[[nodiscard]] int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>* crPlane, int srcX, int srcY,
                  T* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h, int convert,
                  PlanarImage<T>* tmp) {
   if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h) ||
@@ -198,7 +198,7 @@ int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>
 }
 
 template <class T>
-int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int rowBytes, int frameW, int frameH, int x,
+[[nodiscard]] int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int rowBytes, int frameW, int frameH, int x,
                    int y, int w, int h, Image<T>* tmp) {
   if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h)) return 0;
   if (src->p0 == nullptr || !windowInside(srcX, srcY, w, h, src->width, src->height) ||
@@ -310,7 +310,7 @@ int planarToARGB_8u(const PlanarImage<uint8_t>* src, int srcX, int srcY, uint8_t
     PlanesAt<uint8_t> t(tmp, srcX, srcY);
     vpp::yCbCrToRgb_8u_P3(s.p, src->step, t.p, tmp->step, {w, h});
   } else {
-    copyPlanar_8u(src, tmp);
+    assuredOk(copyPlanar_8u(src, tmp));  // src holds samples, as checked
   }
   planarToSamples(tmp, srcX, srcY, frame, rowBytes, x, y, w, h);
   return 1;

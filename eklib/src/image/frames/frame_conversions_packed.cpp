@@ -18,7 +18,7 @@ Common common(int w0, int h0, int w1, int h1) { return {std::min(w0, w1), std::m
 
 // Rows of 3 x width samples; 0 when that pitch does not fit a 32-bit step.
 template <class T>
-int packedStep(int width) {
+[[nodiscard]] int packedStep(int width) {
   const int64_t bytes = 3 * static_cast<int64_t>(width) * static_cast<int64_t>(sizeof(T));
   return bytes > INT32_MAX ? 0 : static_cast<int>(bytes);
 }
@@ -55,7 +55,7 @@ void planarYCbCrToRGB_8u(const PlanarImage<uint8_t>* src, uint8_t* rgb, int rgbW
     uint8_t* const t[3] = {tmp->p0, tmp->p1, tmp->p2};
     vpp::yCbCrToRgb_8u_P3(s, src->step, t, tmp->step, {W, H});
   } else {
-    copyPlanar_8u(src, tmp);
+    assuredOk(copyPlanar_8u(src, tmp));  // src holds samples, as checked
   }
   const uint8_t* const t[3] = {tmp->p0, tmp->p1, tmp->p2};
   vpp::copyP3C3<uint8_t>(t, tmp->step, rgb, rgbStep, {part.w, part.h});
@@ -77,7 +77,7 @@ void rgbToPlanarYuv_16s(const short* rgb, int rowSamples, int srcW, int srcH, Pl
       for (int c = 0; c < 3; ++c) d[3 * j + c] = static_cast<uint16_t>(std::max<short>(p[c], 0));
     }
   }
-  rgb2Yuv_16u_C3P3(&t, dst, Rect{0, 0, W, H});
+  assuredDone(rgb2Yuv_16u_C3P3(&t, dst, Rect{0, 0, W, H}));
 }
 
 void yuvPlanarToRgb_16s(const PlanarImage<int16_t>* src, short* dst, int dstWidth, int dstHeight, int convert) {
@@ -87,8 +87,8 @@ void yuvPlanarToRgb_16s(const PlanarImage<int16_t>* src, short* dst, int dstWidt
   if (dst == nullptr || src->p0 == nullptr || part.empty() || dstStep == 0) return;
   Image<int16_t, 3> t;
   if (convert != 0)
-    yuv2Rgb_16s_P3C3(src, &t, Rect{0, 0, W, H});
+    assuredDone(yuv2Rgb_16s_P3C3(src, &t, Rect{0, 0, W, H}));
   else
-    copyPlanarToC3_16s(src, &t);
+    assuredOk(copyPlanarToC3_16s(src, &t));  // src holds samples, as checked
   vpp::copy<int16_t, 3>(t.data, t.step, dst, dstStep, {part.w, part.h});
 }

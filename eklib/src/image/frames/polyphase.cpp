@@ -12,11 +12,11 @@
 namespace {
 
 // Phase k = px + 2 py.
-constexpr int px(int k) { return k & 1; }
-constexpr int py(int k) { return k >> 1; }
+[[nodiscard]] constexpr int px(int k) { return k & 1; }
+[[nodiscard]] constexpr int py(int k) { return k >> 1; }
 
 // The step of every other row, or 0 when it does not fit a 32-bit step.
-int everyOtherRow(int64_t stepBytes) { return 2 * stepBytes > INT32_MAX ? 0 : static_cast<int>(2 * stepBytes); }
+[[nodiscard]] int everyOtherRow(int64_t stepBytes) { return 2 * stepBytes > INT32_MAX ? 0 : static_cast<int>(2 * stepBytes); }
 
 template <class T>
 bool hasPixels(const Image<T>* img) {
@@ -29,7 +29,7 @@ bool hasPixels(const PlanarImage<T>* img) {
 
 // All four phases hold pixels and have phase (0,0)'s size.
 template <class R>
-bool samePhases(const R* const p[4]) {
+[[nodiscard]] bool samePhases(const R* const p[4]) {
   for (int k = 0; k < 4; ++k)
     if (!hasPixels(p[k]) || p[k]->width != p[0]->width || p[k]->height != p[0]->height) return false;
   return true;
@@ -43,7 +43,7 @@ struct PhaseClip {
   int count(int k) const { return std::min(cols[px(k)], rows[py(k)]) < 1 ? 0 : 1; }
 };
 
-bool clipPhases(int W, int H, int x, int y, int w, int h, PhaseClip& c) {
+[[nodiscard]] bool clipPhases(int W, int H, int x, int y, int w, int h, PhaseClip& c) {
   if (x < 0 || y < 0 || 2LL * x >= W || 2LL * y >= H) return false;
   const int64_t right = 2LL * x + 2LL * w, bottom = 2LL * y + 2LL * h;
   c.cols[0] = right <= W ? w : W / 2 - x;
@@ -55,7 +55,7 @@ bool clipPhases(int W, int H, int x, int y, int w, int h, PhaseClip& c) {
 
 // Every phase holds the largest part of the window, the (0,0) counts.
 template <class R>
-bool phasesHoldWindow(const R* const p[4], int srcX, int srcY, const PhaseClip& c) {
+[[nodiscard]] bool phasesHoldWindow(const R* const p[4], int srcX, int srcY, const PhaseClip& c) {
   if (c.cols[0] < 1 || c.rows[0] < 1) return true;
   for (int k = 0; k < 4; ++k)
     if (!hasPixels(p[k]) || !windowInside(srcX, srcY, c.cols[0], c.rows[0], p[k]->width, p[k]->height)) return false;
@@ -94,7 +94,7 @@ namespace {
 
 // Columns or rows of a packed 2x buffer of `len` that phase offset `o` reaches
 // with at most `n` samples.
-int packedCount(int len, int o, int n) { return std::clamp((len - o + 1) / 2, 0, std::max(n, 0)); }
+[[nodiscard]] int packedCount(int len, int o, int n) { return std::clamp((len - o + 1) / 2, 0, std::max(n, 0)); }
 
 }  // namespace
 
@@ -137,7 +137,7 @@ int phasesToARGB_8u(const PlanarImage<uint8_t>* p00, const PlanarImage<uint8_t>*
                              sampleAt(tmp->p2, tmp->step, srcX, srcY)};
       vpp::yCbCrToRgb_8u_P3(s, p[k]->step, t, tmp->step, {c.cols[0], c.rows[0]});
     } else {
-      copyPlanar_8u(p[k], tmp);
+      assuredOk(copyPlanar_8u(p[k], tmp));  // the phases hold samples, as checked
     }
     if (!c.count(k)) continue;
     const uint8_t* const t[3] = {sampleAt(tmp->p0, tmp->step, srcX, srcY), sampleAt(tmp->p1, tmp->step, srcX, srcY),
@@ -162,7 +162,7 @@ void phasesToRGB_8u(const PlanarImage<uint8_t>* p00, const PlanarImage<uint8_t>*
       uint8_t* const t[3] = {tmp->p0, tmp->p1, tmp->p2};
       vpp::yCbCrToRgb_8u_P3(s, p[k]->step, t, tmp->step, {w0, h0});
     } else {
-      copyPlanar_8u(p[k], tmp);
+      assuredOk(copyPlanar_8u(p[k], tmp));  // the phases hold samples, as checked
     }
     const uint8_t* const t[3] = {tmp->p0, tmp->p1, tmp->p2};
     uint8_t* dst = vpp::row(rgb, rowBytes, py(k)) + 3 * px(k);
@@ -182,9 +182,9 @@ void phasesToRGB4_16s(const PlanarImage<int16_t>* p00, const PlanarImage<int16_t
   Image<int16_t, 3> t;
   for (int k = 0; k < 4; ++k) {
     if (convert != 0)
-      yuv2Rgb_16s_P3C3(p[k], &t, Rect{0, 0, w0, h0});
+      assuredDone(yuv2Rgb_16s_P3C3(p[k], &t, Rect{0, 0, w0, h0}));
     else
-      copyPlanarToC3_16s(p[k], &t);
+      assuredOk(copyPlanarToC3_16s(p[k], &t));  // the phases hold samples, as checked
     int16_t* dst = vpp::row(rgb, static_cast<ptrdiff_t>(rowSamples) * 2, py(k)) + 3 * px(k);
     const vpp::Roi roi{packedCount(rgbWidth, px(k), w0), packedCount(rgbHeight, py(k), h0)};
     for (int c = 0; c < 3; ++c) vpp::copyChannel<int16_t, 3, 6>(t.data + c, t.step, dst + c, step2, roi);

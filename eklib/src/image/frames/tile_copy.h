@@ -31,7 +31,7 @@ struct Keep {
 
 // kColour: index of the first colour sample in a 4-sample frame pixel.
 template <class F, class T, int kColour, class ToTile = Keep<T>>
-int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* frame, std::ptrdiff_t frameStep,
+[[nodiscard]] int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* frame, std::ptrdiff_t frameStep,
             int frameW, int frameH, int x, int y, ToTile convert = {}) {
   if (tile == nullptr || frame == nullptr || blockW < 1 || blockH < 1 || frameW < 1 || frameH < 1) return 0;
   // Tile columns [0, nLeft) lie left of the frame, [nLeft, nLeft + nIn)
@@ -60,7 +60,7 @@ int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* f
 }
 
 template <class F, class T, int kColour, class ToFrame = Keep<F>>
-int fromBlock(F* frame, std::ptrdiff_t frameStep, int dstX, int dstY, int w, int h, const T* tile,
+[[nodiscard]] int fromBlock(F* frame, std::ptrdiff_t frameStep, int dstX, int dstY, int w, int h, const T* tile,
               std::ptrdiff_t tileStep, int srcX, int srcY, ToFrame convert = {}) {
   if (frame == nullptr || tile == nullptr || w < 1 || h < 1) return 0;
   for (int r = 0; r < h; ++r) {
@@ -80,11 +80,11 @@ int fromBlock(F* frame, std::ptrdiff_t frameStep, int dstX, int dstY, int w, int
 // Colour in bytes 0 to 2 of each 4-byte frame pixel; byte 3 is neither read
 // nor written. Answer 1, or 0 for a NULL buffer or an empty tile or frame
 // (then nothing is written).
-int copyToBlock_8uAC48uC3(unsigned char* tile, int tileStep, int blockW, int blockH, const unsigned char* frame,
+[[nodiscard]] int copyToBlock_8uAC48uC3(unsigned char* tile, int tileStep, int blockW, int blockH, const unsigned char* frame,
                           int frameStep, int frameW, int frameH, int x, int y);
-int copyFromBlock_8uAC48uC3(unsigned char* frame, int frameStep, int dstX, int dstY, int w, int h,
+[[nodiscard]] int copyFromBlock_8uAC48uC3(unsigned char* frame, int frameStep, int dstX, int dstY, int w, int h,
                             const unsigned char* tile, int tileStep, int srcX, int srcY);
 
 // Exchanges bytes 0 and 2 of every 4-byte pixel in place. Answers 1, or 0 for
 // a NULL buffer or an empty region.
-int swapRB_8uAC4(unsigned char* data, int step, int width, int height);
+[[nodiscard]] int swapRB_8uAC4(unsigned char* data, int step, int width, int height);

@@ -77,7 +77,7 @@ Found fullSearch(const Matcher& m, const Window& win, int sx, int sy, int thresh
 // not yet in the map. True when one reached the threshold (centre then holds
 // it); otherwise centre moves to the best candidate that beat its SAD.
 template <size_t N>
-bool diamondRound(const Matcher& m, const Window& win, int* map, const Offset (&pattern)[N], Found& centre,
+[[nodiscard]] bool diamondRound(const Matcher& m, const Window& win, int* map, const Offset (&pattern)[N], Found& centre,
                   int threshold, bool& moved) {
   int chosen = -1;
   int best = centre.sad;
@@ -111,7 +111,8 @@ Found diamondSearch(const Matcher& m, const Window& win, int sx, int sy, int* ma
   bool moved = true;
   while (moved)
     if (diamondRound(m, win, map, kLarge, centre, threshold, moved)) return centre;
-  diamondRound(m, win, map, kSmall, centre, threshold, moved);
+  // The last round ends the search whether or not it reaches the threshold.
+  sameEitherWay(diamondRound(m, win, map, kSmall, centre, threshold, moved));
   return centre;
 }
 
@@ -140,13 +141,13 @@ void refineHalfPel(const Matcher& m, const Window& win, int x, int y, int* sad, 
 }
 
 // The half-pixel step along one axis from the costs before and after.
-int halfStep(int64_t before, int64_t after, int64_t c) {
+[[nodiscard]] int halfStep(int64_t before, int64_t after, int64_t c) {
   if (2 * (before - c) < after - c) return -1;
   if (2 * (after - c) < before - c) return 1;
   return 0;
 }
 
-bool windowUsable(const Window& w) {
+[[nodiscard]] bool windowUsable(const Window& w) {
   return !w.empty() && w.xmin >= kMinPos && w.xmax <= kMaxPos && w.ymin >= kMinPos && w.ymax <= kMaxPos;
 }
 

@@ -83,7 +83,7 @@ double sampledWeight(int k, float s2) {
 }
 
 // (trunc(scale x sigma) with its lowest bit cleared) + add, clamped to 5..17.
-int sampledLength(float sigma, double scale, int add) {
+[[nodiscard]] int sampledLength(float sigma, double scale, int add) {
   const double t = scale * static_cast<double>(sigma);
   const int whole = t >= 64.0 ? 64 : (t > 0.0 ? static_cast<int>(t) : 0);
   return std::clamp((whole & ~1) + add, 5, 17);
@@ -101,20 +101,20 @@ struct Pass {
 };
 
 template <class T>
-int columnPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<float>& p) {
-  return vpp::filterColumn<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor());
+void columnPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<float>& p) {
+  vpp::filterColumn<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor());
 }
 template <class T>
-int columnPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<int32_t>& p) {
-  return vpp::filterColumnDiv<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor(), p.divisor);
+void columnPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<int32_t>& p) {
+  vpp::filterColumnDiv<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor(), p.divisor);
 }
 template <class T>
-int rowPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<float>& p) {
-  return vpp::filterRow<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor());
+void rowPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<float>& p) {
+  vpp::filterRow<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor());
 }
 template <class T>
-int rowPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<int32_t>& p) {
-  return vpp::filterRowDiv<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor(), p.divisor);
+void rowPass(const T* s, int ss, T* d, int ds, vpp::Roi roi, const Pass<int32_t>& p) {
+  vpp::filterRowDiv<T>(s, ss, d, ds, roi, p.taps, p.len, p.anchor(), p.divisor);
 }
 
 // Source I through scratch S into result R (w x h planes; R may be I): the
@@ -168,7 +168,7 @@ void sampledPlane(const PlanarImage<float>& src, PlanarImage<float>& dst, int p,
 
 // ---- the 9-tap integer filters --------------------------------------------------------
 
-bool anyFilters(const float sx[3], const float sy[3]) {
+[[nodiscard]] bool anyFilters(const float sx[3], const float sy[3]) {
   for (int p = 0; p < 3; ++p)
     if (gaussSigmaFilters(sx[p]) || gaussSigmaFilters(sy[p])) return true;
   return false;
@@ -186,7 +186,7 @@ void gauss9Plane(const T* I, int iStep, T* R, int rStep, int w, int h, float sx,
 }
 
 template <class T>
-int gauss9InPlace(Image<T>& img, float sx, float sy, Image<T>& tmp) {
+[[nodiscard]] int gauss9InPlace(Image<T>& img, float sx, float sy, Image<T>& tmp) {
   const int w = img.width, h = img.height;
   // A copying vertical pass is a whole-image copy into tmp, which takes
   // img's size; a filtering one needs tmp to reach over img.
@@ -363,7 +363,8 @@ int gaussN_32f(Image<float>& img, float sigmaX, float sigmaY) {
   if (!fx && !fy) return 0;
   const int w = img.width, h = img.height;
   Image<int16_t> a, b(w, h);
-  convertImage_32f16s(&img, &a);
+  // Only an image without samples is refused, and it has nothing to filter.
+  sameEitherWay(convertImage_32f16s(&img, &a));
   int32_t kx[17], ky[17];
   Pass<int32_t> v, hz;
   int margin = 0;
@@ -378,6 +379,6 @@ int gaussN_32f(Image<float>& img, float sigmaX, float sigmaY) {
     margin = std::max(margin, n / 2);
   }
   separable(a.data, a.step, b.data, b.step, a.data, a.step, w, h, v, hz);
-  convertImage_16s32f(&a, &img);
+  sameEitherWay(convertImage_16s32f(&a, &img));
   return margin;
 }

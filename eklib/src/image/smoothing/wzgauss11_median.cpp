@@ -46,14 +46,16 @@ void fitScratch(Image<T>& tmp, int w, int h) {
   if (tmp.width < w || tmp.height < h) tmp.allocate(w, h);
 }
 
-int copyFrame(const Image<uint8_t>& s, Image<uint8_t>& d, int bx, int by) {
-  return copyBorder_8u(&s, &d, std::min(bx, s.width), std::min(by, s.height));
+// Only an image without samples is refused: it has no frame to copy, and
+// the callers then write nothing either.
+void copyFrame(const Image<uint8_t>& s, Image<uint8_t>& d, int bx, int by) {
+  sameEitherWay(copyBorder_8u(&s, &d, std::min(bx, s.width), std::min(by, s.height)));
 }
-int copyFrame(const Image<int16_t>& s, Image<int16_t>& d, int bx, int by) {
-  return copyBorder_16s(&s, &d, std::min(bx, s.width), std::min(by, s.height));
+void copyFrame(const Image<int16_t>& s, Image<int16_t>& d, int bx, int by) {
+  sameEitherWay(copyBorder_16s(&s, &d, std::min(bx, s.width), std::min(by, s.height)));
 }
-int copyWhole(const Image<uint8_t>& s, Image<uint8_t>& d) { return copyImage_8u(&s, &d); }
-int copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { return copyImage_16s(&s, &d); }
+void copyWhole(const Image<uint8_t>& s, Image<uint8_t>& d) { sameEitherWay(copyImage_8u(&s, &d)); }  // as copyFrame
+void copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { sameEitherWay(copyImage_16s(&s, &d)); }
 
 // ---- separable medians ---------------------------------------------------------------
 
@@ -61,7 +63,7 @@ int copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { return copyImage_16s
 // img into tmp and the second from tmp back into img, both over the region
 // inset by b; the second pass reads tmp's frame, which holds img's.
 template <class T>
-int medianSep(Image<T>& img, Image<T>& tmp, int b, bool rowsFirst, int firstLen, int secondLen) {
+[[nodiscard]] int medianSep(Image<T>& img, Image<T>& tmp, int b, bool rowsFirst, int firstLen, int secondLen) {
   fitScratch(tmp, img.width, img.height);
   copyFrame(img, tmp, b, b);
   const Window<T> a = inset(img, b, b), t = inset(tmp, b, b);
@@ -94,7 +96,7 @@ void medianByMode(const T* src, int srcStep, T* dst, int dstStep, int w, int h, 
 }
 
 template <class T>
-int medianViaScratch(Image<T>& img, int mode, Image<T>& tmp) {
+[[nodiscard]] int medianViaScratch(Image<T>& img, int mode, Image<T>& tmp) {
   copyWhole(img, tmp);
   medianByMode<T>(tmp.data, tmp.step, img.data, img.step, img.width, img.height, mode);
   return 1;
@@ -105,7 +107,7 @@ int medianViaScratch(Image<T>& img, int mode, Image<T>& tmp) {
 // The fixed Gaussian of size 2b+1 from a w x h source plane into a dst plane
 // of at least that size; 0 and nothing written when dst is smaller.
 template <class T, class Filter>
-int fixedGauss(const T* src, int srcStep, int w, int h, T* dst, int dstStep, int dw, int dh, int b, Filter filter) {
+[[nodiscard]] int fixedGauss(const T* src, int srcStep, int w, int h, T* dst, int dstStep, int dw, int dh, int b, Filter filter) {
   if (dw < w || dh < h) return 0;
   const Window<const T> s = inset(src, srcStep, w, h, b, b);
   const Window<T> d = inset(dst, dstStep, w, h, b, b);
@@ -114,12 +116,12 @@ int fixedGauss(const T* src, int srcStep, int w, int h, T* dst, int dstStep, int
 }
 
 template <class T>
-int gauss3x3(const Image<T>& src, Image<T>& dst) {
+[[nodiscard]] int gauss3x3(const Image<T>& src, Image<T>& dst) {
   return fixedGauss(src.data, src.step, src.width, src.height, dst.data, dst.step, dst.width, dst.height, 1,
                     vpp::filterGauss3x3<T>);
 }
 
-int luma(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst, int b) {
+[[nodiscard]] int luma(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst, int b) {
   return fixedGauss(src.p0, src.step, src.width, src.height, dst.data, dst.step, dst.width, dst.height, b,
                     b == 1 ? vpp::filterGauss3x3<uint8_t> : vpp::filterGauss5x5<uint8_t>);
 }
@@ -129,7 +131,7 @@ int luma(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst, int b) {
 inline int16_t sat16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
 
 // trunc(v) as an int without overflow (NaN counts as 0).
-inline int64_t truncClamped(double v) {
+[[nodiscard]] inline int64_t truncClamped(double v) {
   if (!(v == v)) return 0;
   return static_cast<int64_t>(std::clamp(v, -9.0e18, 9.0e18));
 }
@@ -142,7 +144,7 @@ inline int16_t gainConstant(float gain, float scale) {
 // ---- local extremes --------------------------------------------------------------------
 
 template <bool isMax>
-int morph(const Image<uint8_t>& src, Image<uint8_t>& dst, int rx, int ry) {
+[[nodiscard]] int morph(const Image<uint8_t>& src, Image<uint8_t>& dst, int rx, int ry) {
   if (rx < 0 || ry < 0) return vpp::kMaskSizeErr;
   if (src.data == nullptr || dst.data == nullptr) return vpp::kNullPtrErr;
   if (dst.width < src.width || dst.height < src.height) return vpp::kSizeErr;
@@ -206,9 +208,10 @@ int median_16sP3(PlanarImage<int16_t>& planes, int medianMode) {
 
 int median_32f(Image<float>& img, int medianMode) {
   Image<int16_t> s;
-  convertImage_32f16s(&img, &s);
-  median_16s(s, medianMode);
-  convertImage_16s32f(&s, &img);
+  // Only an image without samples is refused, and it has nothing to filter.
+  sameEitherWay(convertImage_32f16s(&img, &s));
+  assuredDone(median_16s(s, medianMode));
+  sameEitherWay(convertImage_16s32f(&s, &img));
   return 1;
 }
 
@@ -217,7 +220,7 @@ int median_32fP3(PlanarImage<float>& planes, const int modes[3]) {
   Image<int16_t> s(w, h);
   for (int p = 0; p < 3; ++p) {
     vpp::convert<float, int16_t, 1>(planes.plane(p), planes.step, s.data, s.step, {w, h});
-    median_16s(s, modes[p]);
+    assuredDone(median_16s(s, modes[p]));
     vpp::convert<int16_t, float, 1>(s.data, s.step, planes.plane(p), planes.step, {w, h});
   }
   return 1;
@@ -232,9 +235,9 @@ int gauss5x5Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst) { retu
 
 int gauss5x5_8uP3(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst) {
   if (dst.width < src.width || dst.height < src.height) return 0;
-  for (int p = 0; p < 3; ++p)
-    fixedGauss(src.plane(p), src.step, src.width, src.height, dst.plane(p), dst.step, dst.width, dst.height, 2,
-               vpp::filterGauss5x5<uint8_t>);
+  for (int p = 0; p < 3; ++p)  // dst reaches over src, as checked
+    assuredDone(fixedGauss(src.plane(p), src.step, src.width, src.height, dst.plane(p), dst.step, dst.width,
+                           dst.height, 2, vpp::filterGauss5x5<uint8_t>));
   return 1;
 }
 
@@ -247,7 +250,8 @@ int enhanceDetail_16s(Image<int16_t>& img, const float sigmas[2], float strongGa
   const int w = img.width, h = img.height;
   Image<int16_t> blur(w, h);
   vpp::copy<int16_t, 1>(img.data, img.step, blur.data, blur.step, {w, h});
-  gauss9_16s(blur, sigmas[0], sigmas[1]);
+  // Sigmas at or below 0.4 leave the blur a copy, which is the blur then.
+  sameEitherWay(gauss9_16s(blur, sigmas[0], sigmas[1]));
 
   const int32_t m1 = gainConstant(weakGain, 256.0f);
   const int32_t m2 = gainConstant(f, 8.0f);

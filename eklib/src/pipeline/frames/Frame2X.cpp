@@ -114,7 +114,7 @@ int CFrame2XP<T>::enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings
         if (x >= W || y >= H) return;
         // Inputs and destination are sized for each other by construction:
         // the driver refuses nothing here.
-        (void)sr2xFrames<T>(luma, kInputs, x, y, grid.tileW, grid.tileH, dst, settings);
+        assuredDone(sr2xFrames<T>(luma, kInputs, x, y, grid.tileW, grid.tileH, dst, settings));
       },
       threads);
 }
@@ -129,20 +129,23 @@ int CFrame2XP<T>::makeChroma(const CFrameP<T>* const src[], int k, int mode) {
   Image<T>& plane = this->planes[k];
   const int W = centre.width, H = centre.height;
   if (W < 1 || H < 1 || plane.empty()) return 0;
+  // Every input plane holds W x H samples and every work image was
+  // allocated here, so the copies, fills, insertions and the merge into the
+  // plane (twice the inputs' size) cannot refuse.
   Image<T> p00(W, H), p10(W, H), p01(W, H), p11(W, H);
 
   if (mode == 0) {
-    (void)copyImage<T>(&centre, &p00);
+    assuredOk(copyImage<T>(&centre, &p00));
   } else {
     const int n = mode == 1 ? 3 : 5, first = kMiddle - n / 2;
     Image<T> lists[5];
     Image<uint8_t> mask(W, H);
     for (int j = 0; j < n; ++j) {
       lists[j].allocate(W, H);
-      (void)setImage<T>(kTop<T>, &lists[j]);
+      assuredOk(setImage<T>(kTop<T>, &lists[j]));
     }
-    for (int j = 0; j < n; ++j) (void)insertSorted<T>(&input(first + j), lists, n, &mask);
-    (void)copyImage<T>(&lists[n / 2], &p00);
+    for (int j = 0; j < n; ++j) assuredOk(insertSorted<T>(&input(first + j), lists, n, &mask));
+    assuredOk(copyImage<T>(&lists[n / 2], &p00));
   }
 
   // The last column of P10 and the last row of P01 have no right or lower
@@ -154,7 +157,7 @@ int CFrame2XP<T>::makeChroma(const CFrameP<T>* const src[], int k, int mode) {
   meanOf(p00.rowPtr(0), p00.step, p00.rowPtr(1), p00.step, p01.rowPtr(0), p01.step, W, H - 1);
   if (H >= 2) copyRow(p00, p10, H - 2);
   meanOf(p01.rowPtr(0), p01.step, p10.rowPtr(0), p10.step, p11.rowPtr(0), p11.step, W, H);
-  (void)mergePhases<T>(&p00, &p10, &p01, &p11, &plane);
+  assuredDone(mergePhases<T>(&p00, &p10, &p01, &p11, &plane));
   replicateLastRowAndColumn(plane);
   return 0;
 }

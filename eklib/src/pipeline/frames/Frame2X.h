@@ -54,8 +54,8 @@ class CFrame2XP : public CFrameP<T> {
   int computeFrame() override;
 
  private:
-  int enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings);
-  int makeChroma(const CFrameP<T>* const src[], int k, int mode);
+  [[nodiscard]] int enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings);
+  [[nodiscard]] int makeChroma(const CFrameP<T>* const src[], int k, int mode);
 };
 
 extern template class CFrame2XP<uint8_t>;

@@ -48,9 +48,9 @@ void copyLumaBorder(const Image<T>& src, Image<T>& dst) {
   if (src.empty() || dst.empty()) return;
   const int bx = std::min(2, src.width), by = std::min(2, src.height);
   if constexpr (std::is_same_v<T, uint8_t>)
-    (void)copyBorder_8u(&src, &dst, bx, by);
+    assuredOk(copyBorder_8u(&src, &dst, bx, by));
   else
-    (void)copyBorder_16s(&src, &dst, bx, by);
+    assuredOk(copyBorder_16s(&src, &dst, bx, by));
 }
 
 // Rows 2i + 1 + c of dst become the mean of rows 2i + c and 2i + 2 + c of
@@ -59,7 +59,7 @@ void copyLumaBorder(const Image<T>& src, Image<T>& dst) {
 template <class T>
 void rebuildChromaRows(const Image<T>& src, Image<T>& dst, int c) {
   if (src.empty()) return;
-  (void)copyImage(&src, &dst);
+  assuredOk(copyImage(&src, &dst));
   const int M = src.height / 2 - 2;
   for (int i = 0; i < M; ++i)
     vpp::addRow<T>(src.rowPtr(2 * i + c), src.rowPtr(2 * i + 2 + c), dst.rowPtr(2 * i + 1 + c), src.width, 1);
@@ -113,8 +113,9 @@ int CFrameDIP<T>::computeFrame() {
     if (!asked.proceed()) return;
     const int x = (t % grid.nx) * grid.tileW, y = (t / grid.nx) * grid.tileH;
     if (x >= W || y >= H) return;
-    (void)di5Engine<T>()(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst, threshold,
-                         pr.fusion, pr.motionCandidates, balance);
+    // The fields and the plane are sized for each other: no tile is refused.
+    assuredDone(di5Engine<T>()(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst,
+                               threshold, pr.fusion, pr.motionCandidates, balance));
   });
 
   if (this->planeCount >= 3) {

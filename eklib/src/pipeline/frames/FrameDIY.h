@@ -30,7 +30,7 @@ DiTileGrid diTileGrid(int W, int H);
 // 1 keeps the even rows, 0 the odd ones. Within a quarter step of a frame
 // time the field that comes first in the frame is kept, in between the one
 // `fieldFlag` names (as the dependency record computed it for this time).
-int diFieldParity(int32_t time, int32_t step, int fieldFlag, int lowerFieldFirst);
+[[nodiscard]] int diFieldParity(int32_t time, int32_t step, int fieldFlag, int lowerFieldFirst);
 
 template <class T>
 class CFrameDIP : public CFrameP<T> {

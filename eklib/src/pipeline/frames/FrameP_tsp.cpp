@@ -11,7 +11,7 @@ namespace {
 // The image-type sample of a frame's sample type (short and int16_t are one
 // type here, but the converters are named by their own).
 template <class T>
-int argbToPlanes(const T* frame, int rowBytes, int w, int h, Image<T>* planes, PlanarImage<T>* tmp) {
+[[nodiscard]] int argbToPlanes(const T* frame, int rowBytes, int w, int h, Image<T>* planes, PlanarImage<T>* tmp) {
   if constexpr (std::is_same_v<T, uint8_t>)
     return argbToPlanes_8u(frame, rowBytes, w, h, 0, 0, &planes[0], &planes[1], &planes[2], tmp);
   else
@@ -73,11 +73,12 @@ int CFrameYUVfromARGB<T>::computeFrame() {
   if (bytesPerSample != 1 && bytesPerSample != 2) return ERR_BAD_DEPTH;
   if (w == 0 || h == 0) return 0;
   // The buffer and planes are sized for each other: the reader cannot refuse.
-  (void)argbToPlanes<T>(buffer.data, buffer.step, w, h, this->planes, &scratch);
-  if (chromaFilter > 0) {
+  assuredDone(argbToPlanes<T>(buffer.data, buffer.step, w, h, this->planes, &scratch));
+  if (chromaFilter > 0 && this->planeCount >= 3) {
+    // Planes 1 and 2 exist and the mode is one of 1..3: nothing is refused.
     chromaFilter = chromaFilter < 3 ? chromaFilter : 3;
-    (void)filterChroma(1, chromaFilter, interlaced);
-    (void)filterChroma(2, chromaFilter, interlaced);
+    assuredOk(filterChroma(1, chromaFilter, interlaced));
+    assuredOk(filterChroma(2, chromaFilter, interlaced));
   }
   return 0;
 }

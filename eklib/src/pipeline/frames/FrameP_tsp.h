@@ -54,7 +54,7 @@ class CFrameP : public Frame {
   // Adds seeded Gaussian noise (mean 0, the given deviation, generator seeded
   // with the frame's time) to plane k in place, saturating. 0, or
   // ERR_BAD_PLANE for k outside 0..planeCount-1 (nothing changed).
-  int addNoise(int k, NoiseDeviation stdDev);
+  [[nodiscard]] int addNoise(int k, NoiseDeviation stdDev);
 
   int computeFrame() override { return ERR_NOT_IMPLEMENTED; }
 };
@@ -82,7 +82,7 @@ class CFrameYUVfromARGB : public CFrameP<T> {
   // the border of radius r keeps its values, and a part of size <= 0 is left
   // alone. 0; ERR_BAD_PLANE for k outside 0..planeCount-1 or a mode outside
   // 0..3 (nothing changed). Mode 0 changes nothing.
-  int filterChroma(int k, int mode, int interlacedFields);
+  [[nodiscard]] int filterChroma(int k, int mode, int interlacedFields);
 };
 
 // 0; ERR_BAD_PLANE when the frame has fewer than three planes (nothing
@@ -100,7 +100,7 @@ class CFrameYUVfromARGB : public CFrameP<T> {
 // seeded with the frame's time: the same time gives the same grain, with any
 // number of threads.
 template <class T>
-int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int dstHeight, bool ycc2rgb, int grain);
+[[nodiscard]] int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int dstHeight, bool ycc2rgb, int grain);
 
 // Below this factor on both axes a reduction averages areas instead of
 // interpolating.

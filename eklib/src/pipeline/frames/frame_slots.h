@@ -23,13 +23,13 @@ class FrameSlots {
   // 2: width x halfHeight) of src into dst, which takes that size. 1 when
   // copied; 0, dst untouched, for another mode or field, a NULL image, a src
   // smaller than the frame, or a field without rows.
-  int extractField(const Image<uint8_t>* src, int field, Image<uint8_t>* dst) const;
+  [[nodiscard]] int extractField(const Image<uint8_t>* src, int field, Image<uint8_t>* dst) const;
 
   // Converts packed RGB of width x height into slot k's planes (made on the
   // first store). 1 when stored; 0, nothing allocated, for k outside
   // 0..slots-1 or rgb of another size. Throws MemoryException when the
   // planes cannot be allocated.
-  int storeRGB(int k, const Image<uint8_t, 3>* rgb);
+  [[nodiscard]] int storeRGB(int k, const Image<uint8_t, 3>* rgb);
 
   // Slot k's plane c (0 Y, 1 U, 2 V); NULL before the slot is first stored.
   const Image<uint8_t>* plane(int k, int c) const;

@@ -22,13 +22,13 @@ class TileProgress {
 
   // Asks the callback unless an earlier answer stopped the loop; true when
   // the tile may run.
-  bool proceed() {
+  [[nodiscard]] bool proceed() {
     std::lock_guard<std::mutex> lock(libraryCriticalSection());
     if (status_.load(std::memory_order_relaxed) != 0) return false;
     if (cb_ == nullptr) return true;
     const int rc = cb_(user_);
     status_.store(rc, std::memory_order_relaxed);
-    if (label_ != nullptr) (void)traceInt(label_, rc);
+    if (label_ != nullptr) traceInt(label_, rc);
     return rc == 0;
   }
 

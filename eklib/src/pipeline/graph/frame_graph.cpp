@@ -6,18 +6,20 @@
 #include <limits>
 #include <utility>
 
+#include "image/core/assured.h"
+
 namespace {
 
 // True when a cached time lies within tol of a needed time. An empty frame
 // holds nothing, whatever the needed time.
-bool within(int32_t cached, int64_t need, int32_t tol) {
+[[nodiscard]] bool within(int32_t cached, int64_t need, int32_t tol) {
   if (cached == TIME_NONE) return false;
   const int64_t d = static_cast<int64_t>(cached) - need;
   return -static_cast<int64_t>(tol) <= d && d <= static_cast<int64_t>(tol);
 }
 
 // A needed time as a 32-bit time, or TIME_NONE (missing) when it does not fit.
-int32_t neededTime(int64_t v) {
+[[nodiscard]] int32_t neededTime(int64_t v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return TIME_NONE;
   return static_cast<int32_t>(v);
 }
@@ -160,6 +162,6 @@ int Frame::invalidate() {
   time = TIME_NONE;
   if (inputs != nullptr)
     for (int i = 0; i < inputs->count && i < kMaxGraphItems; ++i)
-      if (inputs->items[i] != nullptr) inputs->items[i]->invalidate();
+      if (inputs->items[i] != nullptr) assuredOk(inputs->items[i]->invalidate());
   return 0;
 }

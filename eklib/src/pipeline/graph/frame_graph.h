@@ -39,7 +39,7 @@ struct FrameList {
   // items[i] for 0 <= i < count, else NULL.
   Frame* get(int i) const;
   // 1 when each of the first n items (n <= count) holds a time >= 0, else 0.
-  int allTimesValid(int n) const;
+  [[nodiscard]] int allTimesValid(int n) const;
 };
 
 class DependTimes {
@@ -54,7 +54,7 @@ class DependTimes {
 
   // Fills times[0..count-1] (and fieldFlag) for output time t. The base record
   // cannot: ERR_NOT_IMPLEMENTED, nothing changed.
-  virtual int computeTimes(int32_t t);
+  [[nodiscard]] virtual int computeTimes(int32_t t);
 };
 
 // Seven times centred on the source frame nearest to t; a remainder of
@@ -97,17 +97,17 @@ class Frame {
 
   // Uncaches the frame and, recursively, every frame reachable through its
   // inputs. Always 0.
-  int invalidate();
+  [[nodiscard]] int invalidate();
 
   // True when the frame caches content within its tolerance of t.
-  bool holds(int64_t t) const;
+  [[nodiscard]] bool holds(int64_t t) const;
 
   // Computes the content from the inputs, which getFrame has evaluated at the
   // times of `deps` and ordered so that input i holds times[i]. The base
   // frame cannot: ERR_NOT_IMPLEMENTED. ERR_FRAME_UNAVAILABLE means "no frame
   // at this time" and is no failure.
-  virtual int computeFrame();
+  [[nodiscard]] virtual int computeFrame();
 
  private:
-  int evaluateInputs();
+  [[nodiscard]] int evaluateInputs();
 };

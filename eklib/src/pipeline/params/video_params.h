@@ -40,7 +40,7 @@ inline float storedRez2XThreshold(float t) { return kMinRez2XThreshold < t ? t :
 
 // A float field has changed when the single-precision difference, widened to
 // double, is strictly above the field's bound.
-inline bool floatChanged(float stored, float value, double bound) {
+[[nodiscard]] inline bool floatChanged(float stored, float value, double bound) {
   const float d = value - stored;
   return static_cast<double>(std::fabs(d)) > bound;
 }
@@ -48,7 +48,7 @@ inline bool floatChanged(float stored, float value, double bound) {
 // Whether the 2x values of `next` (threshold already clamped) differ from
 // `stored` enough to recompute the 2x frame. chromaSpatial is not one of them:
 // it concerns the source frames.
-inline bool rez2XValuesChanged(const Rez2XParams& stored, const Rez2XParams& next) {
+[[nodiscard]] inline bool rez2XValuesChanged(const Rez2XParams& stored, const Rez2XParams& next) {
   return floatChanged(stored.threshold, next.threshold, 0.1) ||
          floatChanged(stored.lumaThreshold, next.lumaThreshold, 0.1) ||
          floatChanged(stored.temporal, next.temporal, 0.05) ||
@@ -59,7 +59,7 @@ inline bool rez2XValuesChanged(const Rez2XParams& stored, const Rez2XParams& nex
 
 // Whether the deinterlacing values differ enough to recompute the
 // deinterlaced frames.
-inline bool diValuesChanged(const DIParams& stored, const DIParams& next) {
+[[nodiscard]] inline bool diValuesChanged(const DIParams& stored, const DIParams& next) {
   return stored.lowerFieldFirst != next.lowerFieldFirst || stored.motionCandidates != next.motionCandidates ||
          floatChanged(stored.threshold, next.threshold, 0.05) || floatChanged(stored.fusion, next.fusion, 0.01) ||
          floatChanged(stored.balance, next.balance, 0.05);
