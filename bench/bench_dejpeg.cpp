@@ -1,6 +1,7 @@
 // Artefact removal of one 1024x768 8-bit RGB frame (the flower JPEG tiled
 // 2x2, mirrored, so that the coder sees real picture content) at shift steps
-// 2 (16 round trips) and 1 (64), on one thread and on all cores.
+// 2 (16 round trips) and 1 (64), on one thread and on all cores; the serial
+// form with and without its channel shrinkage.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -50,6 +51,26 @@ void BM_deJpeg_1024x768(benchmark::State& st) {
   st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_deJpeg_1024x768)->Args({2, 1})->Args({2, 0})->Args({1, 1})->Args({1, 0})->Args({2, 2})->Args({2, 4})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The serial removal on the calling thread at shift step 2 (16 round trips),
+// range(0) 0 without the channel shrinkage (then the same bytes as zq_deJpeg,
+// to compare with BM_deJpeg_1024x768/2/1), 1 with it.
+void BM_deJpegSerial_1024x768(benchmark::State& st) {
+  const std::vector<uint8_t> input = frame();
+  std::vector<uint8_t> work = input;
+  const float neutralThr[3] = {0.0f, 0.0f, 0.0f}, neutralHi[3] = {1.0f, 1.0f, 1.0f};
+  const float thr[3] = {3.0f, 1.5f, 0.5f}, gHi[3] = {1.6f, 1.3f, 1.1f};
+  const bool shrink = st.range(0) != 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    work = input;
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(deJpegSerial(0, work.data(), 3, 3 * kW, kW, kH, 71, 2, 2, shrink ? thr : neutralThr,
+                                          shrink ? gHi : neutralHi));
+  }
+  st.counters["frames/s"] = benchmark::Counter(double(st.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_deJpegSerial_1024x768)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One coder round trip of the padded canvas, the unit of work of a pass.
 void BM_jpegRoundTrip_1032x776(benchmark::State& st) {

@@ -1,8 +1,8 @@
 // The joint wavelet denoiser on one 1920x1080 8-bit ARGB frame through the
 // wavelet effect's tile grid (6 x 4 tiles of 322 x 272, 4 orientations, 3
 // scales): tiles one after the other (each call spreading its planes over
-// the team) and tiles in parallel, on one thread and on all cores; and one
-// tile alone.
+// the team) and tiles in parallel, on one thread and on all cores; one tile
+// alone; and one packed RGB tile through the serial tile driver.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -14,6 +14,7 @@
 #include "bench_checked.h"
 #include "bench_frames.h"
 #include "filters/wavelet/wldn4scale_argb.h"
+#include "filters/wavelet/wldn_variants.h"
 #include "image/core/parallel.h"
 
 namespace {
@@ -80,8 +81,30 @@ void BM_OneTile(benchmark::State& state) {
   state.counters["threads"] = threadsOf(state);
 }
 
+// The serial three-plane tile driver on one packed 8-bit RGB tile of
+// 322 x 272 with its 12-pixel margin (wldn4scaleRGB_1s), the frame's
+// settings, on the calling thread.
+void BM_wldn4scaleRGB_1s_OneTile(benchmark::State& state) {
+  Frame& f = frame();
+  constexpr int kM = 12, W = kTileW + 2 * kM, H = kTileH + 2 * kM;
+  std::vector<uint8_t> input(size_t(W) * H * 3);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 3; ++c) input[(size_t(y) * W + x) * 3 + c] = f.src[(size_t(y) * kW + x) * 4 + 1 + c];
+  std::vector<uint8_t> tile = input;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tile = input;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(
+        wldn4scaleRGB_1s(0, tile.data(), W, H, kM, kM, kTileW, kTileH, 0, f.thr, f.gain, f.gHi, f.gLo, 4, 3));
+  }
+  state.SetItemsProcessed(state.iterations());  // tiles
+}
+
 }  // namespace
 
 BENCHMARK(BM_FrameTilesSerial)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameTilesParallel)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneTile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_wldn4scaleRGB_1s_OneTile)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -97,11 +97,12 @@ vptest::Picture pictureOf(const Tile<T>& t) {
   return p;
 }
 
-// The removal stated pass by pass, serially, with a float sum: the canvas
-// built by clamped indexing, one JPEG round trip per pass through the same
-// coder calls, the window summed, scaled in single precision, truncated.
+// The passes stated one by one, serially, with a float sum: the canvas built
+// by clamped indexing, one JPEG round trip per pass through the same coder
+// calls, the window summed. Returns the sums (w x h x 3) and the number of
+// passes in n.
 template <class T>
-Tile<T> referenceDeJpeg(const Tile<T>& in, int quality, int subsampling, int shiftStep) {
+std::vector<float> referenceSums(const Tile<T>& in, int quality, int subsampling, int shiftStep, int& n) {
   const int w = in.w, h = in.h, W = w + 8, H = h + 8;
   std::vector<uint8_t> src(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y)
@@ -114,7 +115,7 @@ Tile<T> referenceDeJpeg(const Tile<T>& in, int quality, int subsampling, int shi
   const JpegCoding coding{quality, (subsampling & 0xF0) == 0, code == 0 ? 0 : (code == 1 ? 1 : 2)};
   std::vector<float> acc(src.size(), 0.0f);
   std::vector<uint8_t> canvas(static_cast<size_t>(W) * H * 3);
-  int n = 0;
+  n = 0;
   for (int dy = -4; dy < 4; dy += shiftStep)
     for (int dx = -4; dx < 4; dx += shiftStep, ++n) {
       for (int cy = 0; cy < H; ++cy)
@@ -129,13 +130,27 @@ Tile<T> referenceDeJpeg(const Tile<T>& in, int quality, int subsampling, int shi
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w * 3; ++x) acc[size_t(y) * w * 3 + x] += canvas[(size_t(y + dy + 4) * W + dx + 4) * 3 + x];
     }
-  const float scale = (sizeof(T) == 1 ? 1.0f : 128.0f) / float(n);
+  return acc;
+}
+
+// The scale of the sums: 1/n, or 128/n for 16-bit samples, in single precision.
+template <class T>
+float referenceScale(int n) {
+  return (sizeof(T) == 1 ? 1.0f : 128.0f) / float(n);
+}
+
+// The removal stated pass by pass: the sums scaled, truncated and limited.
+template <class T>
+Tile<T> referenceDeJpeg(const Tile<T>& in, int quality, int subsampling, int shiftStep) {
+  int n = 0;
+  const std::vector<float> acc = referenceSums(in, quality, subsampling, shiftStep, n);
+  const float scale = referenceScale<T>(n);
   const float cap = sizeof(T) == 1 ? 255.0f : 32767.0f;
   Tile<T> out = in;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
+  for (int y = 0; y < in.h; ++y)
+    for (int x = 0; x < in.w; ++x)
       for (int c = 0; c < 3; ++c) {
-        float v = acc[(size_t(y) * w + x) * 3 + c] * scale;
+        float v = acc[(size_t(y) * in.w + x) * 3 + c] * scale;
         v = v < 0.0f ? 0.0f : (v > cap ? cap : v);
         out.at(x, y, c) = static_cast<T>(v);
       }

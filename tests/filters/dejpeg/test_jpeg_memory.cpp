@@ -2,6 +2,7 @@
 // and is kept, refusals and coder failures that write nothing and leak nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -159,6 +160,38 @@ TEST(JpegMemory, RefusalsAndFailuresAnswerZero) {
   EXPECT_EQ(jpegDecodeRgb(good.data(), good.size(), out.bytes.data(), 40, 16, 8), 0);
   EXPECT_EQ(out.bytes, before);
   EXPECT_EQ(jpegDecodeRgb(good.data(), good.size(), out.bytes.data(), out.step, 16, 8), 1);
+}
+
+// A fixed buffer takes a stream that fills it to the last byte, refuses one
+// byte less, and gives the same stream as the growing buffer.
+TEST(JpegMemory, FixedBufferTakesExactlyTheStream) {
+  Rgb img = fromPicture(vptest::loadPng(vptest::dataPath("city_032.png"), 3), 0);
+  const JpegCoding coding{85, 1, 1};
+  OwnedJpegBuffer grown;
+  ASSERT_EQ(jpegEncodeRgb(img.bytes.data(), img.step, img.w, img.h, &coding, grown.get()), 1);
+  const size_t n = grown.get()->size;
+  std::vector<uint8_t> fixed(n + 16, 0x3E);
+  size_t written = 12345;
+  EXPECT_EQ(jpegEncodeRgbInto(img.bytes.data(), img.step, img.w, img.h, &coding, fixed.data(), n - 1, &written), 0);
+  EXPECT_EQ(written, 0u);
+  for (size_t i = n - 1; i < fixed.size(); ++i) ASSERT_EQ(fixed[i], 0x3E) << i;
+  ASSERT_EQ(jpegEncodeRgbInto(img.bytes.data(), img.step, img.w, img.h, &coding, fixed.data(), n, &written), 1);
+  EXPECT_EQ(written, n);
+  EXPECT_EQ(std::memcmp(fixed.data(), grown.get()->data, n), 0);
+  for (size_t i = n; i < fixed.size(); ++i) ASSERT_EQ(fixed[i], 0x3E) << i;
+  EXPECT_EQ(jpegEncodeRgbInto(img.bytes.data(), img.step, img.w, img.h, &coding, nullptr, n, &written), 0);
+  EXPECT_EQ(jpegEncodeRgbInto(img.bytes.data(), img.step, img.w, img.h, &coding, fixed.data(), n, nullptr), 0);
+}
+
+TEST(JpegMemory, ReserveKeepsTheBufferWhenMemoryCannotBeHad) {
+  OwnedJpegBuffer b;
+  ASSERT_EQ(jpegBufferReserve(b.get(), 300000), 1);
+  EXPECT_GE(b.get()->capacity, 300000u);
+  const JpegBuffer before = *b.get();
+  EXPECT_EQ(jpegBufferReserve(b.get(), SIZE_MAX), 0);
+  EXPECT_EQ(b.get()->data, before.data);
+  EXPECT_EQ(b.get()->capacity, before.capacity);
+  EXPECT_EQ(jpegBufferReserve(nullptr, 10), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Artefact removal by shifted JPEG re-encodings: argument checks, the 8-bit
 // source copy, the passes on per-worker canvases into one banded sum, the
-// write-back.
+// write-back; the serial form with its channel shrinkage, and the single
+// round trip into a caller's buffer.
 #include "filters/dejpeg/dejpeg.h"
 
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include <mutex>
 
 #include "filters/dejpeg/jpeg_memory.h"
+#include "filters/wavelet/dir_band_shrink.h"
 #include "image/core/image.h"
+#include "image/core/assured.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
 #include "vpp/arith.h"
+#include "vpp/channels.h"
 #include "vpp/copy.h"
 
 namespace {
@@ -93,7 +97,7 @@ class BandedSum {
 };
 
 // sum * scale, truncated toward zero and capped (sums are never negative, so
-// only the upper cap can apply), into samples 0..2 of the caller's pixels.
+// only the upper cap can apply).
 template <class T>
 inline T scaled(uint16_t s, float scale) {
   constexpr float kCap = sizeof(T) == 1 ? 255.0f : 32767.0f;
@@ -101,18 +105,26 @@ inline T scaled(uint16_t s, float scale) {
   return static_cast<T>(v > kCap ? kCap : v);
 }
 
+// A shrunk 16-bit sample limited to the caller's range.
 template <class T>
-void writeBack(const Image<uint16_t, 3>& sum, float scale, T* data, int pixelStride, int rowStep) {
-  const int w = sum.width;
-  for (int y = 0; y < sum.height; ++y) {
-    const uint16_t* s = sum.rowPtr(y);
+inline T limited(int16_t v) {
+  constexpr int kCap = sizeof(T) == 1 ? 255 : 32767;
+  return static_cast<T>(std::clamp<int>(v, 0, kCap));
+}
+
+// value(sample) of a 3-sample image into samples 0..2 of the caller's pixels.
+template <class T, class S, class Value>
+void writeBack(const Image<S, 3>& img, Value value, T* data, int pixelStride, int rowStep) {
+  const int w = img.width;
+  for (int y = 0; y < img.height; ++y) {
+    const S* s = img.rowPtr(y);
     T* p = pixelRow(data, rowStep, y);
     if (pixelStride == 3) {
-      for (int i = 0; i < 3 * w; ++i) p[i] = scaled<T>(s[i], scale);
+      for (int i = 0; i < 3 * w; ++i) p[i] = value(s[i]);
       continue;
     }
     for (int x = 0; x < w; ++x, p += pixelStride, s += 3)
-      for (int c = 0; c < 3; ++c) p[c] = scaled<T>(s[c], scale);
+      for (int c = 0; c < 3; ++c) p[c] = value(s[c]);
   }
 }
 
@@ -152,6 +164,10 @@ JpegCoding codingOf(uint8_t quality, int subsampling) {
   return JpegCoding{quality, (subsampling & 0xF0) == 0 ? 1 : 0, code == 0 ? 0 : (code == 1 ? 1 : 2)};
 }
 
+float scaleOf(size_t sampleBytes, int passes) {
+  return (sampleBytes == 1 ? 1.0f : 128.0f) / static_cast<float>(passes);
+}
+
 template <class T>
 [[nodiscard]] int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
            const GridShifts& shifts) {
@@ -168,9 +184,82 @@ template <class T>
   };
   parallelForScratch(shifts.count, makeWork, [&](PassWork& w, int i) { runPass(w, src, shifts, i, coding, sum); });
 
-  const float scale = (sizeof(T) == 1 ? 1.0f : 128.0f) / static_cast<float>(shifts.count);
-  writeBack<T>(sum.image(), scale, data, pixelStride, rowStep);
+  const float scale = scaleOf(sizeof(T), shifts.count);
+  writeBack<T>(sum.image(), [scale](uint16_t v) { return scaled<T>(v, scale); }, data, pixelStride, rowStep);
   return shifts.count;
+}
+
+// The serial form's shrinkage settings: one Gaussian sigma, threshold and
+// ceiling per scale, coarsest first.
+constexpr float kShrinkSigma[3] = {4.0f, 2.0f, 1.0f};
+
+// Whether any scale's settings would change the channels: a ceiling above 1
+// or a threshold above 0.05, compared as doubles.
+bool shrinks(const float* thr, const float* gHi) {
+  for (int s = 0; s < 3; ++s)
+    if (static_cast<double>(gHi[s]) > 1.0 || static_cast<double>(thr[s]) > 0.05) return true;
+  return false;
+}
+
+// Each channel of rgb through the three scales of directional shrinkage; the
+// shrinkage's refusal (a channel of 16 pixels or less in a direction) leaves
+// the channel as it is.
+void shrinkChannels(Image<int16_t, 3>& rgb, const float t[3], const float* gHi) {
+  const vpp::Roi roi{rgb.width, rgb.height};
+  Image<int16_t> plane(rgb.width, rgb.height);
+  for (int c = 0; c < 3; ++c) {
+    static_cast<void>(vpp::copyChannel<int16_t, 3, 1>(rgb.data + c, rgb.step, plane.data, plane.step, roi));
+    for (int s = 0; s < 3; ++s) {
+      const float sigma[2] = {kShrinkSigma[s], kShrinkSigma[s]};
+      sameEitherWay(dirBandShrink_16s(plane, sigma, 0, t[s], 3.0f, gHi[s], 0.1f, 4));
+    }
+    static_cast<void>(vpp::copyChannel<int16_t, 1, 3>(plane.data, plane.step, rgb.data + c, rgb.step, roi));
+  }
+}
+
+template <class T>
+int deJpegSerialOf(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
+                   const GridShifts& shifts, const float* thr, const float* gHi) {
+  Image<uint8_t, 3> src(width, height);
+  readSource<T>(data, pixelStride, rowStep, src);
+  BandedSum sum(width, height);
+  PassWork work;
+  work.canvas.allocate(width + kPad, height + kPad);
+  // One coder buffer for every pass, as large as the canvas's rows.
+  if (jpegBufferReserve(work.jpeg.get(), static_cast<size_t>(work.canvas.step) * (height + kPad)) != 1) return 0;
+  for (int i = 0; i < shifts.count; ++i) runPass(work, src, shifts, i, coding, sum);
+  jpegBufferFree(work.jpeg.get());
+  work.canvas.release();
+  src.release();
+
+  const float scale = scaleOf(sizeof(T), shifts.count);
+  if (!shrinks(thr, gHi)) {
+    writeBack<T>(sum.image(), [scale](uint16_t v) { return scaled<T>(v, scale); }, data, pixelStride, rowStep);
+    return shifts.count;
+  }
+
+  Image<int16_t, 3> rgb(width, height);
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* s = sum.image().rowPtr(y);
+    int16_t* d = rgb.rowPtr(y);
+    for (int i = 0; i < 3 * width; ++i) d[i] = vpp::saturate<int16_t>(static_cast<float>(s[i]) * scale);
+  }
+  const float unit = sizeof(T) == 1 ? 1.0f : 128.0f;
+  const float t[3] = {thr[0] * unit, thr[1] * unit, thr[2] * unit};
+  shrinkChannels(rgb, t, gHi);
+  writeBack<T>(rgb, [](int16_t v) { return limited<T>(v); }, data, pixelStride, rowStep);
+  return shifts.count;
+}
+
+// The checks zq_deJpeg and its serial form share; true when the call goes on
+// to the passes (shifts.count > 0 and pixels to work on).
+bool accepted(int is16, const void* data, int pixelStride, int rowStep, int width, int height,
+              const GridShifts& shifts) {
+  if (!callUsable(is16, data, pixelStride, rowStep, width, height) || shifts.count == 0) return false;
+  // The canvas adds kPad to each side of the image; sizes that leave no room
+  // for it cannot be allocated.
+  if (width > INT32_MAX - kPad || height > INT32_MAX - kPad) throw MemoryException();
+  return true;
 }
 
 }  // namespace
@@ -189,17 +278,39 @@ GridShifts gridShifts(int shiftStep) {
 
 int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
               int subsampling, int shiftStep, int /*reserved*/) {
-  if (!callUsable(is16, data, pixelStride, rowStep, width, height)) return 0;
   const GridShifts shifts = gridShifts(shiftStep);
-  if (shifts.count == 0) return 0;
+  if (!accepted(is16, data, pixelStride, rowStep, width, height, shifts)) return 0;
   // No pixel to read or write: the passes would code a canvas made of nothing.
   if (width == 0 || height == 0) return shifts.count;
-  // The canvas adds kPad to each side of the image; sizes that leave no room
-  // for it cannot be allocated.
-  if (width > INT32_MAX - kPad || height > INT32_MAX - kPad) throw MemoryException();
 
   const JpegCoding coding = codingOf(quality, subsampling);
   if (is16 != 0)
     return deJpeg(static_cast<uint16_t*>(data), pixelStride, rowStep, width, height, coding, shifts);
   return deJpeg(static_cast<uint8_t*>(data), pixelStride, rowStep, width, height, coding, shifts);
+}
+
+int deJpegSerial(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
+                 int subsampling, int shiftStep, const float* thr, const float* gHi) {
+  if (thr == nullptr || gHi == nullptr) return 0;
+  const GridShifts shifts = gridShifts(shiftStep);
+  if (!accepted(is16, data, pixelStride, rowStep, width, height, shifts)) return 0;
+  if (width == 0 || height == 0) return shifts.count;
+
+  const JpegCoding coding = codingOf(quality, subsampling);
+  if (is16 != 0)
+    return deJpegSerialOf(static_cast<uint16_t*>(data), pixelStride, rowStep, width, height, coding, shifts, thr,
+                          gHi);
+  return deJpegSerialOf(static_cast<uint8_t*>(data), pixelStride, rowStep, width, height, coding, shifts, thr, gHi);
+}
+
+int deJpegOnce(uint8_t* rgb, int step, int width, int height, uint8_t* jpegBuf, int jpegBufSize, int ycbcrCoding,
+               int subsamplingCode, int quality) {
+  if (rgb == nullptr || jpegBuf == nullptr || width < 1 || height < 1 || jpegBufSize < 0) return 0;
+  if (static_cast<int64_t>(step) < 3 * static_cast<int64_t>(width)) return 0;
+  const JpegCoding coding{quality, ycbcrCoding != 0 ? 1 : 0,
+                          subsamplingCode == 0 ? 0 : (subsamplingCode == 1 ? 1 : 2)};
+  size_t length = 0;
+  if (jpegEncodeRgbInto(rgb, step, width, height, &coding, jpegBuf, static_cast<size_t>(jpegBufSize), &length) != 1)
+    return 0;
+  return jpegDecodeRgb(jpegBuf, length, rgb, step, width, height);
 }

@@ -57,3 +57,44 @@ GridShifts gridShifts(int shiftStep);
 
 [[nodiscard]] int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
               int subsampling, int shiftStep, int reserved);
+
+// deJpegOnce(rgb, step, width, height, jpegBuf, jpegBufSize, ycbcrCoding,
+//            subsamplingCode, quality) -> 0 or 1
+//
+// One JPEG round trip of a packed 8-bit RGB image (rows `step` bytes apart)
+// in place: encoded into the caller's buffer of jpegBufSize bytes, decoded
+// from there over the image. ycbcrCoding non-zero: YCbCr, else the RGB
+// samples as they are; subsamplingCode 0: none, 1: component 0 sampled 2x1,
+// any other: 2x2; quality clamped to 1..100. Nothing is allocated.
+//
+// 1 when every coding step succeeded. 0 when one failed: a stream larger
+// than the buffer fails the encode (the image is then unchanged, the buffer
+// holds garbage); a failed decode leaves the rows decoded so far. 0 with
+// nothing touched for NULL pointers, a size below 1 or step shorter than a
+// row.
+int deJpegOnce(uint8_t* rgb, int step, int width, int height, uint8_t* jpegBuf, int jpegBufSize, int ycbcrCoding,
+               int subsamplingCode, int quality);
+
+// deJpegSerial(is16, data, pixelStride, rowStep, width, height, quality,
+//              subsampling, shiftStep, thr, gHi) -> n or 0
+//
+// zq_deJpeg's removal (the first nine arguments mean the same) with its passes
+// run one after another on the calling thread, through one canvas and one
+// coder buffer, followed by a directional shrinkage of each colour channel of
+// the scaled sum: the sum goes to 16-bit samples (sum * scale rounded to
+// nearest, ties to even) and each channel through dirBandShrink_16s three
+// times, sigma 4, 2, 1 (scale s = 0, 1, 2), each with median mode 0,
+// threshold thr[s] (times 128 for 16-bit samples), gain 3, ceiling gHi[s],
+// floor 0.1 and 4 orientations; the result is then written back as zq_deJpeg
+// writes (0 and 255 or 32767 as limits). The shrinkage runs unless every
+// gHi[s] <= 1.0 and every thr[s] <= 0.05, compared in double precision (so a
+// float 0.05 runs it). Without it the bytes equal zq_deJpeg's: both sum
+// exactly in integers.
+//
+// Returns n as zq_deJpeg, and 0 with nothing touched for what zq_deJpeg
+// refuses, a NULL thr or gHi, or a coder buffer of (height + 8) rows of the
+// canvas that cannot be had. The buffer grows when a stream needs more. A
+// failed allocation of a work image throws MemoryException before the pixels
+// are written.
+int deJpegSerial(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
+                 int subsampling, int shiftStep, const float* thr, const float* gHi);

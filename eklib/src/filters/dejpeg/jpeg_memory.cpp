@@ -31,13 +31,20 @@ void armTrap(ErrorTrap* trap) {
 }
 
 // The destination: the caller's JpegBuffer, grown by doubling whenever the
-// coder fills it. The buffer's fields are updated at every growth, so that it
+// coder fills it; a buffer of fixed size fails the coder instead. The
+// buffer's fields are updated at every growth, so that it
 // owns exactly what was allocated also when the coder gives up half way
 // (libjpeg's own memory destination keeps the grown block to itself until the
 // stream ends, and loses it on an error).
 struct GrowingDestination {
   jpeg_destination_mgr pub;
   JpegBuffer* out;
+  bool fixed;  // the caller's memory: it cannot grow
+  // A full fixed buffer: the coder asks for room as soon as the last byte is
+  // written, also when the stream ends there. It gets this one spare byte;
+  // writing into it means the stream does not fit.
+  bool spare;
+  JOCTET spareByte;
 };
 
 constexpr size_t kFirstCapacity = size_t(1) << 16;
@@ -60,7 +67,7 @@ constexpr size_t kFirstCapacity = size_t(1) << 16;
 
 void startDestination(j_compress_ptr c) {
   GrowingDestination* d = reinterpret_cast<GrowingDestination*>(c->dest);
-  if (!grow(d->out, kFirstCapacity)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 10);
+  if (d->fixed ? d->out->capacity == 0 : !grow(d->out, kFirstCapacity)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 10);
   d->pub.next_output_byte = d->out->data;
   d->pub.free_in_buffer = d->out->capacity;
 }
@@ -69,6 +76,13 @@ void startDestination(j_compress_ptr c) {
 boolean growDestination(j_compress_ptr c) {
   GrowingDestination* d = reinterpret_cast<GrowingDestination*>(c->dest);
   const size_t used = d->out->capacity;
+  if (d->fixed) {
+    if (d->spare) ERREXIT(c, JERR_BUFFER_SIZE);
+    d->spare = true;
+    d->pub.next_output_byte = &d->spareByte;
+    d->pub.free_in_buffer = 1;
+    return TRUE;
+  }
   if (used > SIZE_MAX / 2 || !grow(d->out, 2 * used)) ERREXIT1(c, JERR_OUT_OF_MEMORY, 10);
   d->pub.next_output_byte = d->out->data + used;
   d->pub.free_in_buffer = d->out->capacity - used;
@@ -77,6 +91,11 @@ boolean growDestination(j_compress_ptr c) {
 
 void endDestination(j_compress_ptr c) {
   GrowingDestination* d = reinterpret_cast<GrowingDestination*>(c->dest);
+  if (d->spare) {
+    if (d->pub.free_in_buffer != 1) ERREXIT(c, JERR_BUFFER_SIZE);
+    d->out->size = d->out->capacity;
+    return;
+  }
   d->out->size = d->out->capacity - d->pub.free_in_buffer;
 }
 
@@ -89,8 +108,11 @@ constexpr int kRowBatch = 16;
 
 }  // namespace
 
-int jpegEncodeRgb(const unsigned char* rgb, int step, int width, int height, const JpegCoding* coding,
-                  JpegBuffer* out) {
+namespace {
+
+// The encode behind both entry points; `fixed`: out wraps the caller's memory.
+int encodeRgb(const unsigned char* rgb, int step, int width, int height, const JpegCoding* coding, JpegBuffer* out,
+              bool fixed) {
   if (!imageUsable(rgb, step, width, height) || coding == nullptr || out == nullptr) return 0;
   if (coding->sampling < 0 || coding->sampling > 2) return 0;
   out->size = 0;
@@ -107,6 +129,9 @@ int jpegEncodeRgb(const unsigned char* rgb, int step, int width, int height, con
   dest.pub.next_output_byte = nullptr;
   dest.pub.free_in_buffer = 0;
   dest.out = out;
+  dest.fixed = fixed;
+  dest.spare = false;
+  dest.spareByte = 0;
 
   if (setjmp(trap.back) != 0) {
     jpeg_destroy_compress(&cinfo);
@@ -142,6 +167,23 @@ int jpegEncodeRgb(const unsigned char* rgb, int step, int width, int height, con
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
+  return 1;
+}
+
+}  // namespace
+
+int jpegEncodeRgb(const unsigned char* rgb, int step, int width, int height, const JpegCoding* coding,
+                  JpegBuffer* out) {
+  return encodeRgb(rgb, step, width, height, coding, out, false);
+}
+
+int jpegEncodeRgbInto(const unsigned char* rgb, int step, int width, int height, const JpegCoding* coding,
+                      unsigned char* buf, size_t capacity, size_t* written) {
+  if (buf == nullptr || written == nullptr) return 0;
+  *written = 0;
+  JpegBuffer fixed{buf, 0, capacity};
+  if (encodeRgb(rgb, step, width, height, coding, &fixed, true) != 1) return 0;
+  *written = fixed.size;
   return 1;
 }
 
@@ -184,6 +226,11 @@ int jpegDecodeRgb(const unsigned char* jpeg, size_t size, unsigned char* rgb, in
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return 1;
+}
+
+int jpegBufferReserve(JpegBuffer* buf, size_t bytes) {
+  if (buf == nullptr) return 0;
+  return grow(buf, bytes) ? 1 : 0;
 }
 
 void jpegBufferFree(JpegBuffer* buf) {

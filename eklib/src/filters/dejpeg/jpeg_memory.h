@@ -40,6 +40,13 @@ struct JpegCoding {
 [[nodiscard]] int jpegEncodeRgb(const unsigned char* rgb, int step, int width, int height, const JpegCoding* coding,
                                 JpegBuffer* out);
 
+// Encodes the image into the caller's `capacity` bytes at `buf`, which never
+// grow: a stream that does not fit fails the encode (0; what was written into
+// buf before is garbage). On success *written holds the stream's length. The
+// same arguments are refused as by jpegEncodeRgb, and a NULL buf or written.
+[[nodiscard]] int jpegEncodeRgbInto(const unsigned char* rgb, int step, int width, int height,
+                                    const JpegCoding* coding, unsigned char* buf, size_t capacity, size_t* written);
+
 // Decodes a stream of exactly width x height pixels and three components into
 // the image, rows in order, with the colour coding its header declares. 1 on
 // success; 0 when an argument is unusable or the header does not describe
@@ -47,6 +54,11 @@ struct JpegCoding {
 // decoded so far are written).
 [[nodiscard]] int jpegDecodeRgb(const unsigned char* jpeg, size_t size, unsigned char* rgb, int step, int width,
                                 int height);
+
+// Makes room for at least `bytes` in the buffer before any stream is written
+// (content kept). 1 on success; 0 when the memory cannot be had (the buffer is
+// then unchanged) or buf is NULL.
+[[nodiscard]] int jpegBufferReserve(JpegBuffer* buf, size_t bytes);
 
 // Gives the buffer's memory back and empties it; NULL accepted.
 void jpegBufferFree(JpegBuffer* buf);

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "filters/range/packed_tile.h"
 #include "filters/range/sndn.h"
 #include "filters/range/sndn_passes.h"
 #include "image/colour/colour_space.h"
+#include "image/core/assured.h"
 #include "image/core/planes.h"
-#include "vpp/channels.h"
-#include "vpp/convert.h"
 
 namespace {
 
@@ -15,34 +15,15 @@ namespace {
 // and the written maximum stays one below it.
 constexpr float kCeiling = 32766.0f;
 
-template <class S>
-void loadTile(const void* tile, Image<float, 3>& buffer, PlanarImage<float>& planes, bool yuv) {
-  const int w = buffer.width, h = buffer.height;
-  const int step = w * 3 * static_cast<int>(sizeof(S));
-  (void)vpp::convert<S, float, 3>(static_cast<const S*>(tile), step, buffer.data, buffer.step, {w, h});
-  if (yuv) {
-    assuredDone(rgb2Yuv_32f_C3P3(&buffer, &planes, Rect{0, 0, w, h}));  // both hold the whole tile
-  } else {
-    float* const dst[3] = {planes.p0, planes.p1, planes.p2};
-    (void)vpp::copyCnP3<float, 3>(buffer.data, buffer.step, dst, planes.step, {w, h});
-  }
-}
-
+// The tile from `buffer`; clampAll: every sample limited to kCeiling first.
 template <class S>
 void storeTile(Image<float, 3>& buffer, void* tile, bool clampAll) {
-  const int w = buffer.width, h = buffer.height;
   if (clampAll)
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < buffer.height; ++y) {
       float* r = buffer.rowPtr(y);
-      for (int x = 0; x < 3 * w; ++x) r[x] = r[x] > kCeiling ? kCeiling : r[x];
+      for (int x = 0; x < 3 * buffer.width; ++x) r[x] = r[x] > kCeiling ? kCeiling : r[x];
     }
-  const int step = w * 3 * static_cast<int>(sizeof(S));
-  (void)vpp::convert<float, S, 3>(buffer.data, buffer.step, static_cast<S*>(tile), step, {w, h});
-}
-
-void interleave(const PlanarImage<float>& planes, Image<float, 3>& buffer) {
-  const float* const src[3] = {planes.p0, planes.p1, planes.p2};
-  (void)vpp::copyP3Cn<float, 3>(src, planes.step, buffer.data, buffer.step, {planes.width, planes.height});
+  packed_tile::store<S>(buffer, tile);
 }
 
 // U and V offset into the unsigned range, inside the rectangle clipped to the
@@ -68,13 +49,13 @@ template <class S>
   PlanarImage<float> result(width, height);
   Image<float, 3> buffer(width, height);
   if (!filter) {
-    loadTile<S>(tiles[current], buffer, result, true);
+    packed_tile::load<S>(tiles[current], buffer, result, true);
   } else {
     std::vector<PlanarImage<float>> planes;
     planes.reserve(nFrames);
     for (int i = 0; i < nFrames; ++i) {
       planes.emplace_back(width, height);
-      loadTile<S>(tiles[i], buffer, planes.back(), yuv);
+      packed_tile::load<S>(tiles[i], buffer, planes.back(), yuv);
     }
     const sndn_passes::Settings s{{roi[0], roi[1], roi[2], roi[3]}, thresholds, radii, iterations,
                                   (mode & 16) != 0 ? 0 : 1, yuv};
@@ -83,13 +64,13 @@ template <class S>
 
   if (yuv && (mode & 2) != 0) {
     offsetChroma(result, roi, is16 ? 16384.0f : 128.0f);
-    interleave(result, buffer);
+    packed_tile::interleave(result, buffer);
     storeTile<S>(buffer, tiles[current], true);
   } else {
     if (yuv)
       assuredDone(yuv2Rgb_32f_P3C3(&result, &buffer, Rect{0, 0, width, height}));  // both hold the whole tile
     else
-      interleave(result, buffer);
+      packed_tile::interleave(result, buffer);
     storeTile<S>(buffer, tiles[current], is16);
   }
   return 1;

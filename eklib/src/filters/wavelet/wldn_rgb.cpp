@@ -5,12 +5,13 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <optional>
 
 #include "vpp/colour.h"
 #include "filters/wavelet/dir_band_shrink.h"
+#include "filters/wavelet/wldn_plane.h"
 #include "image/colour/colour_space.h"
 #include "image/core/image_ops.h"
-#include "image/edge/enh_edge.h"
 #include "image/frames/field_lines.h"
 #include "image/smoothing/wzgauss11.h"
 
@@ -97,18 +98,6 @@ void writeWindow(const Window<uint16_t>& win, bool yuv, bool writeYuv, PlanarIma
   }
 }
 
-// The edge sharpener over one plane into `out`, rounded with saturation.
-void edgePass(EnhEdge& edge, const int16_t* plane, int step, int w, int h, Image<float>& a, Image<float>& b,
-              Image<int16_t>& out) {
-  for (int y = 0; y < h; ++y) {
-    const int16_t* s = vpp::row(plane, step, y);
-    float* d = a.rowPtr(y);
-    for (int x = 0; x < w; ++x) d[x] = s[x];
-  }
-  static_cast<void>(edge.process(a, b));
-  static_cast<void>(convertImage_32f16s(&b, &out));
-}
-
 struct Args {
   int medianMode;
   const float* yRadius;
@@ -126,23 +115,16 @@ struct Args {
   // In single precision: a gain of 1.1 (as a float a hair above the double
   // 1.1) must run no edge pass.
   const bool edgeOn = a.edgeGain > 1.1f;
-  Image<float> fa, fb;
   Image<int16_t> work(w, h);
-  if (edgeOn) {
-    fa.allocate(w, h);
-    fb.allocate(w, h);
-  }
-  EnhEdge edge(0.75f * a.yRadius[0], 0.75f * a.yRadius[1], 0.05f, 1.0, 1.0);
-  edge.gain = a.edgeGain;
-  edge.offset = 1.0f;
+  std::optional<PlaneEdgeSharpener> edge;
+  if (edgeOn) edge.emplace(a.yRadius, a.edgeGain, w, h);
   int result = 0;
   if (yuv) {
     for (int y = 0; y < h; ++y) std::copy(p.rowPtr(0, y), p.rowPtr(0, y) + w, work.rowPtr(y));
-    result = a.directional != 0 ? dirBandShrinkW_16s(work, a.yRadius, a.medianMode, a.yThreshold, a.ySharpness,
-                                                     a.lineAccent, a.bandWeights, a.yFloor, a.orientations)
-                                : dirBandShrink_16s(work, a.yRadius, a.medianMode, a.yThreshold, 3.0f, a.ySharpness,
-                                                    a.yFloor, a.orientations);
-    if (edgeOn) edgePass(edge, work.data, work.step, w, h, fa, fb, work);
+    const PlaneShrink luma{a.medianMode, a.yRadius,      a.yThreshold,  a.ySharpness, a.lineAccent,
+                           a.yFloor,     a.orientations, a.directional, a.bandWeights};
+    result = shrinkPlane_16s(work, luma);
+    if (edgeOn) edge->apply(work.data, work.step, work);
     for (int y = 0; y < h; ++y) std::copy(work.rowPtr(y), work.rowPtr(y) + w, p.rowPtr(0, y));
 
     const double g = a.chromaGain;
@@ -182,7 +164,7 @@ struct Args {
                                                     a.orientations);
   if (edgeOn)
     for (int c = 0; c < 3; ++c) {
-      edgePass(edge, p.plane(c), p.step, w, h, fa, fb, work);
+      edge->apply(p.plane(c), p.step, work);
       for (int y = 0; y < h; ++y) std::copy(work.rowPtr(y), work.rowPtr(y) + w, p.rowPtr(c, y));
     }
   return result;
