@@ -24,6 +24,12 @@ T lowBits(double v) {
   return static_cast<T>(static_cast<std::make_unsigned_t<T>>(u));
 }
 
+// A cost factor or byte setting: trunc(v) held to 0..255 (NaN counts 0).
+inline uint8_t byteSetting(float v) {
+  if (!(v > 0.0f)) return 0;
+  return v >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(v);
+}
+
 template <class T>
 struct CandidateUse {
   bool spatial = false;

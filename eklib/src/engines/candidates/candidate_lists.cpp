@@ -193,6 +193,14 @@ void CandidateLists<T, V>::keepBestClipped(const Image<T>& candCost, const V& ca
 }
 
 template <class T, class V>
+void CandidateLists<T, V>::resetCosts() {
+  for (int i = 0; i < count; ++i) {
+    fillRecord(cost[i], kFill);
+    if (keepWeightCost) fillRecord(weightCost[i], kFill);
+  }
+}
+
+template <class T, class V>
 void CandidateLists<T, V>::clampValues(const V& lower, const V& upper, int i0, int i1) {
   clipRange(i0, i1);
   if (i1 < i0 || width < 1 || height < 1) return;

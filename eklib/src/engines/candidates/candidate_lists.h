@@ -91,6 +91,10 @@ class CandidateLists {
   // below lower takes lower. Three-plane values compare by plane 0 and take all
   // three planes of the bound. Costs are not touched.
   void clampValues(const V& lower, const V& upper, int i0, int i1);
+  // Every slot's cost and weight cost back to kFill, as if no candidate had
+  // come; values stay. A kernel that refills the store for another output
+  // calls it first.
+  void resetCosts();
 
   // Blends the estimate with the candidates of slots i0..i1 (each clamped into
   // 0..count-1) and overwrites the estimate's region at (borderX, borderY):
@@ -121,6 +125,15 @@ class CandidateLists {
   Image<uint8_t>& keepBestMask();
   void clipRange(int& i0, int& i1) const;
 };
+
+// The centre weight an 8-bit fusion is given so that 255 times it lies in
+// [1e-6, 1e30]: a pixel whose candidates all weigh 0 keeps its estimate
+// instead of 0 / 0, and no finite sum overflows. NaN counts as too small.
+inline float fusionCentreWeight(float w) {
+  const float scaled = w * 255.0f;
+  if (scaled >= 1e-6f && scaled <= 1e30f) return w;
+  return (scaled > 1e30f ? 1e30f : 1e-6f) / 255.0f;
+}
 
 using CandidateLists_8u = CandidateLists<uint8_t, Image<uint8_t>>;
 using CandidateLists_16s = CandidateLists<int16_t, Image<int16_t>>;

@@ -2,7 +2,7 @@
 //
 // srFiltKernel_8u and srFiltKernelB_8u take the same steps with the same
 // tables; they differ only in how a candidate's ranking cost is smoothed (a
-// 5x5 box, or a Gaussian of the kind's sigma), which the cost policies below
+// 5x5 box, or a Gaussian of the kind's sigma), which the rankings of quad_ranking.h
 // hold. Everything is done by whole-window operations over the interior;
 // the box-ranked candidates also have a one-pass row form with the same
 // results (quad_cost_rows.h), which the named kernel uses.
@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engines/candidates/candidate_balance.h"
 #include "engines/candidates/candidate_lists.h"
-#include "engines/candidates/cost_maps.h"
-#include "engines/candidates/quad_cost_rows.h"
+#include "engines/candidates/quad_ranking.h"
 #include "engines/estimates/prefilter.h"
 #include "engines/estimates/shift_search.h"
 #include "image/core/image_ops.h"
@@ -57,58 +57,6 @@ struct Args {
   float balance;
   const int* shiftRange;
   int showWeights;
-};
-
-// A cost factor in 64ths: trunc(v) held to 0..255 (NaN counts 0).
-uint8_t factor(float v) {
-  if (!(v > 0.0f)) return 0;
-  return v >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(v);
-}
-
-// The centre weight as the fusion scales it (255 times), held between 1e-6
-// and 1e30: a pixel without a weighted candidate keeps the centre instead of
-// 0 / 0, and no finite sum overflows.
-float usableCentreWeight(float w) {
-  const float scaled = w * 255.0f;
-  if (scaled >= 1e-6f && scaled <= 1e30f) return w;
-  return (scaled > 1e30f ? 1e30f : 1e-6f) / 255.0f;
-}
-
-// ---- the ranking cost ------------------------------------------------------------------
-
-// The 5x5 box of the median-filtered cost, by the whole-image maps or by
-// their one-pass rows.
-struct BoxRanking {
-  bool rows;
-  CostRowsScratch<uint8_t> ring;
-  void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
-               int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
-    if (rows)
-      quadCandidateRows_8u(r, s, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
-    else
-      quadCostSpatial_8u(r, s, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
-  }
-  void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
-                int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) {
-    if (rows)
-      quadCandidateRows_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, ring);
-    else
-      quadCostTemporal_8u(r, a, b, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
-  }
-};
-
-// A Gaussian of the median-filtered cost, sigma per candidate kind.
-struct GaussRanking {
-  float spatialSigma;
-  float temporalSigma;
-  void spatial(const Planar& r, const Planar& s, uint8_t wC, uint8_t wS, int bx, int by, int ax, int ay, int cx,
-               int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
-    quadCostSpatialB_8u(r, s, spatialSigma, wC, wS, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
-  }
-  void temporal(const Planar& r, const Planar& a, const Planar& b, uint8_t wC, uint8_t wT, int bx, int by, int ax,
-                int ay, int cx, int cy, Plane& cost, Planar& value, Plane& weightCost, Plane& scratch) const {
-    quadCostTemporalB_8u(r, a, b, temporalSigma, wC, wT, bx, by, ax, ay, cx, cy, cost, value, weightCost, scratch);
-  }
 };
 
 // ---- the kernel --------------------------------------------------------------------------
@@ -172,9 +120,9 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs 
   copyPlanar_8u(&c, &out);
 
   // Cost factors in 64ths.
-  const uint8_t wC = factor(64.0f * a.chromaWeight);
-  const uint8_t wS = a.balance > 0.5f ? factor(128.0f * a.balance) : uint8_t(64);
-  const uint8_t wT = a.balance > 0.5f ? uint8_t(64) : factor(128.0f * (1.0f - a.balance));
+  const uint8_t wC = byteSetting(64.0f * a.chromaWeight);
+  const uint8_t wS = a.balance > 0.5f ? byteSetting(128.0f * a.balance) : uint8_t(64);
+  const uint8_t wT = a.balance > 0.5f ? uint8_t(64) : byteSetting(128.0f * (1.0f - a.balance));
 
   if (spatial) {
     for (const auto& d : kDirections) {
@@ -200,7 +148,7 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs 
     }
   }
 
-  lists.fuseCandidates(a.threshold, usableCentreWeight(a.centreWeight), out, nullptr, 0, slots - 1);
+  lists.fuseCandidates(a.threshold, fusionCentreWeight(a.centreWeight), out, nullptr, 0, slots - 1);
   if (a.showWeights != 0)
     vpp::copy<uint8_t, 1>(lists.confidence.data, lists.confidence.step, out.p2 + int64_t(by) * out.step + bx,
                           out.step, {window.width, window.height});
@@ -212,14 +160,14 @@ int srFiltKernel(Planar frames[], int centre, Planar& out, const Args& a, Costs 
 int srFiltKernel_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness, float centreWeight,
                     float chromaWeight, const int counts[2], float balance, const int shiftRange[2], int showWeights) {
   const Args a{threshold, sharpness, centreWeight, chromaWeight, counts, balance, shiftRange, showWeights};
-  return srFiltKernel(frames, centre, out, a, BoxRanking{true, {}});
+  return srFiltKernel(frames, centre, out, a, QuadBoxRanking{true, {}});
 }
 
 int srFiltKernelStepwise_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness,
                             float centreWeight, float chromaWeight, const int counts[2], float balance,
                             const int shiftRange[2], int showWeights) {
   const Args a{threshold, sharpness, centreWeight, chromaWeight, counts, balance, shiftRange, showWeights};
-  return srFiltKernel(frames, centre, out, a, BoxRanking{false, {}});
+  return srFiltKernel(frames, centre, out, a, QuadBoxRanking{false, {}});
 }
 
 int srFiltKernelB_8u(Planar frames[], int centre, Planar& out, float threshold, float sharpness, float centreWeight,
@@ -230,5 +178,5 @@ int srFiltKernelB_8u(Planar frames[], int centre, Planar& out, float threshold, 
     if (centre >= 0) copyPlanar_8u(&frames[centre], &out);
     return 0;
   }
-  return srFiltKernel(frames, centre, out, a, GaussRanking{sigmas[0], sigmas[1]});
+  return srFiltKernel(frames, centre, out, a, QuadGaussRanking{sigmas[0], sigmas[1]});
 }
