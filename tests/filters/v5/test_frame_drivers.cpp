@@ -258,6 +258,98 @@ TEST(DenoiseAndEnhanceSerial, ImprovesNoisyRealFrames) {
   EXPECT_GT(v5test::psnrColour(dst, clean, 8), v5test::psnrColour(set.frames[3], clean, 8) + 1.0);
 }
 
+// ---- the 2x drivers ----
+
+int enlarge(const FrameSet& set, int n, Frame& dst, PipelineProgressCallback cb = nullptr, void* user = nullptr,
+            int from = 50, int to = 900) {
+  return denoiseAnd2X_v5(set.cdata(), n, set.step(), set.width(), set.height(), dst.data(), dst.step(), kNoise, 1.0f,
+                         1.2f, cb, user, from, to);
+}
+
+// A 1920 x 1080 frame: 10 x 8 tiles, 80 reports of 50 + k 10, the last 850.
+TEST(DenoiseAnd2X, ProgressOverTheFullHdGrid) {
+  const FrameSet set(std::vector<Frame>(7, v5test::flatFrame(1920, 1080, 60, 90, 120)));
+  Frame dst(3840, 2160, kSentinel);
+  Recorder rec;
+  ASSERT_EQ(enlarge(set, 7, dst, &Recorder::call, &rec), 1);
+  ASSERT_EQ(rec.values.size(), 80u);
+  for (int k = 0; k < 80; ++k) ASSERT_EQ(rec.values[k], 50 + 10 * (k + 1));
+  for (int y = 0; y < dst.height; y += 7)
+    for (int x = 0; x < dst.width; x += 5) {
+      ASSERT_EQ(dst.at(x, y, 3), kSentinel);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(dst.at(x, y, c), dst.at(0, 0, c)) << x << "," << y;
+    }
+}
+
+// Every colour byte of the 2x frame written (the last column and row
+// repeat their neighbours), no fourth byte: one thread over one sentinel
+// and all threads over another give the same colour everywhere.
+TEST(DenoiseAnd2X, WritesTheWholeEnlargementAndAgreesOverThreads) {
+  const FrameSet set = noisyCity(7);
+  Frame many(2 * set.width(), 2 * set.height(), kSentinel), single(2 * set.width(), 2 * set.height(), 0x3C);
+  ASSERT_EQ(enlarge(set, 7, many), 1);
+  {
+    const Threads one(1);
+    ASSERT_EQ(enlarge(set, 7, single), 1);
+  }
+  for (int y = 0; y < many.height; ++y)
+    for (int x = 0; x < many.width; ++x) {
+      ASSERT_EQ(many.at(x, y, 3), kSentinel);
+      ASSERT_EQ(single.at(x, y, 3), 0x3C);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(many.at(x, y, c), single.at(x, y, c)) << x << "," << y;
+    }
+  for (int y = 0; y < many.height; ++y)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(many.at(many.width - 1, y, c), many.at(many.width - 2, y, c));
+}
+
+TEST(DenoiseAnd2X, StopAndRefusals) {
+  const Threads one(1);
+  const FrameSet set = noisyCity(7, 200, 130);
+  const TileGrid g = denoise2xGrid_v5(200, 130);
+  Frame dst(400, 260, kSentinel);
+  Recorder rec;
+  rec.stopAt = 1;
+  ASSERT_EQ(enlarge(set, 7, dst, &Recorder::call, &rec), 0);
+  EXPECT_EQ(rec.values.size(), 1u);
+  for (int y = 0; y < dst.height; ++y)
+    for (int x = 0; x < dst.width; ++x)
+      if (x >= 2 * g.tileW || y >= 2 * g.tileH) {
+        ASSERT_EQ(dst.at(x, y, 1), kSentinel) << x << "," << y;
+      }
+  Frame untouched(400, 260, kSentinel);
+  const auto before = untouched.px;
+  EXPECT_EQ(enlarge(set, 6, untouched), 0);  // the engine takes seven frames
+  EXPECT_EQ(enlarge(set, 8, untouched), 0);
+  EXPECT_EQ(denoiseAnd2X_v5(set.cdata(), 7, set.step(), 200, 130, untouched.data(), 4 * 399, kNoise, 1, 1.2f, nullptr,
+                            nullptr, 50, 900),
+            0);  // a 2x row does not fit the step
+  EXPECT_EQ(denoiseAnd2X_v5(set.cdata(), 7, set.step(), 0, 130, untouched.data(), untouched.step(), kNoise, 1, 1.2f,
+                            nullptr, nullptr, 50, 900),
+            0);
+  EXPECT_EQ(untouched.px, before);
+}
+
+TEST(DenoiseAnd2XSerial, FlatFramesProgressAndRealFrames) {
+  const FrameSet flat(std::vector<Frame>(7, v5test::flatFrame(160, 100, 60, 90, 120)));
+  Frame dst(320, 200, kSentinel);
+  Recorder rec;
+  ASSERT_EQ(denoiseAnd2XSerial_v5(flat.cdata(), 7, flat.step(), 160, 100, dst.data(), dst.step(), kNoise, 1.0f, 1.2f,
+                                  &Recorder::call, &rec, 50, 900),
+            1);
+  // nx = 1, ny = 1 (cells of 140 x 76): one step of 850 per tile.
+  ASSERT_FALSE(rec.values.empty());
+  for (size_t k = 0; k < rec.values.size(); ++k) EXPECT_EQ(rec.values[k], 50 + int(k + 1) * 850);
+  for (int y = 0; y < dst.height; ++y)
+    for (int x = 0; x < dst.width; ++x) {
+      ASSERT_EQ(dst.at(x, y, 3), kSentinel);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(dst.at(x, y, c), dst.at(0, 0, c)) << x << "," << y;
+    }
+  EXPECT_NEAR(dst.at(0, 0, 1), 90, 2);
+  EXPECT_EQ(denoiseAnd2XSerial_v5(flat.cdata(), 5, flat.step(), 160, 100, dst.data(), dst.step(), kNoise, 1.0f, 1.2f,
+                                  nullptr, nullptr, 50, 900),
+            0);
+}
+
 // ---- deinterlace5Frames_Y ----
 
 int deinterlace(const FrameSet& set, Frame& dst, int parity, int invert, int n = 5) {

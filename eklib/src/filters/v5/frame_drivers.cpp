@@ -4,21 +4,24 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
+#include "engines/denoise2x/denoise2x_frames.h"
 #include "engines/di5/di5_argb.h"
 #include "engines/srfilt/srfilt_argb.h"
 #include "filters/v5/srdizoom.h"
 #include "filters/v5/v5_tiles.h"
 #include "image/core/host_frame.h"
 #include "image/core/parallel.h"
+#include "vpp/core.h"
 
 namespace {
 
 constexpr int kDi5Count = 5;
+constexpr int kTwoXFrames = 7;
 constexpr int kMaxSameSizeFrames = 9;
 constexpr float kMinThreshold = 4.0f;
-constexpr float kBalance = 0.62f;
 constexpr float kFusion = 0.05f;
 constexpr int kMotionCandidates = 2;
 
@@ -66,6 +69,21 @@ int runTiles(const TileGrid& g, int width, int height, PipelineProgressCallback 
   return running.load();
 }
 
+// The colour of the last column from the one before it, then of the last
+// row from the row above.
+void replicateLastColumnAndRow(uint8_t* img, int step, int width, int height) {
+  if (width >= 2)
+    for (int y = 0; y < height; ++y) {
+      uint8_t* r = vpp::row(img, step, y) + 4 * static_cast<ptrdiff_t>(width - 1);
+      std::memcpy(r, r - 4, 3);
+    }
+  if (height >= 2) {
+    const uint8_t* above = vpp::row(img, step, height - 2);
+    uint8_t* last = vpp::row(img, step, height - 1);
+    for (ptrdiff_t x = 0; x < width; ++x) std::memcpy(last + 4 * x, above + 4 * x, 3);
+  }
+}
+
 }  // namespace
 
 namespace v5 {
@@ -81,18 +99,13 @@ bool framesUsable(const uint8_t* const* frames, int count, int step, int width, 
 void deinterlaceTiles(const uint8_t* const window[5], int step, int width, int height, uint8_t* out, int outStep,
                       int firstFlag, int secondFlag, float threshold) {
   const TileGrid g = deinterlaceGrid_v5(width, height);
-  const void* engineFrames[kDi5Count];
-  int steps[kDi5Count];
-  for (int i = 0; i < kDi5Count; ++i) {
-    engineFrames[i] = alphaFirst(window[i]);
-    steps[i] = step;
-  }
+  const EngineFrames in(window, kDi5Count, step);
   uint8_t* engineOut = alphaFirst(out);
   parallelFor(g.tiles(), [&](int t) {
     const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
     // The engine answers 0 only for a tile outside the frame, which it leaves alone.
-    (void)di5Frames_8uARGB_Y(engineFrames, steps, kDi5Count, engineOut, outStep, width, height, x, y, g.tileW,
-                             g.tileH, firstFlag, secondFlag, threshold, kFusion, kMotionCandidates, kBalance, 0);
+    (void)di5Frames_8uARGB_Y(in.frames, in.steps, kDi5Count, engineOut, outStep, width, height, x, y, g.tileW,
+                             g.tileH, firstFlag, secondFlag, threshold, kFusion, kMotionCandidates, v5::kBalance, 0);
   });
 }
 
@@ -132,18 +145,35 @@ int denoiseAndEnhance_v5(const uint8_t* const* frames, int nFrames, int step, in
 
   const DenoiseSettings s = denoiseSettings_v5(noise, strength);
   const int strengthPair[2] = {s.mode, s.mode};
-  const void* engineFrames[kMaxSameSizeFrames];
-  int steps[kMaxSameSizeFrames];
-  for (int i = 0; i < n; ++i) {
-    engineFrames[i] = v5::alphaFirst(frames[i]);
-    steps[i] = step;
-  }
+  const v5::EngineFrames in(frames, n, step);
   const TileGrid g = enhanceGrid_v5(width, height);
   return runTiles(g, width, height, callback, user, progressFrom, progressTo, [&](int x, int y) {
     // Every tile here starts inside the frame: the engine answers 1.
-    (void)srFilt_NFrames_YC(0, engineFrames, steps, width, height, n, x, y, g.tileW, g.tileH, v5::alphaFirst(dst),
-                            dstStep, s.threshold, sharpness, s.originalWeight, 1.0f, strengthPair, kBalance, 0);
+    (void)srFilt_NFrames_YC(0, in.frames, in.steps, width, height, n, x, y, g.tileW, g.tileH, v5::alphaFirst(dst),
+                            dstStep, s.threshold, sharpness, s.originalWeight, 1.0f, strengthPair, v5::kBalance, 0);
   });
+}
+
+int denoiseAnd2X_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
+                    int dstStep, const float noise[3], float strength, float sharpness,
+                    PipelineProgressCallback callback, void* user, int progressFrom, int progressTo) {
+  if (nFrames != kTwoXFrames || noise == nullptr || !v5::twoXAddressable(width, height)) return 0;
+  const int dstWidth = 2 * width, dstHeight = 2 * height;
+  if (!v5::framesUsable(frames, kTwoXFrames, step, width, height, dst, dstStep, dstWidth, dstHeight)) return 0;
+
+  const v5::TwoXEngineSettings e(denoiseSettings_v5(noise, strength));
+  const v5::EngineFrames in(frames, kTwoXFrames, step);
+  const TileGrid g = denoise2xGrid_v5(width, height);
+  const int done = runTiles(g, width, height, callback, user, progressFrom, progressTo, [&](int x, int y) {
+    // Every tile here starts inside the frame: the engine answers 1.
+    (void)denoise2xFrames_8uARGB(in.frames, in.steps, width, height, kTwoXFrames, x, y, g.tileW, g.tileH,
+                                 v5::alphaFirst(dst), dstStep, e.thresholds, sharpness, e.estimateWeight,
+                                 e.chromaWeight, e.strengthPair, e.balance, 0);
+  });
+  // The engine leaves the last column and row of the enlargement to its
+  // caller: they repeat their neighbours.
+  if (done == 1) replicateLastColumnAndRow(dst, dstStep, dstWidth, dstHeight);
+  return done;
 }
 
 int deinterlace5Frames_Y(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,

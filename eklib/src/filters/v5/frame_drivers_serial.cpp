@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engines/denoise2x/denoise2x_frames.h"
 #include "engines/srfilt/srfilt_rgb.h"
 #include "filters/v5/srdizoom.h"
 #include "filters/v5/v5_tiles.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int kMaxFrames = 9;
-constexpr float kBalance = 0.62f;
+constexpr int kTwoXFrames = 7;
 
 int evenUp(int v) { return v + (v & 1); }
 int oddCount(int n) { return n - 1 + (n & 1); }
@@ -91,8 +92,36 @@ int denoiseAndEnhanceSerial_v5(const uint8_t* const* frames, int nFrames, int st
                    [&](uint8_t* const* tiles, const blockIterator& it) {
                      // 1: the centre index and the sizes are in range.
                      (void)srFiltFrames_8uRGB(tiles, c, w.blockW, w.blockH, s.threshold, sharpness, s.originalWeight,
-                                              1.0f, strengthPair, kBalance, costSmoothing, 0);
+                                              1.0f, strengthPair, v5::kBalance, costSmoothing, 0);
                      (void)copyFromBlock_8uAC48uC3(dst, dstStep, it.x + it.overlapX, it.y + it.overlapY, it.curW,
                                                    it.curH, tiles[c], 3 * w.blockW, it.overlapX, it.overlapY);
+                   });
+}
+
+int denoiseAnd2XSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
+                          int dstStep, const float noise[3], float strength, float sharpness,
+                          PipelineProgressCallback callback, void* user, int progressFrom, int progressTo) {
+  if (nFrames != kTwoXFrames || noise == nullptr || !v5::twoXAddressable(width, height)) return 0;
+  if (!v5::framesUsable(frames, kTwoXFrames, step, width, height, dst, dstStep, 2 * width, 2 * height)) return 0;
+
+  const Walk w = walkOf(width, height, 140, 76, 53, 53, 26, 26);
+  const v5::TwoXEngineSettings e(denoiseSettings_v5(noise, strength));
+  const float costSmoothing[4] = {4.5f, 4.5f, 4.5f, 4.5f};
+  const int outStep = 6 * w.blockW;
+  std::vector<uint8_t> out;
+  try {
+    out.resize(static_cast<size_t>(outStep) * 2 * w.blockH);
+  } catch (...) {
+    return 0;
+  }
+  return walkTiles(frames, kTwoXFrames, step, width, height, w, true, callback, user, progressFrom, progressTo,
+                   [&](uint8_t* const* tiles, const blockIterator& it) {
+                     // 1: the centre index and the sizes are in range.
+                     (void)denoise2xFrames_8uRGB(tiles, kTwoXFrames / 2, w.blockW, w.blockH, out.data(),
+                                                 e.thresholds, sharpness, e.estimateWeight, e.chromaWeight,
+                                                 e.strengthPair, e.balance, costSmoothing, costSmoothing, 0);
+                     (void)copyFromBlock_8uAC48uC3(dst, dstStep, 2 * (it.x + it.overlapX), 2 * (it.y + it.overlapY),
+                                                   2 * it.curW, 2 * it.curH, out.data(), outStep, 2 * it.overlapX,
+                                                   2 * it.overlapY);
                    });
 }
