@@ -89,6 +89,8 @@ TEST(DeinterlaceFrames, RefusesWhatItCannotAddress) {
   EXPECT_EQ(DeinterlaceFrames(set.data(), 8, set.step(), 0, 48, kNoise, 2, nullptr, nullptr, 50, 500), -1);
   EXPECT_EQ(DeinterlaceFrames(set.data(), 8, set.step(), 64, -2, kNoise, 3, nullptr, nullptr, 50, 500), -1);
   EXPECT_EQ(DeinterlaceFrames(set.data(), 8, set.step() - 4, 64, 48, kNoise, 3, nullptr, nullptr, 50, 500), -1);
+  EXPECT_EQ(DeinterlaceFrames(nullptr, 8, set.step(), 64, 48, kNoise, 2, nullptr, nullptr, 50, 500), -1);
+  EXPECT_EQ(DeinterlaceFrames(set.data(), 8, set.step(), 64, 48, nullptr, 2, nullptr, nullptr, 50, 500), -1);
   set.ptr[7] = nullptr;
   EXPECT_EQ(run(set, 2), -1);
   set.ptr[7] = set.frames[7].data();

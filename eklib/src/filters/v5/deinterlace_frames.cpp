@@ -29,7 +29,7 @@ int DeinterlaceFrames(uint8_t* const* frames, int nFrames, int step, int width, 
                       int fieldMode, PipelineProgressCallback callback, void* user, int progressFrom, int progressTo) {
   if (nothingToDo(fieldMode)) return 1;
   if (fieldMode != 2 && fieldMode != 3) return fieldMode;
-  if (nFrames < kFrames || noise == nullptr ||
+  if (nFrames < kFrames || noise == nullptr || frames == nullptr ||
       !v5::framesUsable(frames, kFrames, step, width, height, frames[0], step, width, height))
     return -1;
 

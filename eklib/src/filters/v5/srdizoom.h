@@ -94,9 +94,12 @@ LevelsStretch levelsStretch_v5(const uint64_t (&hist)[3][256], float lumaStretch
 // colour bytes only) and report progressFrom + k x step after tile k, step =
 // (progressTo - progressFrom) / tiles, at least 1; a 0 answer lets running
 // tiles finish and skips the rest. They answer 1 when every tile ran, 0 when
-// stopped, when the frames or dst cannot be addressed (nFrames below 1, a
-// NULL pointer, a side below 1, a short step) with nothing written, or when
-// an engine failed (memory).
+// stopped, when the engine would refuse the frame count or the frames or
+// dst cannot be addressed (a NULL pointer, a side below 1, a short step)
+// with nothing written, or when an engine failed (memory). The same-size
+// drivers take the largest odd count up to nFrames (3..9 frames), the 2x
+// drivers exactly 7; the 2x enlargement's last column and row repeat their
+// neighbours.
 
 // The engine settings both denoisers derive from the noise levels and the
 // strength: N = Y + (Cb + Cr) / 2, mode 2, 3 or 4 (strength below 0.5, below
