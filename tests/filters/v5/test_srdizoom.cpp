@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filters/v5/srdizoom.h"
+#include "support/address_space.h"
 #include "v5_frames.h"
 
 namespace {
@@ -384,6 +385,36 @@ TEST(SrPipelineBasic, FieldModesAndNoGrain) {
   EXPECT_EQ(rec.values, concat(concat({50}, denoiseValues(500, tiles)), {905, 950, 1000}));
   basic.fieldMode = -1;
   EXPECT_EQ(basic.basic(), 0);
+}
+
+// ---- memory ----
+
+// In a child whose address space is held a few megabytes above what it
+// uses, the deinterlacing buffers (field mode 2) or the 2x working image
+// (field mode 1) cannot be had: the stop result, frames and output as they
+// were.
+TEST(SrPipeline, RunningOutOfMemoryIsAStop) {
+#ifdef VP_ASAN
+  GTEST_SKIP() << "the address sanitizer's allocator does not return failed allocations";
+#else
+  for (const int fieldMode : {1, 2}) {
+    const int code = vptest::runInChild([fieldMode] {
+      FrameSet set(std::vector<Frame>(8, v5test::flatFrame(1000, 600, 10, 20, 30)));
+      Frame dst(2000, 1200, kSentinel);
+      if (!vptest::limitAddressSpace(6 * 1024)) return 3;
+      Call c(set, dst);
+      c.fieldMode = fieldMode;
+      if (c.full() != 2) return 4;
+      if (c.basic() != 0) return 5;
+      for (uint8_t v : dst.px)
+        if (v != kSentinel) return 6;
+      for (const Frame& f : set.frames)
+        if (f.px[0] != 10 || f.px[1] != 20 || f.px[4 * 777 + 3] != 200) return 7;
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << "field mode " << fieldMode << " (negative: the child died of that signal)";
+  }
+#endif
 }
 
 // ---- real frames ----
