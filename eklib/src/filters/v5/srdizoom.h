@@ -33,7 +33,8 @@ using PipelineProgressCallback = int (*)(void* user, int permille);
 // measure D = 2 (|S1 - S0| - |S4 - S3|) / (1e-15 + S2 + S5) sums the six
 // field norms of fieldStats_v5 over the pairs (0, 1), (1, 2), (2, 3) of
 // field-wise smoothed grey frames; D > threshold gives 2, D < -threshold 3.
-int detectFieldMode_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, double threshold);
+[[nodiscard]] int detectFieldMode_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                     double threshold);
 
 // Six L2 norms between the fields of grey images a and b (width x height,
 // rows `step` bytes apart) over half-height rows 4 .. height / 2 - 5 and
@@ -41,7 +42,7 @@ int detectFieldMode_v5(const uint8_t* const* frames, int nFrames, int step, int 
 // a's odd rows, b's even rows against a's; then the same for the odd rows.
 // Interpolations are means rounded to nearest, ties to even. Answers 1 (the
 // norms are 0 where the region is empty).
-int fieldStats_v5(const uint8_t* a, const uint8_t* b, int step, int width, int height, double out[6]);
+[[nodiscard]] int fieldStats_v5(const uint8_t* a, const uint8_t* b, int step, int width, int height, double out[6]);
 
 // Noise levels (Y, Cb, Cr) of frame nFrames / 2: the median of the non-zero,
 // non-saturated horizontal differences two pixels apart of its BT.601
@@ -50,7 +51,8 @@ int fieldStats_v5(const uint8_t* a, const uint8_t* b, int step, int width, int h
 // no difference counts. Answers 1, or 0 with out untouched for a frame that
 // cannot be addressed (nFrames below 1, NULL, a size below 1, a short step)
 // or memory that ran out.
-int noiseStats_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, float out[3]);
+[[nodiscard]] int noiseStats_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                float out[3]);
 
 // ---- output stages -----------------------------------------------------------
 
@@ -61,23 +63,24 @@ int noiseStats_v5(const uint8_t* const* frames, int nFrames, int step, int width
 // 0 with nothing written when a crop is negative, nothing is left after
 // cropping, a pointer is NULL, a size is below 1, a step is shorter than a
 // row, or memory ran out.
-int resizeToOutput(const uint8_t* buf, int bufStep, int bufWidth, int bufHeight, int cropTop, int cropBottom,
-                   int cropLeft, int cropRight, uint8_t* dst, int dstStep, int dstWidth, int dstHeight);
+[[nodiscard]] int resizeToOutput(const uint8_t* buf, int bufStep, int bufWidth, int bufHeight, int cropTop,
+                                 int cropBottom, int cropLeft, int cropRight, uint8_t* dst, int dstStep, int dstWidth,
+                                 int dstHeight);
 
 // Sharpens the colour of dst in place through a BT.601 YCbCr copy (edge
 // sharpener with `amount`, radii max(0.8, scale)), after autoLevels_v5 when
 // a stretch is above 0.01. Answers 1, or 0 with dst untouched unless width,
 // height >= 8, 0 <= amount <= 10, 0.01 <= scaleX, scaleY <= 10 (bounds in
 // double precision), 0 <= stretches <= 2, and the copy could be made.
-int sharpenOutput_v5(uint8_t* dst, int dstStep, int width, int height, float amount, float scaleX, float scaleY,
-                     float lumaStretch, float chromaStretch);
+[[nodiscard]] int sharpenOutput_v5(uint8_t* dst, int dstStep, int width, int height, float amount, float scaleX,
+                                   float scaleY, float lumaStretch, float chromaStretch);
 
 // The levels stretch of YCbCr samples 0..2 in place (byte 3 untouched): luma
 // between the points cutting 0.5 % of either histogram tail, scaled by
 // lumaStretch; chroma symmetrically about 127 by chromaStretch. Each sample
 // becomes (max(v - s, 0) x m) / 128, nearest with ties to even, at most 255,
 // with m at most 255. Answers 1, or 0 for a NULL image or a size below 1.
-int autoLevels_v5(uint8_t* img, int step, int width, int height, float lumaStretch, float chromaStretch);
+[[nodiscard]] int autoLevels_v5(uint8_t* img, int step, int width, int height, float lumaStretch, float chromaStretch);
 
 // The subtrahends and multipliers autoLevels_v5 applies to Y, Cb, Cr, from
 // the three 256-bin histograms of the image.
@@ -85,7 +88,7 @@ struct LevelsStretch {
   int subtrahend[3];
   int multiplier[3];
 };
-LevelsStretch levelsStretch_v5(const uint64_t (&hist)[3][256], float lumaStretch, float chromaStretch);
+[[nodiscard]] LevelsStretch levelsStretch_v5(const uint64_t (&hist)[3][256], float lumaStretch, float chromaStretch);
 
 // ---- tiled frame drivers -----------------------------------------------------
 //
@@ -113,24 +116,26 @@ struct DenoiseSettings {
   float threshold;
   float originalWeight;
 };
-DenoiseSettings denoiseSettings_v5(const float noise[3], float strength);
+[[nodiscard]] DenoiseSettings denoiseSettings_v5(const float noise[3], float strength);
 
-int denoiseAnd2X_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
-                    int dstStep, const float noise[3], float strength, float sharpness, PipelineProgressCallback callback,
-                    void* user, int progressFrom, int progressTo);
-int denoiseAndEnhance_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
-                         int dstStep, const float noise[3], float strength, float sharpness,
-                         PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
+[[nodiscard]] int denoiseAnd2X_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                  uint8_t* dst, int dstStep, const float noise[3], float strength, float sharpness,
+                                  PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
+[[nodiscard]] int denoiseAndEnhance_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                       uint8_t* dst, int dstStep, const float noise[3], float strength, float sharpness,
+                                       PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
 
 // The serial twins: one thread, overlapping tiles copied to packed RGB, the
 // packed engines; also 0 when memory ran out or the frame is too small for
 // the tiles' margins.
-int denoiseAnd2XSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
-                          int dstStep, const float noise[3], float strength, float sharpness,
-                          PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
-int denoiseAndEnhanceSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
-                               uint8_t* dst, int dstStep, const float noise[3], float strength, float sharpness,
-                               PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
+[[nodiscard]] int denoiseAnd2XSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                        uint8_t* dst, int dstStep, const float noise[3], float strength,
+                                        float sharpness, PipelineProgressCallback callback, void* user,
+                                        int progressFrom, int progressTo);
+[[nodiscard]] int denoiseAndEnhanceSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                             uint8_t* dst, int dstStep, const float noise[3], float strength,
+                                             float sharpness, PipelineProgressCallback callback, void* user,
+                                             int progressFrom, int progressTo);
 
 // Deinterlaces the middle of five frames into dst (width x height, colour
 // bytes of the rows the engine writes: all but the rows outside its kept
@@ -139,10 +144,11 @@ int denoiseAndEnhanceSerial_v5(const uint8_t* const* frames, int nFrames, int st
 // fieldParity == 0 (invert non-zero), the second fieldParity == 0. Answers 1,
 // or 0 with nothing written when nFrames is not 5 or the frames or dst cannot
 // be addressed, and 0 when the engine failed (memory).
-int deinterlace5Frames_Y(const uint8_t* const* frames, int nFrames, int step, int width, int height, uint8_t* dst,
-                         int dstStep, float threshold, int fieldParity, int invert);
-int deinterlace5FramesSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
-                                uint8_t* dst, int dstStep, float threshold, int fieldParity, int invert);
+[[nodiscard]] int deinterlace5Frames_Y(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                       uint8_t* dst, int dstStep, float threshold, int fieldParity, int invert);
+[[nodiscard]] int deinterlace5FramesSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width,
+                                              int height, uint8_t* dst, int dstStep, float threshold, int fieldParity,
+                                              int invert);
 
 // The tile grids of the parallel drivers: columns, rows, tile width and
 // height (the 2x grid in input pixels).
@@ -150,14 +156,14 @@ struct TileGrid {
   int nx, ny, tileW, tileH;
   int tiles() const { return nx * ny; }
 };
-TileGrid denoise2xGrid_v5(int width, int height);
-TileGrid enhanceGrid_v5(int width, int height);
-TileGrid deinterlaceGrid_v5(int width, int height);
+[[nodiscard]] TileGrid denoise2xGrid_v5(int width, int height);
+[[nodiscard]] TileGrid enhanceGrid_v5(int width, int height);
+[[nodiscard]] TileGrid deinterlaceGrid_v5(int width, int height);
 
 // ---- deinterlacing of the frame slots ------------------------------------------
 
 // The deinterlacer's threshold: the luma noise level clamped to 5..8.
-float deinterlaceThreshold_v5(const float noise[3]);
+[[nodiscard]] float deinterlaceThreshold_v5(const float noise[3]);
 
 // Deinterlaces frames 0..6 of eight in place (frame 7 only read), slot k from
 // frames k / 2 .. k / 2 + 4, into buffers that start as copies of the frames
@@ -167,8 +173,9 @@ float deinterlaceThreshold_v5(const float noise[3]);
 // progressFrom) / 7) after slot k; a 0 answer stops with the frames
 // untouched, answer 1. Answers -1, frames untouched, for fewer than 8 frames,
 // a NULL frame, a side below 1, a short step, or memory that ran out.
-int DeinterlaceFrames(uint8_t* const* frames, int nFrames, int step, int width, int height, const float noise[3],
-                      int fieldMode, PipelineProgressCallback callback, void* user, int progressFrom, int progressTo);
+[[nodiscard]] int DeinterlaceFrames(uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                    const float noise[3], int fieldMode, PipelineProgressCallback callback, void* user,
+                                    int progressFrom, int progressTo);
 
 // ---- the pipelines -------------------------------------------------------------
 
@@ -187,15 +194,17 @@ int DeinterlaceFrames(uint8_t* const* frames, int nFrames, int step, int width, 
 // rowBytes below 4 width, -5 dst NULL, -6 an output side below 4, -7
 // dstRowBytes below 4 dstWidth, -8 a negative crop or fewer than 4 pixels
 // left after cropping, -9 fieldMode outside 0..3.
-int srPipeline_v5(uint8_t* const* frames, int frameCount, int rowBytes, int width, int height, uint8_t* dst,
-                  int dstRowBytes, int dstWidth, int dstHeight, int cropTop, int cropBottom, int cropLeft,
-                  int cropRight, float strength, float sharpness, float lumaLevels, float chromaLevels, int fieldMode,
-                  int grain, PipelineProgressCallback progress, void* user);
+[[nodiscard]] int srPipeline_v5(uint8_t* const* frames, int frameCount, int rowBytes, int width, int height,
+                                uint8_t* dst, int dstRowBytes, int dstWidth, int dstHeight, int cropTop, int cropBottom,
+                                int cropLeft, int cropRight, float strength, float sharpness, float lumaLevels,
+                                float chromaLevels, int fieldMode, int grain, PipelineProgressCallback progress,
+                                void* user);
 
 // The same without grain; answers 1, or 0 for everything srPipeline_v5
 // answers otherwise except -9: fieldMode passes unchecked (4 and 5 or more
 // skip deinterlacing, a negative mode ends the run).
-int srPipelineBasic_v5(uint8_t* const* frames, int frameCount, int rowBytes, int width, int height, uint8_t* dst,
-                       int dstRowBytes, int dstWidth, int dstHeight, int cropTop, int cropBottom, int cropLeft,
-                       int cropRight, float strength, float sharpness, float lumaLevels, float chromaLevels,
-                       int fieldMode, PipelineProgressCallback progress, void* user);
+[[nodiscard]] int srPipelineBasic_v5(uint8_t* const* frames, int frameCount, int rowBytes, int width, int height,
+                                     uint8_t* dst, int dstRowBytes, int dstWidth, int dstHeight, int cropTop,
+                                     int cropBottom, int cropLeft, int cropRight, float strength, float sharpness,
+                                     float lumaLevels, float chromaLevels, int fieldMode,
+                                     PipelineProgressCallback progress, void* user);
