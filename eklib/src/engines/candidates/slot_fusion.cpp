@@ -38,6 +38,19 @@ void gaussWeightTable(float sigma, float table[256]) {
   }
 }
 
+void knotWeightTable16(const int level[13], const int value[13], float table[32768]) {
+  int i = 0;
+  for (int v = 0; v < 32768; ++v) {
+    while (i < 12 && level[i + 1] <= v) ++i;
+    if (i >= 12 || v < level[i]) {
+      table[v] = 0.0f;
+      continue;
+    }
+    const double slope = double(value[i + 1] - value[i]) / double(level[i + 1] - level[i]);
+    table[v] = static_cast<float>(static_cast<int>(value[i] + (v - level[i]) * slope + 0.5));
+  }
+}
+
 void detailWeightTable16(float sigma, float table[32768]) {
   static constexpr float kFactor[12] = {0.0f, 0.15f, 0.25f, 0.5f, 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.25f, 3.0f, 5.0f};
   static constexpr int kValue[13] = {32767, 32038, 30782, 25519, 12054, 6868, 3454, 1533, 600, 207, 4, 0, 0};
@@ -49,18 +62,37 @@ void detailWeightTable16(float sigma, float table[32768]) {
     level[i] = !(l > 0.0f) ? 0 : static_cast<int>(std::min(l, 32767.0f));
   }
   level[12] = 32767;
-  int i = 0;
-  for (int v = 0; v < 32768; ++v) {
-    while (i < 12 && level[i + 1] <= v) ++i;
-    if (i >= 12 || v < level[i]) {
-      table[v] = 0.0f;
-      continue;
+  knotWeightTable16(level, kValue, table);
+}
+
+template <class T>
+void startSums(const PlanarImage<T>& estimate, int ex, int ey, float w0, FusionSums& sums) {
+  const int w = sums.total.width, h = sums.total.height;
+  for (int y = 0; y < h; ++y) {
+    for (int p = 0; p < 3; ++p) {
+      const T* __restrict e = estimate.rowPtr(p, ey + y) + ex;
+      float* __restrict a = sums.acc.rowPtr(p, y);
+      for (int x = 0; x < w; ++x) a[x] = static_cast<float>(e[x]) * w0;
     }
-    const double slope = double(kValue[i + 1] - kValue[i]) / double(level[i + 1] - level[i]);
-    table[v] = static_cast<float>(static_cast<int>(kValue[i] + (v - level[i]) * slope + 0.5));
+    float* total = sums.total.rowPtr(y);
+    std::fill(total, total + w, w0);
   }
 }
 
+template <class T>
+void accumulateCandidate(const Image<T>& cost, const float* weightOf, const PlanarImage<T>& value, FusionSums& sums) {
+  const int w = sums.total.width, h = sums.total.height;
+  for (int y = 0; y < h; ++y) {
+    const T* __restrict c = cost.rowPtr(y);
+    float* __restrict total = sums.total.rowPtr(y);
+    for (int p = 0; p < 3; ++p) {
+      const T* __restrict v = value.rowPtr(p, y);
+      float* __restrict a = sums.acc.rowPtr(p, y);
+      for (int x = 0; x < w; ++x) a[x] += weightOf[c[x]] * static_cast<float>(v[x]);
+    }
+    for (int x = 0; x < w; ++x) total[x] += weightOf[c[x]];
+  }
+}
 template <class T>
 void accumulateSlots(const SlotArrays<T>& slots, const float* weightOf, const PlanarImage<T>& estimate, int ex,
                      int ey, float w0, FusionSums& sums) {
@@ -114,6 +146,12 @@ void writeWeightTotal(const FusionSums& sums, float factor, Image<T>& map) {
   }
 }
 
+template void startSums<uint8_t>(const PlanarImage<uint8_t>&, int, int, float, FusionSums&);
+template void startSums<int16_t>(const PlanarImage<int16_t>&, int, int, float, FusionSums&);
+template void accumulateCandidate<uint8_t>(const Image<uint8_t>&, const float*, const PlanarImage<uint8_t>&,
+                                           FusionSums&);
+template void accumulateCandidate<int16_t>(const Image<int16_t>&, const float*, const PlanarImage<int16_t>&,
+                                           FusionSums&);
 template struct SlotArrays<uint8_t>;
 template struct SlotArrays<int16_t>;
 template void accumulateSlots<uint8_t>(const SlotArrays<uint8_t>&, const float*, const PlanarImage<uint8_t>&, int, int,

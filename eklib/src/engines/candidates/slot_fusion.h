@@ -61,6 +61,23 @@ void gaussWeightTable(float sigma, float table[256]);
 // + 0.5 truncated between knots; knots of equal level are skipped.
 void detailWeightTable16(float sigma, float table[32768]);
 
+// The 16-bit weight of every cost 0..32767 from 13 knots (level, value):
+// between two knots value_i + (c - level_i) x slope + 0.5, truncated (halves
+// up), in double precision; where levels coincide the segment starts from
+// the last of those knots; costs from level[12] on, and below level[0],
+// weigh 0. Levels must not decrease.
+void knotWeightTable16(const int level[13], const int value[13], float table[32768]);
+
+// Fusions that weigh every candidate as it comes, without slots:
+// startSums sets acc = estimate's window at (ex, ey) x w0 and total = w0;
+// accumulateCandidate adds weightOf[cost] x value to acc and weightOf[cost]
+// to total (costs index weightOf directly: 0..255 for 8-bit, 0..32767 for
+// 16-bit samples). Sums, cost and value have one size.
+template <class T>
+void startSums(const PlanarImage<T>& estimate, int ex, int ey, float w0, FusionSums& sums);
+template <class T>
+void accumulateCandidate(const Image<T>& cost, const float* weightOf, const PlanarImage<T>& value, FusionSums& sums);
+
 // acc and total of estimate's window at (ex, ey) (the sums' size) weighted w0
 // and the slots weighted by weightOf[cost]. The slots and sums have one size.
 template <class T>

@@ -1,10 +1,11 @@
-// The deinterlace kernels, one routine over the sample type.
+// The deinterlace kernels, one routine over the field record.
 //
-// The 8-bit and 16-bit kernels take the same steps in the same order; they
-// differ only in the named members they call (copies, prefilter, shifted
-// extremes, shift search, cost maps), which the policy `Di5Samples` below
-// holds; the candidate store is one template already. Every step is a
-// whole-window operation over the interior or the whole field.
+// The 8-bit, 16-bit and three-plane kernels take the same steps in the same
+// order; they differ only in the named members they call (copies, first
+// estimate, prefilter, shifted extremes, cost maps, the reach of the first
+// temporal set, the weight view), which the policies below hold; the
+// candidate store is one template already. Every step is a whole-window
+// operation over the interior or the whole field.
 #include "engines/di5/di5_kernel.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "engines/candidates/candidate_balance.h"
 #include "engines/candidates/candidate_lists.h"
 #include "engines/candidates/cost_maps.h"
+#include "engines/estimates/phase_images.h"
 #include "engines/estimates/shift_search.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
@@ -26,7 +28,14 @@ constexpr int kShiftBorder = 20;  // the displacement search's window, from ever
 constexpr int kShiftRange = 4;
 constexpr int kNeighbours = 8;
 
-// ---- the sample policy ---------------------------------------------------------
+// ---- the record policies ---------------------------------------------------------
+//
+// A policy names the field record (`Field`), the sample type, the record a
+// candidate value is (`Value`), the candidate store, and the members that
+// differ between one-plane fields and three-plane (Y, Cb, Cr) fields: the
+// copies, the first estimate, the luma prefilter, the cost maps, the luma
+// bounds and where the weight view goes. Costs and prefiltered images are
+// one-plane images of the sample type in every policy.
 
 template <class T>
 struct Di5Samples;
@@ -34,27 +43,25 @@ struct Di5Samples;
 template <>
 struct Di5Samples<uint8_t> {
   using T = uint8_t;
+  using Field = Image<T>;
   using Lists = CandidateLists_8u;
-  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_8u(&s, &d); }
-  static int blur(const Image<T>& s, Image<T>& d) { return gauss3x3_8u(s, d); }
-  static int lower(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
-    return minShifted_8u(&s, x, y, &d, &m);
-  }
-  static int upper(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
-    return maxShifted_8u(&s, x, y, &d, &m);
-  }
+  static constexpr int kSet1Reach = 3;
+  static int copy(const Field& s, Field& d) { return copyImage_8u(&s, &d); }
+  static int blur(const Field& s, Image<T>& d) { return gauss3x3_8u(s, d); }
+  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return minShifted_8u(&s, x, y, &d, &m); }
+  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return maxShifted_8u(&s, x, y, &d, &m); }
   static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
     return globalShiftFields_8u(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
                                 kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
   }
-  static int spatialCost(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset,
-                         int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB, Image<T>& cand) {
+  int spatialCost(const Field& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset, int ax, int ay,
+                  int bx, int by, Image<T>& costA, Image<T>& costB, Field& cand, Image<T>&) const {
     return fieldCostSpatial_8u(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
   }
-  static int temporalCost(const Image<T>& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w,
-                          const Image<T>& vF, const Image<T>& fF, int fx, int fy, const Image<T>& vG,
-                          const Image<T>& fG, int gx, int gy, const Image<T>& vH, const Image<T>& fH, int hx, int hy,
-                          Image<T>& costA, Image<T>& costB, Image<T>& cand, Image<T>& scratch) {
+  int temporalCost(const Field& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w, const Field& vF,
+                   const Image<T>& fF, int fx, int fy, const Field& vG, const Image<T>& fG, int gx, int gy,
+                   const Field& vH, const Image<T>& fH, int hx, int hy, Image<T>& costA, Image<T>& costB, Field& cand,
+                   Image<T>& scratch) const {
     return fieldCostTemporal_8u(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy, costA,
                                 costB, cand, scratch);
   }
@@ -63,29 +70,88 @@ struct Di5Samples<uint8_t> {
 template <>
 struct Di5Samples<int16_t> {
   using T = int16_t;
+  using Field = Image<T>;
   using Lists = CandidateLists_16s;
-  static int copy(const Image<T>& s, Image<T>& d) { return copyImage_16s(&s, &d); }
-  static int blur(const Image<T>& s, Image<T>& d) { return gauss3x3_16s(s, d); }
-  static int lower(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
-    return minShifted_16s(&s, x, y, &d, &m);
-  }
-  static int upper(const Image<T>& s, int x, int y, Image<T>& d, Image<uint8_t>& m) {
-    return maxShifted_16s(&s, x, y, &d, &m);
-  }
+  static constexpr int kSet1Reach = 3;
+  static int copy(const Field& s, Field& d) { return copyImage_16s(&s, &d); }
+  static int blur(const Field& s, Image<T>& d) { return gauss3x3_16s(s, d); }
+  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return minShifted_16s(&s, x, y, &d, &m); }
+  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) { return maxShifted_16s(&s, x, y, &d, &m); }
   static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
     return globalShiftFields_16s(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
                                  kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
   }
-  static int spatialCost(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset,
-                         int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB, Image<T>& cand) {
+  int spatialCost(const Field& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset, int ax, int ay,
+                  int bx, int by, Image<T>& costA, Image<T>& costB, Field& cand, Image<T>&) const {
     return fieldCostSpatial_16s(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
   }
-  static int temporalCost(const Image<T>& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w,
-                          const Image<T>& vF, const Image<T>& fF, int fx, int fy, const Image<T>& vG,
-                          const Image<T>& fG, int gx, int gy, const Image<T>& vH, const Image<T>& fH, int hx, int hy,
-                          Image<T>& costA, Image<T>& costB, Image<T>& cand, Image<T>& scratch) {
+  int temporalCost(const Field& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w, const Field& vF,
+                   const Image<T>& fF, int fx, int fy, const Field& vG, const Image<T>& fG, int gx, int gy,
+                   const Field& vH, const Image<T>& fH, int hx, int hy, Image<T>& costA, Image<T>& costB, Field& cand,
+                   Image<T>& scratch) const {
     return fieldCostTemporal_16s(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy,
                                  costA, costB, cand, scratch);
+  }
+};
+
+// The one-plane fields: the line mean is the first estimate (its last row
+// is not written), and the weight view fills the whole interior.
+template <class T>
+struct Di5OnePlane : Di5Samples<T> {
+  static void estimate(const Image<T>& f, Image<T>& out) {
+    vpp::add<T>(f.rowPtr(0), f.step, f.rowPtr(1), f.step, out.data, out.step, {f.width, f.height - 1}, 1);
+  }
+  static void copyWindow(const Image<T>& s, int x, int y, Image<T>& d) {
+    vpp::copy<T, 1>(s.rowPtr(y) + x, s.step, d.data, d.step, {d.width, d.height});
+  }
+  static void showWeights(const Image<T>& view, Image<T>& out) {
+    vpp::copy<T, 1>(view.data, view.step, out.rowPtr(kB) + kB, out.step, {view.width, view.height});
+  }
+};
+
+// Three-plane fields (Y, Cb, Cr): luma alone is prefiltered, searched and
+// bounds the candidates (whole pixels chosen by luma); the costs add a chroma
+// term; values, bounds and the fusion carry all three planes. The first
+// estimate is the vertical half-sample interpolation (its 3-sample rim is not
+// written), and the weight view goes into plane 2 only.
+struct Di5ThreePlanes {
+  using T = uint8_t;
+  using Field = PlanarImage<T>;
+  using Lists = CandidateLists_8uP3;
+  static constexpr int kSet1Reach = 4;
+
+  uint8_t chroma;      // weight of the chroma term in 1/64
+  float sigmaSpatial;  // smoothing of the spatial ranking costs
+  float sigmaTemporal;
+
+  static int copy(const Field& s, Field& d) { return copyPlanar_8u(&s, &d); }
+  static void estimate(const Field& f, Field& out) { makePhaseImage_8u(f, out, 0, 1); }
+  static int blur(const Field& s, Image<T>& d) { return gauss3x3Luma_8u(s, d); }
+  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return minShiftedByLuma_8uP3(&s, x, y, &d, &m);
+  }
+  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
+    return maxShiftedByLuma_8uP3(&s, x, y, &d, &m);
+  }
+  static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) { return Di5Samples<T>::shift(f, s, gx, gy); }
+  static void copyWindow(const Field& s, int x, int y, Field& d) {
+    for (int k = 0; k < 3; ++k)
+      vpp::copy<T, 1>(s.rowPtr(k, y) + x, s.step, d.plane(k), d.step, {d.width, d.height});
+  }
+  static void showWeights(const Image<T>& view, Field& out) {
+    vpp::copy<T, 1>(view.data, view.step, out.rowPtr(2, kB) + kB, out.step, {view.width, view.height});
+  }
+  int spatialCost(const Field& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset, int ax, int ay,
+                  int bx, int by, Image<T>& costA, Image<T>& costB, Field& cand, Image<T>& scratch) const {
+    return fieldCostSpatial_8uP3(src, field, ref, s, sigmaSpatial, chroma, w, offset, kB, kB, ax, ay, bx, by, costA,
+                                 costB, cand, scratch);
+  }
+  int temporalCost(const Field& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w, const Field& vF,
+                   const Image<T>& fF, int fx, int fy, const Field& vG, const Image<T>& fG, int gx, int gy,
+                   const Field& vH, const Image<T>& fH, int hx, int hy, Image<T>& costA, Image<T>& costB, Field& cand,
+                   Image<T>& scratch) const {
+    return fieldCostTemporal_8uP3(kept, refB, refA, kB, kB, s, sigmaTemporal, chroma, w, vF, fF, fx, fy, vG, fG, gx,
+                                  gy, vH, fH, hx, hy, costA, costB, cand, scratch);
   }
 };
 
@@ -116,25 +182,27 @@ bool refines(float threshold) { return threshold >= 0.50001f; }
 // ---- the kernel ------------------------------------------------------------------------
 
 // The nine fields in the kernel's order: field, prev1..prev4, next1..next4.
-template <class T>
-using Fields = const Image<T>* const[9];
+template <class F>
+using Fields = const F* const[9];
 
-template <class T>
-bool accepted(Fields<T> in, int slotCount) {
-  const Image<T>& f = *in[0];
+template <class F>
+bool accepted(Fields<F> in, int slotCount) {
+  const F& f = *in[0];
   if (f.width - 2 * kB < 2 || f.height - 2 * kB < 2) return false;
   if (slotCount < 1 || slotCount > kDi5MaxSlots) return false;
   for (int i = 0; i < 9; ++i)
-    if (in[i]->data == nullptr || in[i]->width < f.width || in[i]->height < f.height) return false;
+    if (in[i]->empty() || in[i]->width < f.width || in[i]->height < f.height) return false;
   return true;
 }
 
 // The working images of one call over the interior.
-template <class T>
+template <class Ops>
 struct Interior {
-  using Ops = Di5Samples<T>;
+  using T = typename Ops::T;
+  using Field = typename Ops::Field;
   Size size;
-  Image<T> costA, costB, value, scratch, upper;
+  Image<T> costA, costB, scratch;
+  Field value, upper;
   Image<uint8_t> mask;
   typename Ops::Lists lists;
 
@@ -142,33 +210,34 @@ struct Interior {
       : size(s),
         costA(s.width, s.height),
         costB(s.width, s.height),
-        value(s.width, s.height),
         scratch(s.width, s.height),
+        value(s.width, s.height),
         upper(s.width, s.height),
         mask(s.width, s.height),
         lists(s.width, s.height, kB, kB, slots, true, showWeights) {}
 
-  vpp::Roi roi() const { return {size.width, size.height}; }
   int last() const { return lists.count - 1; }
 
   void keep() { lists.keepBestClipped(costA, value, costB, 0, last()); }
 
   // Every stored value bounded by the kept lines above and below at its
   // column: lo into `value`, hi into `upper`.
-  void clampToLines(const Image<T>& f) {
-    vpp::copy<T, 1>(f.rowPtr(kB + 1) + kB, f.step, value.data, value.step, roi());
-    vpp::copy<T, 1>(value.data, value.step, upper.data, upper.step, roi());
+  void clampToLines(const Field& f) {
+    Ops::copyWindow(f, kB, kB + 1, value);
+    Ops::copyWindow(value, 0, 0, upper);
     Ops::lower(f, kB, kB, value, mask);
     Ops::upper(f, kB, kB, upper, mask);
     lists.clampValues(value, upper, 0, last());
   }
 };
 
-template <class T>
-int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
-              int slotCount, float balance, int showWeights) {
-  using Ops = Di5Samples<T>;
-  const Image<T>& field = *in[0];
+template <class Ops>
+int di5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
+              typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount, float balance,
+              int showWeights) {
+  using T = typename Ops::T;
+  using Field = typename Ops::Field;
+  const Field& field = *in[0];
 
   // 1., 2. The kept field always; rejected arguments: the field again.
   Ops::copy(field, keptOut);
@@ -179,15 +248,14 @@ int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float thres
   const int W = field.width, H = field.height;
   if (rebuiltOut.width != W || rebuiltOut.height != H) Ops::copy(field, rebuiltOut);
 
-  // 3., 4. The line mean, the estimate; alone below the threshold.
-  vpp::add<T>(field.rowPtr(0), field.step, field.rowPtr(1), field.step, rebuiltOut.data, rebuiltOut.step,
-              {W, H - 1}, 1);
+  // 3., 4. The first estimate; alone below the threshold.
+  Ops::estimate(field, rebuiltOut);
   if (!refines(threshold)) return 1;
 
-  // 5. Prefiltered copies: the field, the estimate, then the neighbours.
+  // 5. Prefiltered luma: the field, the estimate, then the neighbours.
   // Their outer ring is never read.
   Image<T> blurred[10];
-  const Image<T>* sources[10] = {&field, &rebuiltOut, in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8]};
+  const Field* sources[10] = {&field, &rebuiltOut, in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8]};
   for (int i = 0; i < 10; ++i) {
     blurred[i].allocate(sources[i]->width, sources[i]->height);
     Ops::blur(*sources[i], blurred[i]);
@@ -195,12 +263,12 @@ int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float thres
   const Image<T>& F = blurred[0];
   const Image<T>& E = blurred[1];
   // Unfiltered and prefiltered neighbour d (1..4) before (-d) or after (+d).
-  auto raw = [&](int d) -> const Image<T>& { return d < 0 ? *in[-d] : *in[4 + d]; };
+  auto raw = [&](int d) -> const Field& { return d < 0 ? *in[-d] : *in[4 + d]; };
   auto pre = [&](int d) -> const Image<T>& { return d < 0 ? blurred[1 + -d] : blurred[5 + d]; };
 
   // 6. Working images.
   const Size interior{W - 2 * kB, H - 2 * kB};
-  Interior<T> w(interior, slotCount, showWeights != 0);
+  Interior<Ops> w(interior, slotCount, showWeights != 0);
 
   // 7. Balance.
   const CandidateUse<T> use = candidateUse<T>(balance);
@@ -212,8 +280,8 @@ int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float thres
     for (int i = 0; i < 5; ++i) {
       const int dx = kDirection[i];
       const T weight = candidateWeight<T>(kDirectionFactor[i], use.spatialWeight);
-      Ops::spatialCost(field, F, E, interior, weight, offset, kB + dx, kB, kB - dx, kB + 1, w.costA, w.costB,
-                       w.value);
+      ops.spatialCost(field, F, E, interior, weight, offset, kB + dx, kB, kB - dx, kB + 1, w.costA, w.costB, w.value,
+                      w.scratch);
       w.keep();
     }
   }
@@ -233,13 +301,12 @@ int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float thres
     // candidate), checked against the second field at s and the third at t;
     // positions relative to the interior.
     auto candidate = [&](T weight, int dv, int vx, int vy, int ds, int sx, int sy, int dt, int tx, int ty) {
-      Ops::temporalCost(field, F, E, interior, weight, raw(dv), pre(dv), kB + vx, kB + vy, raw(ds), pre(ds),
-                        kB + sx, kB + sy, raw(dt), pre(dt), kB + tx, kB + ty, w.costA, w.costB, w.value,
-                        w.scratch);
+      ops.temporalCost(field, F, E, interior, weight, raw(dv), pre(dv), kB + vx, kB + vy, raw(ds), pre(ds), kB + sx,
+                       kB + sy, raw(dt), pre(dt), kB + tx, kB + ty, w.costA, w.costB, w.value, w.scratch);
       w.keep();
     };
     // Set 1: the neighbouring fields of the other parity.
-    for (int dx = -3; dx <= 3; ++dx)
+    for (int dx = -Ops::kSet1Reach; dx <= Ops::kSet1Reach; ++dx)
       for (int dy = -2; dy <= 2; ++dy) {
         const T weight = candidateWeight<T>(temporalFactor(dx, dy), use.temporalWeight);
         const int ax = dx - gx, ay = dy - gy;
@@ -258,14 +325,21 @@ int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float thres
       }
   }
 
-  // 11. Fusion with the line mean.
+  // 11. Fusion with the first estimate.
   w.lists.fuseCandidates(threshold, estimateWeight, rebuiltOut, nullptr, 0, w.last());
 
   // 12. The diagnostic view.
   if (showWeights != 0)
-    for (Image<T>* o : {&rebuiltOut, &keptOut})
-      vpp::copy<T, 1>(w.lists.confidence.data, w.lists.confidence.step, o->rowPtr(kB) + kB, o->step, w.roi());
+    for (Field* o : {&rebuiltOut, &keptOut}) Ops::showWeights(w.lists.confidence, *o);
   return 1;
+}
+
+// The chroma term's weight in 1/64: trunc(64 x weight) in single precision,
+// held to 0..255 (NaN gives 0).
+uint8_t chromaByte(float weight) {
+  const float v = weight * 64.0f;
+  if (!(v > 0.0f)) return 0;
+  return v >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(v);
 }
 
 }  // namespace
@@ -276,7 +350,8 @@ int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const
                  Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold, float estimateWeight,
                  int slotCount, float balance, int showWeights) {
   const Image<uint8_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
-  return di5Kernel<uint8_t>(in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+  return di5Kernel(Di5OnePlane<uint8_t>{}, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance,
+                   showWeights);
 }
 
 int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
@@ -285,5 +360,26 @@ int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, cons
                   Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
                   int slotCount, float balance, int showWeights) {
   const Image<int16_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
-  return di5Kernel<int16_t>(in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+  return di5Kernel(Di5OnePlane<int16_t>{}, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance,
+                   showWeights);
 }
+
+int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t>& prev1,
+                    const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
+                    const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
+                    const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,
+                    const PlanarImage<uint8_t>& next4, PlanarImage<uint8_t>& keptOut, PlanarImage<uint8_t>& rebuiltOut,
+                    float threshold, float estimateWeight, float chromaWeight, int slotCount, float balance,
+                    const float sigmas[2], int showWeights) {
+  const PlanarImage<uint8_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
+  if (sigmas == nullptr) {
+    // Nothing to smooth the ranking costs by: rejected like a bad slot count.
+    Di5ThreePlanes::copy(field, keptOut);
+    Di5ThreePlanes::copy(field, rebuiltOut);
+    return 0;
+  }
+  const Di5ThreePlanes ops{chromaByte(chromaWeight), sigmas[0], sigmas[1]};
+  return di5Kernel(ops, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+}
+
+uint8_t di5ChromaByte(float chromaWeight) { return chromaByte(chromaWeight); }

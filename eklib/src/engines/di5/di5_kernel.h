@@ -64,6 +64,36 @@ int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, cons
                   Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
                   int slotCount, float balance, int showWeights);
 
+// Three planes (Y, Cb, Cr) of 8-bit samples. What differs from the one-plane
+// kernels:
+// - The first estimate is the vertical half-sample interpolation of `field`
+//   (the phase kernel (0, 1), phase_images.h) in all three planes; it leaves
+//   the 3-sample rim of `rebuiltOut` as the caller gave it.
+// - Luma alone is prefiltered and drives the displacement search; the costs
+//   add a chroma term of weight chromaWeight (di5ChromaByte); the ranking
+//   costs are smoothed by Gaussians of sigmas[0] (spatial) and sigmas[1]
+//   (temporal), none at 0.8 or below.
+// - The spatial candidates are bounded by whole pixels chosen by luma: a
+//   value whose luma lies above the higher-luma kept pixel above or below
+//   takes that pixel, then one below the lower-luma pixel takes that one.
+// - The first temporal set reaches 4 columns sideways: 5 spatial and 106
+//   temporal candidates in all.
+// - showWeights writes the weight view into plane 2 of both interiors only.
+// A NULL sigmas is rejected like a bad slot count (result 0, both outputs
+// copies of `field`).
+int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t>& prev1,
+                    const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
+                    const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
+                    const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,
+                    const PlanarImage<uint8_t>& next4, PlanarImage<uint8_t>& keptOut, PlanarImage<uint8_t>& rebuiltOut,
+                    float threshold, float estimateWeight, float chromaWeight, int slotCount, float balance,
+                    const float sigmas[2], int showWeights);
+
+// The chroma term's weight in 1/64 that the three-plane kernel hands to its
+// cost maps: trunc(64 x chromaWeight) in single precision, held to 0..255
+// (1.0 gives 64, 4.0 and more 255; negative and NaN 0).
+uint8_t di5ChromaByte(float chromaWeight);
+
 // The border of the interior, in samples from every edge.
 inline constexpr int kDi5Border = 32;
 // Most slots a call keeps.

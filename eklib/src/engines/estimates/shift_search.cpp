@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr double kNoScore = 1e50;
-
 // The window of a frame at (x, y): the record itself, or plane 0 of a planar
 // one. A frame without data gives no window (the norm rejects it).
 template <class T>
@@ -27,39 +25,16 @@ double l1(const F& a, int ax, int ay, const F& b, int bx, int by, Size size) {
   return v;
 }
 
-// The search rule shared by every member: coarse pass over the odd shifts,
-// then the four diagonals of the coarse result. score(dx, dy) gives S.
-template <class Score>
-void searchShift(int rangeX, int rangeY, Score score, int* outX, int* outY) {
-  int bx = 0, by = 0;
-  double best = kNoScore;
-  for (int dy = 1 - rangeY; dy < rangeY; dy += 2)
-    for (int dx = 1 - rangeX; dx < rangeX; dx += 2) {
-      const double s = score(dx, dy);
-      if (s < best) {
-        best = s;
-        bx = dx;
-        by = dy;
-      }
-    }
-  const int cx = bx, cy = by;
-  static constexpr int kDiagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
-  for (const auto& d : kDiagonals) {
-    const double s = score(cx + d[0], cy + d[1]);
-    if (s < best) {
-      best = s;
-      bx = cx + d[0];
-      by = cy + d[1];
-    }
-  }
-  *outX = bx;
-  *outY = by;
+void searchShiftInto(int rangeX, int rangeY, const auto& score, int* outX, int* outY) {
+  const Point p = ::searchShift(rangeX, rangeY, score);
+  *outX = p.x;
+  *outY = p.y;
 }
 
 template <class F>
 int shiftSequence(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY) {
   // The centre is only addressed when there is a neighbour to compare.
-  searchShift(rangeX, rangeY, [&](int dx, int dy) {
+  searchShiftInto(rangeX, rangeY, [&](int dx, int dy) {
     double s = 0.0;
     for (int k = 1; k <= n; ++k) {
       s += l1(frames[n], x, y, frames[n - k], x - k * dx, y - k * dy, size);
@@ -76,7 +51,7 @@ int shiftFields(const F* ref0, const F* ref1, const F* m1, const F* m2, const F*
                 int* outY) {
   const F* before[4] = {m1, m2, m3, m4};
   const F* after[4] = {p1, p2, p3, p4};
-  searchShift(rangeX, rangeY, [&](int dx, int dy) {
+  searchShiftInto(rangeX, rangeY, [&](int dx, int dy) {
     double s = 0.0;
     for (int d = 1; d <= 4; ++d) {
       const F& ref = (d % 2 == 1) ? *ref1 : *ref0;
@@ -94,7 +69,7 @@ int shiftPerFrame(const F frames[], int n, int x, int y, Size size, int rangeX, 
   if (n < 0) return 1;  // no frame, and no centre entry to write
   for (int i = 0; i <= 2 * n; ++i) {
     if (i == n) continue;
-    searchShift(rangeX, rangeY, [&](int dx, int dy) {
+    searchShiftInto(rangeX, rangeY, [&](int dx, int dy) {
       return l1(frames[n], x, y, frames[i], x + dx, y + dy, size);
     }, &shiftX[i], &shiftY[i]);
   }

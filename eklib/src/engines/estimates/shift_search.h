@@ -30,6 +30,29 @@
 
 #include "image/core/image.h"
 
+// The search rule of every member, for any score: score(dx, dy) (a double)
+// of the odd shifts inside the ranges, dy the outer loop, then of the four
+// diagonal neighbours of the first smallest; a shift replaces the result only
+// when its score is strictly lower (the first score must be below 1e50).
+template <class Score>
+Point searchShift(int rangeX, int rangeY, const Score& score) {
+  Point b{0, 0};
+  double best = 1e50;
+  const auto consider = [&](int dx, int dy) {
+    const double s = score(dx, dy);
+    if (s < best) {
+      best = s;
+      b = {dx, dy};
+    }
+  };
+  for (int dy = 1 - rangeY; dy < rangeY; dy += 2)
+    for (int dx = 1 - rangeX; dx < rangeX; dx += 2) consider(dx, dy);
+  const Point c = b;
+  static constexpr int kDiagonals[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& d : kDiagonals) consider(c.x + d[0], c.y + d[1]);
+  return b;
+}
+
 // frames: 2n + 1 records, the centre at index n. n <= 0 scores 0 everywhere.
 template <class F>
 int globalShift(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY);

@@ -5,6 +5,7 @@
 #include "engines/candidates/cost_map_ops.h"
 #include "engines/estimates/motion_maps.h"
 #include "engines/estimates/motion_pass.h"
+#include "engines/estimates/shift_search.h"
 #include "engines/estimates/phase_images.h"
 #include "image/core/image_ops.h"
 #include "vpp/arith.h"
@@ -21,6 +22,8 @@ constexpr int kBx = kMotionDi5BorderX;
 constexpr int kBy = kMotionDi5BorderY;
 constexpr int kSearchX = 20;
 constexpr int kSearchY = 12;
+constexpr int kVelocityRangeX = 4;  // the coarse velocities: -3..3 and -1, 1
+constexpr int kVelocityRangeY = 2;
 constexpr int kMaxSlots = 8;
 constexpr float kDetailSigma = 1.25f;
 
@@ -94,21 +97,7 @@ double velocityScore(const Fields& f, int vx, int vy, Size s) {
 // strictly lower score replaces the best.
 Point globalVelocity(const Fields& f) {
   const Size s{f(0).width - 2 * kSearchX, f(0).height - 2 * kSearchY};
-  double best = 1e50;
-  Point v{0, 0};
-  const auto consider = [&](int vx, int vy) {
-    const double score = velocityScore(f, vx, vy, s);
-    if (score < best) {
-      best = score;
-      v = {vx, vy};
-    }
-  };
-  for (int vy = -1; vy <= 1; vy += 2)
-    for (int vx = -3; vx <= 3; vx += 2) consider(vx, vy);
-  const Point c = v;
-  for (int dy = -1; dy <= 1; dy += 2)
-    for (int dx = -1; dx <= 1; dx += 2) consider(c.x + dx, c.y + dy);
-  return v;
+  return searchShift(kVelocityRangeX, kVelocityRangeY, [&](int vx, int vy) { return velocityScore(f, vx, vy, s); });
 }
 
 // ---- the passes
