@@ -401,4 +401,42 @@ TEST(Deinterlace5Frames, FlatFramesStayFlatWithinTwoSteps) {
   }
 }
 
+// The serial twin: the whole frame written (colour only), the two field
+// orders differ, flat frames stay flat within the colour round trip, and
+// only five frames are taken; a frame too small for the margins (77 x 153
+// around tiles of 38 x 76 overlap) is refused.
+TEST(Deinterlace5FramesSerial, WritesTheWholeFrame) {
+  const FrameSet set = noisyCity(5, 0, 0, 2);
+  Frame a(set.width(), set.height(), kSentinel), b(set.width(), set.height(), kSentinel);
+  auto run = [&](Frame& dst, int parity, int n = 5) {
+    return deinterlace5FramesSerial_v5(set.cdata(), n, set.step(), set.width(), set.height(), dst.data(), dst.step(),
+                                       6.0f, parity, 0);
+  };
+  ASSERT_EQ(run(a, 1), 1);
+  ASSERT_EQ(run(b, 0), 1);
+  EXPECT_NE(a.px, b.px);
+  Frame twice(set.width(), set.height(), 0x3C);
+  ASSERT_EQ(run(twice, 1), 1);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      ASSERT_EQ(a.at(x, y, 3), kSentinel);
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(a.at(x, y, c), twice.at(x, y, c)) << x << "," << y;
+    }
+  Frame untouched(set.width(), set.height(), kSentinel);
+  const auto before = untouched.px;
+  EXPECT_EQ(run(untouched, 1, 4), 0);
+  EXPECT_EQ(deinterlace5FramesSerial_v5(set.cdata(), 5, set.step(), 60, 60, untouched.data(), untouched.step(), 6.0f,
+                                        1, 0),
+            0);
+  EXPECT_EQ(untouched.px, before);
+
+  const FrameSet flat(std::vector<Frame>(5, v5test::flatFrame(200, 160, 30, 200, 100)));
+  Frame out(200, 160, kSentinel);
+  ASSERT_EQ(deinterlace5FramesSerial_v5(flat.cdata(), 5, flat.step(), 200, 160, out.data(), out.step(), 6.0f, 1, 0),
+            1);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_NEAR(out.at(x, y, c), flat.frames[0].at(x, y, c), 2) << x << "," << y;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engines/denoise2x/denoise2x_frames.h"
+#include "engines/rgbdi/di5_frames_rgb.h"
 #include "engines/srfilt/srfilt_rgb.h"
 #include "filters/v5/srdizoom.h"
 #include "filters/v5/v5_tiles.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kMaxFrames = 9;
 constexpr int kTwoXFrames = 7;
+constexpr int kDi5Frames = 5;
 
 int evenUp(int v) { return v + (v & 1); }
 int oddCount(int n) { return n - 1 + (n & 1); }
@@ -123,5 +125,24 @@ int denoiseAnd2XSerial_v5(const uint8_t* const* frames, int nFrames, int step, i
                      (void)copyFromBlock_8uAC48uC3(dst, dstStep, 2 * (it.x + it.overlapX), 2 * (it.y + it.overlapY),
                                                    2 * it.curW, 2 * it.curH, out.data(), outStep, 2 * it.overlapX,
                                                    2 * it.overlapY);
+                   });
+}
+
+int deinterlace5FramesSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
+                                uint8_t* dst, int dstStep, float threshold, int fieldParity, int invert) {
+  if (nFrames != kDi5Frames || !v5::framesUsable(frames, kDi5Frames, step, width, height, dst, dstStep, width, height))
+    return 0;
+  const Walk w = walkOf(width, height, 180, 104, 77, 153, 38, 76);
+  const int second = fieldParity == 0 ? 1 : 0;
+  const int first = invert == 0 ? fieldParity : second;
+  const float costSmoothing[2] = {4.0f, 4.0f};
+  return walkTiles(frames, kDi5Frames, step, width, height, w, false, nullptr, nullptr, 0, 0,
+                   [&](uint8_t* const* tiles, const blockIterator& it) {
+                     // 1: five tiles of at least two rows each.
+                     (void)di5Frames_8uRGB(tiles, w.blockW, w.blockH, first, second, threshold, 0.05f, 1.0f, 2,
+                                           v5::kBalance, costSmoothing, 0);
+                     (void)copyFromBlock_8uAC48uC3(dst, dstStep, it.x + it.overlapX, it.y + it.overlapY, it.curW,
+                                                   it.curH, tiles[kDi5Frames / 2], 3 * w.blockW, it.overlapX,
+                                                   it.overlapY);
                    });
 }
