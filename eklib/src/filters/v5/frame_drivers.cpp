@@ -25,21 +25,16 @@ constexpr float kMinThreshold = 4.0f;
 constexpr float kFusion = 0.05f;
 constexpr int kMotionCandidates = 2;
 
-int evenUp(int v) { return v + (v & 1); }
-
 // A grid of at least 2 x 2 tiles of about cellW x cellH, each tile `extra`
 // wider and higher than its share, made even and at most the frame.
 TileGrid gridOf(int width, int height, int cellW, int cellH, int extra) {
   TileGrid g;
   g.nx = std::max(width / cellW, 2);
   g.ny = std::max(height / cellH, 2);
-  g.tileW = evenUp(std::min(width, width / g.nx + extra));
-  g.tileH = evenUp(std::min(height, height / g.ny + extra));
+  g.tileW = v5::evenUp(std::min(width, width / g.nx + extra));
+  g.tileH = v5::evenUp(std::min(height, height / g.ny + extra));
   return g;
 }
-
-// The largest odd count not above n.
-int oddCount(int n) { return n - 1 + (n & 1); }
 
 // Runs engine(x, y) for every tile of the grid that starts inside the
 // frame, while no answer has said stop; after each tile (run or skipped),
@@ -139,7 +134,7 @@ int denoiseAndEnhance_v5(const uint8_t* const* frames, int nFrames, int step, in
                          PipelineProgressCallback callback, void* user, int progressFrom, int progressTo) {
   // An even count leaves its last frame out: the engine takes an odd count
   // around the middle.
-  const int n = oddCount(nFrames);
+  const int n = v5::oddCount(nFrames);
   if (n < 3 || n > kMaxSameSizeFrames || noise == nullptr) return 0;
   if (!v5::framesUsable(frames, n, step, width, height, dst, dstStep, width, height)) return 0;
 

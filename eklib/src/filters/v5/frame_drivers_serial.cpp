@@ -18,9 +18,6 @@ constexpr int kMaxFrames = 9;
 constexpr int kTwoXFrames = 7;
 constexpr int kDi5Frames = 5;
 
-int evenUp(int v) { return v + (v & 1); }
-int oddCount(int n) { return n - 1 + (n & 1); }
-
 // The walk of one twin: tiles of blockW x blockH with margins overlapX,
 // overlapY, and the nx x ny cells its progress step counts.
 struct Walk {
@@ -33,8 +30,8 @@ Walk walkOf(int width, int height, int cellW, int cellH, int extraW, int extraH,
   Walk w;
   w.nx = std::max(width / cellW, 1);
   w.ny = std::max(height / cellH, 1);
-  w.blockW = evenUp(std::min(width, width / w.nx + extraW));
-  w.blockH = evenUp(std::min(height, height / w.ny + extraH));
+  w.blockW = v5::evenUp(std::min(width, width / w.nx + extraW));
+  w.blockH = v5::evenUp(std::min(height, height / w.ny + extraH));
   w.overlapX = overlapX;
   w.overlapY = overlapY;
   return w;
@@ -81,7 +78,7 @@ int walkTiles(const uint8_t* const* frames, int count, int step, int width, int 
 int denoiseAndEnhanceSerial_v5(const uint8_t* const* frames, int nFrames, int step, int width, int height,
                                uint8_t* dst, int dstStep, const float noise[3], float strength, float sharpness,
                                PipelineProgressCallback callback, void* user, int progressFrom, int progressTo) {
-  const int n = oddCount(nFrames);
+  const int n = v5::oddCount(nFrames);
   if (n < 3 || n > kMaxFrames || noise == nullptr) return 0;
   if (!v5::framesUsable(frames, n, step, width, height, dst, dstStep, width, height)) return 0;
 

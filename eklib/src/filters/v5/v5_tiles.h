@@ -14,6 +14,12 @@ namespace v5 {
 // The temporal balance every engine of the pipeline takes.
 inline constexpr float kBalance = 0.62f;
 
+// A tile side made even by adding 1 to an odd one.
+inline int evenUp(int v) { return v + (v & 1); }
+
+// The largest odd frame count not above n.
+inline int oddCount(int n) { return n - 1 + (n & 1); }
+
 // A progress value kept in 64 bits, as the callback takes it.
 inline int progressValue(int64_t p) {
   return static_cast<int>(std::clamp<int64_t>(p, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
