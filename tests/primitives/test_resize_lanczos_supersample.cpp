@@ -65,6 +65,34 @@ void expectFastEqualsReference() {
 TEST(ResizeLanczosSuperSample, FastEqualsPerPixelReference8u) { expectFastEqualsReference<uint8_t>(); }
 TEST(ResizeLanczosSuperSample, FastEqualsPerPixelReference16u) { expectFastEqualsReference<uint16_t>(); }
 
+// Four samples a pixel: the row pass equals the per-pixel definition, and
+// every sample is the one-sample resize of its own channel.
+TEST(ResizeLanczosSuperSample, FourSamplesResizeEachChannelOnItsOwn) {
+  for (const Case& c : cases()) {
+    Field<uint8_t> src(4 * c.sw, c.sh, 0);
+    src.fillRandom(uint32_t(c.sh * 17 + c.dh), 0, 255);
+    Field<uint8_t> fast(4 * c.dw, c.dh, 0, 77), ref(4 * c.dw, c.dh, 0, 77);
+    const double fx = double(c.dw) / c.sw, fy = double(c.dh) / c.sh;
+    std::vector<unsigned char> buf(size_t(vpp::resizeBufferSize({c.sw, c.sh}, {c.dw, c.dh}, 4)));
+    const bool lz = c.kind == Kind::Lanczos;
+    ASSERT_EQ((lz ? vpp::resizeLanczos3_8u_C4 : vpp::resizeSuperSample_8u_C4)(
+                  src.origin(), src.step, {c.sw, c.sh}, fast.origin(), fast.step, {c.dw, c.dh}, fx, fy, buf.data()),
+              vpp::kOk);
+    ASSERT_EQ((lz ? vpp::resizeLanczos3Ref<uint8_t, 4> : vpp::resizeSuperSampleRef<uint8_t, 4>)(
+                  src.origin(), src.step, {c.sw, c.sh}, ref.origin(), ref.step, {c.dw, c.dh}, fx, fy),
+              vpp::kOk);
+    EXPECT_EQ(fast.bytes, ref.bytes) << int(c.kind) << " " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh;
+    for (int ch = 0; ch < 4; ++ch) {
+      Field<uint8_t> one(c.sw, c.sh, 0), out(c.dw, c.dh, 0);
+      for (int y = 0; y < c.sh; ++y)
+        for (int x = 0; x < c.sw; ++x) one.at(x, y) = src.at(4 * x + ch, y);
+      ASSERT_EQ(resizeFast(c.kind, one, out, fx, fy), vpp::kOk);
+      for (int y = 0; y < c.dh; ++y)
+        for (int x = 0; x < c.dw; ++x) ASSERT_EQ(fast.at(4 * x + ch, y), out.at(x, y)) << ch << " " << x << "," << y;
+    }
+  }
+}
+
 // The kernel as a formula in double precision, two-dimensional, against
 // the single-precision separable result.
 TEST(ResizeLanczosSuperSample, LanczosAgreesWithTheKernelDefinition) {

@@ -77,15 +77,16 @@ int64_t alignUp(int64_t n) { return (n + kBufferAlign - 1) / kBufferAlign * kBuf
 // most one source sample.
 int64_t maxTaps(int64_t sw, int64_t dw) { return std::max(kLanczosTaps * dw, sw + 2 * dw + 1); }
 
-// The caller's buffer cut into the x spans, tap indices and weights, the
-// combined row and the output row before rounding.
+// The caller's buffer cut into the x spans, tap indices (samples from the row
+// start) and weights, the combined row and the output row before rounding;
+// the two rows hold `channels` samples a pixel.
 struct Work {
   XSpan* spans;
   int* index;
   float* weight;
   float* acc;
   float* out;
-  Work(void* buffer, int64_t sw, int64_t dw) {
+  Work(void* buffer, int64_t sw, int64_t dw, int64_t channels) {
     auto* p = reinterpret_cast<unsigned char*>(
         (reinterpret_cast<uintptr_t>(buffer) + kBufferAlign - 1) / kBufferAlign * kBufferAlign);
     const int64_t taps = maxTaps(sw, dw);
@@ -96,14 +97,14 @@ struct Work {
     weight = reinterpret_cast<float*>(p);
     p += alignUp(taps * int64_t(sizeof(float)));
     acc = reinterpret_cast<float*>(p);
-    p += alignUp(sw * int64_t(sizeof(float)));
+    p += alignUp(sw * channels * int64_t(sizeof(float)));
     out = reinterpret_cast<float*>(p);
   }
-  static int64_t bytes(int64_t sw, int64_t dw) {
+  static int64_t bytes(int64_t sw, int64_t dw, int64_t channels) {
     const int64_t taps = maxTaps(sw, dw);
     return kBufferAlign + alignUp(dw * int64_t(sizeof(XSpan))) + alignUp(taps * int64_t(sizeof(int))) +
-           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * int64_t(sizeof(float))) +
-           alignUp(dw * int64_t(sizeof(float)));
+           alignUp(taps * int64_t(sizeof(float))) + alignUp(sw * channels * int64_t(sizeof(float))) +
+           alignUp(dw * channels * int64_t(sizeof(float)));
   }
 };
 
@@ -114,67 +115,71 @@ void accumulateRow(float* __restrict acc, const T* __restrict src, float w, int 
 }
 
 // The fast form of resizeTapsRef: the same sums in the same order.
-template <class T, class Taps>
+template <class T, int C, class Taps>
 int resizeSeparable(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                     double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int), void* buffer) {
   if (buffer == nullptr) return kNullPtrErr;
   if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
   const int sw = srcSize.width, dw = dstSize.width;
-  Work work(buffer, sw, dw);
+  Work work(buffer, sw, dw, C);
   int offset = 0;
   for (int x = 0; x < dw; ++x) {
     const Taps t = tapsOf(x, xFactor, sw);
     work.spans[x] = {offset, t.size()};
     for (int k = 0; k < t.size(); ++k) {
-      work.index[offset + k] = t.index(k, sw);
+      work.index[offset + k] = C * t.index(k, sw);
       work.weight[offset + k] = t.weight(k);
     }
     offset += t.size();
   }
   for (int y = 0; y < dstSize.height; ++y) {
     const Taps ty = tapsOf(y, yFactor, srcSize.height);
-    std::fill(work.acc, work.acc + sw, 0.0f);
+    std::fill(work.acc, work.acc + static_cast<ptrdiff_t>(sw) * C, 0.0f);
     for (int j = 0; j < ty.size(); ++j)
-      accumulateRow(work.acc, row(src, srcStep, ty.index(j, srcSize.height)), ty.weight(j), sw);
+      accumulateRow(work.acc, row(src, srcStep, ty.index(j, srcSize.height)), ty.weight(j), sw * C);
     for (int x = 0; x < dw; ++x) {
       const XSpan sp = work.spans[x];
       const int* idx = work.index + sp.offset;
       const float* w = work.weight + sp.offset;
-      float s = 0.0f;
-      for (int k = 0; k < sp.count; ++k) s += w[k] * work.acc[idx[k]];
-      work.out[x] = s;
+      for (int c = 0; c < C; ++c) {
+        float s = 0.0f;
+        for (int k = 0; k < sp.count; ++k) s += w[k] * work.acc[idx[k] + c];
+        work.out[C * x + c] = s;
+      }
     }
     // Rounded and saturated a whole row at a time, as saturate<T> does.
-    convertRow(work.out, row(dst, dstStep, y), dw);
+    convertRow(work.out, row(dst, dstStep, y), dw * C);
   }
   return kOk;
 }
 
 }  // namespace
 
-int64_t resizeBufferSize(Roi srcSize, Roi dstSize) {
-  if (srcSize.width < 1 || srcSize.height < 1 || dstSize.width < 1 || dstSize.height < 1) return 0;
-  return Work::bytes(srcSize.width, dstSize.width);
+int64_t resizeBufferSize(Roi srcSize, Roi dstSize, int channels) {
+  if (srcSize.width < 1 || srcSize.height < 1 || dstSize.width < 1 || dstSize.height < 1 || channels < 1) return 0;
+  return Work::bytes(srcSize.width, dstSize.width, channels);
 }
 
-template <class T>
+template <class T, int C>
 int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                    double yFactor, void* buffer) {
-  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps, buffer);
+  return resizeSeparable<T, C>(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps,
+                               buffer);
 }
 
-template <class T>
+template <class T, int C>
 int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                       double yFactor, void* buffer) {
-  return resizeSeparable(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan,
-                         buffer);
+  return resizeSeparable<T, C>(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true,
+                               &superSampleSpan, buffer);
 }
 
-#define VPP_RESIZE_INSTANTIATE(T)                                                              \
-  template int resizeLanczos3<T>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
-  template int resizeSuperSample<T>(const T*, int, Roi, T*, int, Roi, double, double, void*);
-VPP_RESIZE_INSTANTIATE(uint8_t)
-VPP_RESIZE_INSTANTIATE(uint16_t)
+#define VPP_RESIZE_INSTANTIATE(T, C)                                                                \
+  template int resizeLanczos3<T, C>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
+  template int resizeSuperSample<T, C>(const T*, int, Roi, T*, int, Roi, double, double, void*);
+VPP_RESIZE_INSTANTIATE(uint8_t, 1)
+VPP_RESIZE_INSTANTIATE(uint16_t, 1)
+VPP_RESIZE_INSTANTIATE(uint8_t, 4)
 #undef VPP_RESIZE_INSTANTIATE
 
 }  // namespace vpp

@@ -102,28 +102,34 @@ inline int64_t clampIndex(int64_t i, int n) { return i < 0 ? 0 : (i >= n ? n - 1
 // kResizeFactorErr (a factor that is not a positive finite number, or above
 // 1 for super-sampling). dst must not overlap src or the buffer.
 
-// Bytes of working memory of either resize of srcSize into dstSize; 0 for a
-// region below 1 x 1.
-int64_t resizeBufferSize(Roi srcSize, Roi dstSize);
+// C samples a pixel (1, or 4: every sample of a 4-sample pixel resized on
+// its own with the same taps); sizes count pixels.
+//
+// Bytes of working memory of either resize of srcSize into dstSize with
+// `channels` samples a pixel; 0 for a region below 1 x 1.
+int64_t resizeBufferSize(Roi srcSize, Roi dstSize, int channels = 1);
 
-template <class T>
+template <class T, int C = 1>
 int resizeLanczos3(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                    double yFactor, void* buffer);
-template <class T>
+template <class T, int C = 1>
 int resizeSuperSample(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                       double yFactor, void* buffer);
 
-#define VPP_RESIZE_EXTERN(T)                                                                          \
-  extern template int resizeLanczos3<T>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
-  extern template int resizeSuperSample<T>(const T*, int, Roi, T*, int, Roi, double, double, void*);
-VPP_RESIZE_EXTERN(uint8_t)
-VPP_RESIZE_EXTERN(uint16_t)
+#define VPP_RESIZE_EXTERN(T, C)                                                                            \
+  extern template int resizeLanczos3<T, C>(const T*, int, Roi, T*, int, Roi, double, double, void*); \
+  extern template int resizeSuperSample<T, C>(const T*, int, Roi, T*, int, Roi, double, double, void*);
+VPP_RESIZE_EXTERN(uint8_t, 1)
+VPP_RESIZE_EXTERN(uint16_t, 1)
+VPP_RESIZE_EXTERN(uint8_t, 4)
 #undef VPP_RESIZE_EXTERN
 
 inline constexpr auto resizeLanczos3_8u_C1 = &resizeLanczos3<uint8_t>;
 inline constexpr auto resizeLanczos3_16u_C1 = &resizeLanczos3<uint16_t>;
+inline constexpr auto resizeLanczos3_8u_C4 = &resizeLanczos3<uint8_t, 4>;
 inline constexpr auto resizeSuperSample_8u_C1 = &resizeSuperSample<uint8_t>;
 inline constexpr auto resizeSuperSample_16u_C1 = &resizeSuperSample<uint16_t>;
+inline constexpr auto resizeSuperSample_8u_C4 = &resizeSuperSample<uint8_t, 4>;
 
 inline constexpr int kLanczosTaps = 6;
 
@@ -203,9 +209,9 @@ inline int resizeFactorsOk(Roi srcSize, const T* src, T* dst, Roi dstSize, doubl
   return kOk;
 }
 
-// Output pixel (x, y) from the taps of x and of y: each x tap's column of y
-// taps summed first, then the x taps, in single precision from 0.
-template <class T, class Taps>
+// Output sample c of pixel (x, y) from the taps of x and of y: each x tap's
+// column of y taps summed first, then the x taps, in single precision from 0.
+template <class T, int C, class Taps>
 inline int resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize, double xFactor,
                          double yFactor, bool reduceOnly, Taps (*tapsOf)(int, double, int)) {
   if (int st = resizeFactorsOk(srcSize, src, dst, dstSize, xFactor, yFactor, reduceOnly); st != kOk) return st;
@@ -213,30 +219,33 @@ inline int resizeTapsRef(const T* src, int srcStep, Roi srcSize, T* dst, int dst
     const Taps ty = tapsOf(y, yFactor, srcSize.height);
     for (int x = 0; x < dstSize.width; ++x) {
       const Taps tx = tapsOf(x, xFactor, srcSize.width);
-      float acc = 0.0f;
-      for (int k = 0; k < tx.size(); ++k) {
-        const int sx = tx.index(k, srcSize.width);
-        float col = 0.0f;
-        for (int j = 0; j < ty.size(); ++j)
-          col += ty.weight(j) * static_cast<float>(row(src, srcStep, ty.index(j, srcSize.height))[sx]);
-        acc += tx.weight(k) * col;
+      for (int c = 0; c < C; ++c) {
+        float acc = 0.0f;
+        for (int k = 0; k < tx.size(); ++k) {
+          const int sx = C * tx.index(k, srcSize.width) + c;
+          float col = 0.0f;
+          for (int j = 0; j < ty.size(); ++j)
+            col += ty.weight(j) * static_cast<float>(row(src, srcStep, ty.index(j, srcSize.height))[sx]);
+          acc += tx.weight(k) * col;
+        }
+        row(dst, dstStep, y)[C * x + c] = saturate<T>(acc);
       }
-      row(dst, dstStep, y)[x] = saturate<T>(acc);
     }
   }
   return kOk;
 }
 
-template <class T>
+template <class T, int C = 1>
 inline int resizeLanczos3Ref(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
                              double xFactor, double yFactor) {
-  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps);
+  return resizeTapsRef<T, C>(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, false, &lanczosTaps);
 }
 
-template <class T>
+template <class T, int C = 1>
 inline int resizeSuperSampleRef(const T* src, int srcStep, Roi srcSize, T* dst, int dstStep, Roi dstSize,
                                 double xFactor, double yFactor) {
-  return resizeTapsRef(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true, &superSampleSpan);
+  return resizeTapsRef<T, C>(src, srcStep, srcSize, dst, dstStep, dstSize, xFactor, yFactor, true,
+                             &superSampleSpan);
 }
 
 }  // namespace vpp
