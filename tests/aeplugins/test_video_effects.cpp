@@ -158,9 +158,15 @@ TEST_F(VideoEffects, ParameterListsOfBothHosts) {
         EXPECT_EQ(p->def.param_type, c.type) << what;
         EXPECT_EQ(p->def.flags, c.flags) << what;
         EXPECT_EQ(p->def.ui_flags, c.uiFlags) << what;
-        if (c.type == PF_Param_FIX_SLIDER) EXPECT_EQ(p->def.u.fs_d.dephault, c.value) << what;
-        if (c.type == PF_Param_POPUP) EXPECT_EQ(p->def.u.pd.dephault, c.value) << what;
-        if (c.type == PF_Param_CHECKBOX) EXPECT_EQ(p->def.u.bd.dephault, c.value) << what;
+        if (c.type == PF_Param_FIX_SLIDER) {
+          EXPECT_EQ(p->def.u.fs_d.dephault, c.value) << what;
+        }
+        if (c.type == PF_Param_POPUP) {
+          EXPECT_EQ(p->def.u.pd.dephault, c.value) << what;
+        }
+        if (c.type == PF_Param_CHECKBOX) {
+          EXPECT_EQ(p->def.u.bd.dephault, c.value) << what;
+        }
       }
     }
   }

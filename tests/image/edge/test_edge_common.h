@@ -111,7 +111,9 @@ HostFrame<T> photoFrame(bool blurred, int w = 0, int h = 0, int pad = 12) {
     Image<float> plane(w, h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) plane.at(x, y) = pic.rowPtr(y % pic.height)[3 * (x % pic.width) + c];
-    if (blurred) EXPECT_EQ(gauss7_32f(plane, 1.0f, 1.0f), 1);
+    if (blurred) {
+      EXPECT_EQ(gauss7_32f(plane, 1.0f, 1.0f), 1);
+    }
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) f.at(x, y, c + 1) = T(std::lround(plane.at(x, y)) * unit);
   }
