@@ -165,8 +165,8 @@ struct Interior {
 };
 
 template <class T>
-[[nodiscard]] int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
-              int slotCount, float balance, int showWeights) {
+[[nodiscard]] int di5Kernel(Fields<T> in, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold,
+                            float estimateWeight, int slotCount, float balance, int showWeights) {
   using Ops = Di5Samples<T>;
   const Image<T>& field = *in[0];
 

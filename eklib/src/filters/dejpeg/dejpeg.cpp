@@ -154,7 +154,7 @@ JpegCoding codingOf(uint8_t quality, int subsampling) {
 
 template <class T>
 [[nodiscard]] int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
-           const GridShifts& shifts) {
+                         const GridShifts& shifts) {
   Image<uint8_t, 3> src(width, height);
   readSource<T>(data, pixelStride, rowStep, src);
 

@@ -56,4 +56,4 @@ struct GridShifts {
 GridShifts gridShifts(int shiftStep);
 
 [[nodiscard]] int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
-              int subsampling, int shiftStep, int reserved);
+                            int subsampling, int shiftStep, int reserved);
