@@ -125,8 +125,10 @@ void BM_phasesToARGB_8u(benchmark::State& st) {
   Planar8u tmp(w, h);
   Frame<uint8_t> f(255);
   for (auto _ : st) {
-    vpbench::expectResult(st, phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight, 0, 0, w, h, 1,
-                    &tmp), 1);
+    vpbench::expectResult(st,
+                          phasesToARGB_8u(&p[0], &p[1], &p[2], &p[3], 0, 0, f.img.data, f.rowBytes(), kWidth, kHeight,
+                                          0, 0, w, h, 1, &tmp),
+                          1);
     benchmark::DoNotOptimize(f.img.data);
   }
   st.SetItemsProcessed(st.iterations() * vpbench::pixels());

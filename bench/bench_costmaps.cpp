@@ -153,8 +153,10 @@ void BM_pairCostTemporal_8u(benchmark::State& st) {
   vpbench::fillSeeded(b, 0, 255, 3);
   Image<uint8_t> cost(kArea, kArea), cand(kArea, kArea), s1(kArea, kArea), s2(kArea, kArea);
   for (auto _ : st) {
-    vpbench::expectResult(st, pairCostTemporal_8u(ref, a, b, 96, kBorder, kBorder, kBorder - 1, kBorder + 2, kBorder + 1, kBorder - 2, cost,
-                        cand, s1, s2), vpp::kOk);
+    vpbench::expectResult(st,
+                          pairCostTemporal_8u(ref, a, b, 96, kBorder, kBorder, kBorder - 1, kBorder + 2, kBorder + 1,
+                                              kBorder - 2, cost, cand, s1, s2),
+                          vpp::kOk);
     benchmark::DoNotOptimize(cost.data);
     benchmark::ClobberMemory();
   }

@@ -91,11 +91,15 @@ void BM_di5Kernel(benchmark::State& st) {
   const float threshold = sizeof(T) == 1 ? kThreshold : 128.0f * kThreshold;
   for (auto _ : st) {
     if constexpr (sizeof(T) == 1)
-      vpbench::expectResult(st, di5Kernel_8u(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], kept, rebuilt, threshold, kFusion,
-                   kCandidates, kBalance, 0), 1);
+      vpbench::expectResult(st,
+                            di5Kernel_8u(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], kept, rebuilt,
+                                         threshold, kFusion, kCandidates, kBalance, 0),
+                            1);
     else
-      vpbench::expectResult(st, di5Kernel_16s(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], kept, rebuilt, threshold, kFusion,
-                    kCandidates, kBalance, 0), 1);
+      vpbench::expectResult(st,
+                            di5Kernel_16s(in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8], kept, rebuilt,
+                                          threshold, kFusion, kCandidates, kBalance, 0),
+                            1);
     benchmark::DoNotOptimize(rebuilt.data);
   }
   st.SetItemsProcessed(st.iterations() * int64_t(ts.width - 2 * kDi5Border) * (ts.height - 2 * kDi5Border));

@@ -47,24 +47,33 @@ void runCollection(benchmark::State& st, double lo, double hi, Fn fn) {
   BENCHMARK(BM_##name)->MinWarmUpTime(0.3)
 
 VP_COLLECTION(gauss7_32f, float, true, 0, 255, (void)tmp; (void)arg; return gauss7_32f(img, 1.5f, 1.5f))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(gauss9_8u_tmp, uint8_t, false, 0, 255, (void)arg; return gauss9_8u_tmp(img, 2.0f, 2.0f, tmp))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(gauss9_16s_tmp, int16_t, false, 0, 32767, (void)arg; return gauss9_16s_tmp(img, 2.0f, 2.0f, tmp))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(gaussN_32f, float, true, 0, 32767, (void)tmp; (void)arg; return gaussN_32f(img, 2.0f, 2.0f))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 // medianMode 1 cross 3x3, 2 square 3x3, 3 square 5x5, 4 square 7x7
 VP_COLLECTION(median_8u_tmp, uint8_t, false, 0, 255, return median_8u_tmp(img, arg, tmp))
-    ->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+    ->DenseRange(1, 4)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(median_16s_tmp, int16_t, false, 0, 32767, return median_16s_tmp(img, arg, tmp))
-    ->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+    ->DenseRange(1, 4)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(medianSep3x3_8u, uint8_t, false, 0, 255, (void)arg; return medianSep3x3_8u(img, tmp))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(medianSep5x5_8u, uint8_t, false, 0, 255, (void)arg; return medianSep5x5_8u(img, tmp))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 VP_COLLECTION(medianSep5x5RowFirst_16s, int16_t, false, 0, 32767, (void)arg; return medianSep5x5RowFirst_16s(img, tmp))
-    ->Arg(0)->Unit(benchmark::kMillisecond);
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- primitives: fast path and scalar reference ---------------------------------------------
 //

@@ -71,8 +71,8 @@ struct MotionDi5 {
   static constexpr int top = 255;
   [[nodiscard]] static int run(std::vector<PlanarImage<T>>& f, std::vector<PlanarImage<T>>& out) {
     out.resize(2);
-    return motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], out[0], out[1], 0, 6.0f, 6.0f, 1.0f,
-                         0.05f, 4);
+    return motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], out[0], out[1], 0, 6.0f, 6.0f,
+                                1.0f, 0.05f, 4);
   }
 };
 template <class S>

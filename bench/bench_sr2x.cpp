@@ -155,8 +155,10 @@ void BM_sr2xArgbWholeFrame(benchmark::State& st) {
   omp_set_num_threads(threads);
   for (auto _ : st) {
     float balance[4] = {p.balance[0], p.balance[1], p.balance[2], p.balance[3]};
-    vpbench::expectResult(st, sr2xNFrames_8u(frames, pitches, kW, kH, kFrames, 0, 0, kW, kH, dst.data(), 8 * kW, p.threshold, p.sharpness,
-                   p.estimateWeight, p.counts, balance, 0), 1);
+    vpbench::expectResult(st,
+                          sr2xNFrames_8u(frames, pitches, kW, kH, kFrames, 0, 0, kW, kH, dst.data(), 8 * kW,
+                                         p.threshold, p.sharpness, p.estimateWeight, p.counts, balance, 0),
+                          1);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }

@@ -52,7 +52,7 @@ struct Grid {
 
 [[nodiscard]] int tile(const Sequence& s, const Settings& p, const Grid& g, int t, std::vector<uint8_t>& dst) {
   return srFilt_NFrames_YC(0, s.frames, s.pitches, kW, kH, kFrames, (t % g.nx) * g.tw, (t / g.nx) * g.th, g.tw, g.th,
-                    dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
+                           dst.data(), 4 * kW, p.threshold, p.sharpness, p.weight, p.chroma, p.counts, p.balance, 0);
 }
 
 // Arg: threads (0: all cores; -1: tiles in sequence, no parallel loop). The
@@ -72,7 +72,8 @@ void BM_srFiltFrame(benchmark::State& st) {
     if (mode < 0) {
       for (int t = 0; t < g.nx * g.ny; ++t) refusals.expect(tile(s, p, g, t, dst), 1);
     } else {
-      parallelFor(g.nx * g.ny, [&](int t) { refusals.expect(tile(s, p, g, t, dst), 1); }, threads);
+      parallelFor(
+          g.nx * g.ny, [&](int t) { refusals.expect(tile(s, p, g, t, dst), 1); }, threads);
     }
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();

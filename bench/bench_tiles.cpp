@@ -26,10 +26,14 @@ void BM_tiledCopyRoundTrip_8uAC4(benchmark::State& st) {
     blockIterator it;
     vpbench::expectResult(st, blockIterator_init(&it, blockW, blockH, ov, ov, 0, 0, kWidth, kHeight), 1);
     do {
-      vpbench::expectResult(st, copyToBlock_8uAC48uC3(tile.data(), 3 * blockW, blockW, blockH, frame.data, frame.step, kWidth, kHeight, it.x,
-                            it.y), 1);
-      vpbench::expectResult(st, copyFromBlock_8uAC48uC3(out.data, out.step, it.x + ov, it.y + ov, it.curW, it.curH, tile.data(), 3 * blockW, ov,
-                              ov), 1);
+      vpbench::expectResult(st,
+                            copyToBlock_8uAC48uC3(tile.data(), 3 * blockW, blockW, blockH, frame.data, frame.step,
+                                                  kWidth, kHeight, it.x, it.y),
+                            1);
+      vpbench::expectResult(st,
+                            copyFromBlock_8uAC48uC3(out.data, out.step, it.x + ov, it.y + ov, it.curW, it.curH,
+                                                    tile.data(), 3 * blockW, ov, ov),
+                            1);
     } while (blockIterator_next(&it));
     benchmark::DoNotOptimize(out.data);
   }

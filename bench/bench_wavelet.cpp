@@ -39,8 +39,8 @@ struct Frame {
             uint8_t(100 + 60 * std::sin(0.05 * x) * std::cos(0.07 * y) + noise.at(x, y));
   }
   [[nodiscard]] int tile(int i) {
-    return wldn4scale_ARGBJointly(0, src.data(), kW * 4, kW, kH, (i % kCols) * kTileW, (i / kCols) * kTileH, kTileW, kTileH,
-                           dst.data(), kW * 4, thr, gain, gHi, gLo, 4, 3);
+    return wldn4scale_ARGBJointly(0, src.data(), kW * 4, kW, kH, (i % kCols) * kTileW, (i / kCols) * kTileH, kTileW,
+                                  kTileH, dst.data(), kW * 4, thr, gain, gHi, gLo, 4, 3);
   }
 };
 

@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kFrames = 5;
 
-[[nodiscard]] int checkArguments(void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
-                   int roiWidth, int roiHeight, const void* dst, int dstRowBytes, float threshold, float fusion,
-                   int motionCandidates, float balance) {
+[[nodiscard]] int checkArguments(void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x,
+                                 int y, int roiWidth, int roiHeight, const void* dst, int dstRowBytes, float threshold,
+                                 float fusion, int motionCandidates, float balance) {
   const int64_t rowLength = 4 * static_cast<int64_t>(width);
   if (frameCount != kFrames) return -1;
   if (frames == nullptr || rowBytes == nullptr) return -2;

@@ -95,8 +95,8 @@ VP_EXPORT int kxRez2XParam(ObjHandle* handle, int32_t frameDuration, float thres
   });
   if ((getTraceMask() & kTraceRecords) != 0)
     traceFmt("F: kxRez2XParam", "%lx %d %f %f %f %f %f   %d %d %d %d rc=%d", traceAddress(handle),
-                   static_cast<int>(frameDuration), threshold, lumaThreshold, temporal, sharpKernel, sharpEdge,
-                   nrLevel, chromaSpatial, chromaTemporal, grain, rc);
+             static_cast<int>(frameDuration), threshold, lumaThreshold, temporal, sharpKernel, sharpEdge, nrLevel,
+             chromaSpatial, chromaTemporal, grain, rc);
   return rc;
 }
 

@@ -139,8 +139,8 @@ template <class T>
 // withVideoObject; the output is untouched, since convertARGB allocates
 // before it writes.
 template <class T>
-[[nodiscard]] int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight,
-                 int grain) {
+[[nodiscard]] int renderResult(CFrameP<T>& result, int32_t time, void* dst, int dstRowBytes, int dstWidth,
+                               int dstHeight, int grain) {
   if (!outputBufferOk<T>(dst, dstRowBytes, dstWidth, dstHeight)) return VP_STATUS_BAD_BUFFER;
   const int rc = result.getFrame(time);
   if (rc != 0 || result.time == TIME_NONE) return rc;

@@ -62,7 +62,8 @@ TEST(QuadCostRows, EqualTheWholeImagePlanarPairMaps) {
           Image<uint8_t> c1(w, h), s1(w, h), s2(w, h), c2(w, h), m2(w, h);
           PlanarImage<uint8_t> v1(w, h), v2(w, h);
           // Temporal (two frames) and spatial (one frame) windows.
-          EXPECT_EQ(quadCostTemporal_8u(ref, a, b, uint8_t(wC), uint8_t(wL), 4, 4, 1, 7, 6, 2, c1, v1, s1, s2), vpp::kOk);
+          EXPECT_EQ(quadCostTemporal_8u(ref, a, b, uint8_t(wC), uint8_t(wL), 4, 4, 1, 7, 6, 2, c1, v1, s1, s2),
+                    vpp::kOk);
           quadCandidateRows_8u(ref, a, b, uint8_t(wC), uint8_t(wL), 4, 4, 1, 7, 6, 2, c2, v2, m2, scratch);
           ASSERT_EQ(firstDifference(c1, c2, w, h), "") << "ranking cost, temporal";
           ASSERT_EQ(firstDifference(s1, m2, w, h), "") << "weighting cost, temporal";

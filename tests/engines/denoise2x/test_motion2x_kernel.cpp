@@ -343,7 +343,8 @@ TEST(Motion2xKernel, TilesOnOneAndManyThreadsAgree) {
             fillWith(o, kSentinel);  // the outer three samples are the caller's
           }
           EXPECT_EQ(motion2xKernel_8uP3(f.data(), 3, outs[i][0], outs[i][1], outs[i][2], outs[i][3], src.sigma,
-                              src.estimateWeight, 4, 1), 1);
+                                        src.estimateWeight, 4, 1),
+                    1);
         },
         threads);
     return outs;

@@ -178,7 +178,8 @@ TEST(FourPhase, RefinementFollowsEdges) {
       }
   const float sigma[4] = {6.0f, 6.0f, 6.0f, 6.0f}, weight[4] = {0.3f, 0.3f, 0.3f, 0.3f};
   Phases<uint8_t> refined(W, H, 0);
-  EXPECT_EQ(srFuse4_8u(src, *refined.ptr[0], *refined.ptr[1], *refined.ptr[2], *refined.ptr[3], sigma, weight, 1, 0), 1);
+  EXPECT_EQ(srFuse4_8u(src, *refined.ptr[0], *refined.ptr[1], *refined.ptr[2], *refined.ptr[3], sigma, weight, 1, 0),
+            1);
   auto psnr = [&](const PlanarImage<uint8_t>& a, const PlanarImage<uint8_t>& b) {
     double se = 0;
     int n = 0;

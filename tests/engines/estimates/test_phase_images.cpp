@@ -317,10 +317,13 @@ TEST(PhaseImages, ParallelTilesMatchSerial) {
     EXPECT_EQ(makePhaseImage_8uC1(src[t], serial[t], t % 2, (t / 2) % 2), 1);
     EXPECT_EQ(makePhaseImage_16sC1(src16[t], serial16[t], t % 2, (t / 2) % 2), 1);
   }
-  parallelFor(kTiles, [&](int t) {
-    EXPECT_EQ(makePhaseImage_8uC1(src[t], parallel[t], t % 2, (t / 2) % 2), 1);
-    EXPECT_EQ(makePhaseImage_16sC1(src16[t], parallel16[t], t % 2, (t / 2) % 2), 1);
-  }, 4);
+  parallelFor(
+      kTiles,
+      [&](int t) {
+        EXPECT_EQ(makePhaseImage_8uC1(src[t], parallel[t], t % 2, (t / 2) % 2), 1);
+        EXPECT_EQ(makePhaseImage_16sC1(src16[t], parallel16[t], t % 2, (t / 2) % 2), 1);
+      },
+      4);
   for (int t = 0; t < kTiles; ++t) {
     EXPECT_EQ(samples(serial[t]), samples(parallel[t]));
     EXPECT_EQ(samples(serial16[t]), samples(parallel16[t]));

@@ -239,10 +239,13 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
   for (int j = -3; j <= 3; ++j)
     for (const Row& q : t1) {
       const int vx = bx + j;
-      EXPECT_EQ(motionCost2_8u(c, F(-q.t1), F(q.t1), kBx, kBy, -q.t1 * vx, q.e1, q.t1 * vx, q.l1, cost, scratch), vpp::kOk);
+      EXPECT_EQ(motionCost2_8u(c, F(-q.t1), F(q.t1), kBx, kBy, -q.t1 * vx, q.e1, q.t1 * vx, q.l1, cost, scratch),
+                vpp::kOk);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) cost.at(x, y) = uint8_t(std::max(cost.at(x, y) - D.at(x, y), 0));
-      EXPECT_EQ(motionCost3_8u(outMissing, F(-q.t2), F(q.t2), kBx, kBy, -q.t2 * vx, q.e2, q.t2 * vx, q.l2, cost, A, cand), vpp::kOk);
+      EXPECT_EQ(
+          motionCost3_8u(outMissing, F(-q.t2), F(q.t2), kBx, kBy, -q.t2 * vx, q.e2, q.t2 * vx, q.l2, cost, A, cand),
+          vpp::kOk);
       keep(lists);
     }
   fuse(lists, outMissing, outMissing, r.sigmaMissing, std::max(255.0f * r.estimateWeight, 1e-5f));
@@ -252,7 +255,8 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
   for (int j = -3; j <= 3; ++j)
     for (const auto& q : t2) {
       const int vx = bx + j;
-      EXPECT_EQ(motionAverage_8uP3(c, F(-q[0]), F(q[0]), kBx, kBy, -q[0] * vx, q[1], q[0] * vx, q[2], cost, cand), vpp::kOk);
+      EXPECT_EQ(motionAverage_8uP3(c, F(-q[0]), F(q[0]), kBx, kBy, -q[0] * vx, q[1], q[0] * vx, q[2], cost, cand),
+                vpp::kOk);
       keep(cur);
     }
   fuse(cur, c, outCur, r.sigmaCur, std::max(255.0f * r.centreWeight, 1e-5f));
@@ -298,8 +302,9 @@ TEST(MotionDi5Kernel, TilesOnOneAndManyThreadsAgree) {
           cur[i].allocate(tw, th);
           mis[i].allocate(tw, th);
           fillWith(mis[i], kSentinel);  // its outer three samples are the caller's
-          EXPECT_EQ(motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], cur[i], mis[i], 1, 5.0f, 5.0f,
-                               1.0f, 0.05f, 4), 1);
+          EXPECT_EQ(motionDi5Kernel_8uP3(f[4], f[3], f[2], f[1], f[0], f[5], f[6], f[7], f[8], cur[i], mis[i], 1, 5.0f,
+                                         5.0f, 1.0f, 0.05f, 4),
+                    1);
         },
         threads);
     return std::pair{std::move(cur), std::move(mis)};

@@ -195,18 +195,20 @@ struct Expected {
     const int W = w + 2 * kM, H = h + 2 * kM + ((h + 2 * kM) & 1);
     centre.allocate(W, H);
     PlanarImage<uint8_t> tmp(W, H);
-    EXPECT_EQ(argbToPlanar_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, x - kM, y - kM, &centre,
-                    &tmp), 1);
+    EXPECT_EQ(argbToPlanar_8u(static_cast<const uint8_t*>(f.frames[3]), f.pitch[3], f.width, f.height, x - kM, y - kM,
+                              &centre, &tmp),
+              1);
     Image<uint8_t> luma[kFrames];
     for (int k = 0; k < kFrames; ++k) {
       luma[k].allocate(W, H);
-      EXPECT_EQ(argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[k]), f.pitch[k], f.width, f.height, x - kM, y - kM,
-                        &luma[k]), 1);
+      EXPECT_EQ(argbToLumaTile_8u(static_cast<const uint8_t*>(f.frames[k]), f.pitch[k], f.width, f.height, x - kM,
+                                  y - kM, &luma[k]),
+                1);
     }
     for (Image<uint8_t>& p : phase) fill(p, W, H, 0);
     const float s = c.sharpness > 1.0001f ? 1.0f + (c.sharpness - 1.0f) * 0.5f : c.sharpness;
-    EXPECT_EQ(sr2xKernel_8u(luma, 3, phase[0], phase[1], phase[2], phase[3], c.threshold, s, c.estimateWeight,
-                            c.counts, c.balance, c.raw),
+    EXPECT_EQ(sr2xKernel_8u(luma, 3, phase[0], phase[1], phase[2], phase[3], c.threshold, s, c.estimateWeight, c.counts,
+                            c.balance, c.raw),
               1);
     if (double(s) > 1.05) {
       Image<uint8_t> big(2 * W, 2 * H);

@@ -63,11 +63,14 @@ void byHand(const ArgbFrames& f, const Call& c, int x, int y, int w, int h, int 
   }
   const int range[2] = {4, 4};
   if (useKernel)
-    EXPECT_EQ(srFiltKernel_8u(work.data(), f.count / 2, out, c.threshold, c.sharpness, c.weight, c.chroma, c.counts, c.balance,
-                    range, c.raw), 1);
+    EXPECT_EQ(srFiltKernel_8u(work.data(), f.count / 2, out, c.threshold, c.sharpness, c.weight, c.chroma, c.counts,
+                              c.balance, range, c.raw),
+              1);
   else
     FrameSet::copy(work[f.count / 2], out);
-  EXPECT_EQ(planarToARGB_8u(&out, m, m, d.data.data(), d.pitch, d.width, d.height, x, y, cw, ch, c.raw == 0 ? 1 : 0, &tmp), 1);
+  EXPECT_EQ(
+      planarToARGB_8u(&out, m, m, d.data.data(), d.pitch, d.width, d.height, x, y, cw, ch, c.raw == 0 ? 1 : 0, &tmp),
+      1);
 }
 
 // ---- refusals --------------------------------------------------------------------------------

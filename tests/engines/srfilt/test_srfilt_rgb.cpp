@@ -53,8 +53,9 @@ std::vector<uint8_t> byHand(const RgbFrames& f, int c, const Settings& s) {
     rgbToPlanar_8u(f.data[i].data(), 3 * f.w, f.w, f.h, &work[i], &tmp);
   }
   const int range[2] = {4, 4};
-  EXPECT_EQ(srFiltKernelB_8u(work.data(), c, out, s.threshold, s.sharpness, s.weight, s.chroma, s.counts, s.balance, s.sigmas,
-                   range, s.raw), 1);
+  EXPECT_EQ(srFiltKernelB_8u(work.data(), c, out, s.threshold, s.sharpness, s.weight, s.chroma, s.counts, s.balance,
+                             s.sigmas, range, s.raw),
+            1);
   std::vector<uint8_t> rgb(size_t(3) * f.w * f.h);
   planarYCbCrToRGB_8u(&out, rgb.data(), f.w, f.h, s.raw == 0 ? 1 : 0, &tmp);
   return rgb;

@@ -146,7 +146,8 @@ TEST(EdgeFrontEndC1, IdentitySettingsLeaveTheFrameUnchanged) {
     for (int x = 0; x < 90; ++x) f16.at(x, 5, 1) = uint16_t(x < 45 ? 0 : 32768);
     const HostFrame<uint16_t> o16 = f16;
     for (int ch = 1; ch <= 3; ++ch)
-      EXPECT_EQ(enhanceEdges_C1(1, f16.ptr() + ch, 4, f16.rowBytes, 90, 70, c.sharp, 1e-5, c.radius, c.radius, c.crisp), 1);
+      EXPECT_EQ(enhanceEdges_C1(1, f16.ptr() + ch, 4, f16.rowBytes, 90, 70, c.sharp, 1e-5, c.radius, c.radius, c.crisp),
+                1);
     EXPECT_TRUE(f16 == o16) << c.sharp << " " << c.radius;
   }
 }
@@ -189,14 +190,16 @@ TEST(EdgeFrontEndC1, DefaultsSharpenABlurredPhotograph) {
     const HostFrame<uint8_t> sharp = photoFrame<uint8_t>(false);
     HostFrame<uint8_t> f = photoFrame<uint8_t>(true);
     const double before = edt::psnrFrame(f, sharp, 8, 255);
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(enhanceEdges_C1(0, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
+    for (int c = 1; c <= 3; ++c)
+      EXPECT_EQ(enhanceEdges_C1(0, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
     EXPECT_GT(edt::psnrFrame(f, sharp, 8, 255), before + 0.5);
   }
   {
     const HostFrame<uint16_t> sharp = photoFrame<uint16_t>(false);
     HostFrame<uint16_t> f = photoFrame<uint16_t>(true);
     const double before = edt::psnrFrame(f, sharp, 8, 32768);
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(enhanceEdges_C1(1, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
+    for (int c = 1; c <= 3; ++c)
+      EXPECT_EQ(enhanceEdges_C1(1, f.ptr() + c, 4, f.rowBytes, f.w, f.h, 1.2, details, 1.25, 1.25, 1.6), 1);
     EXPECT_GT(edt::psnrFrame(f, sharp, 8, 32768), before + 0.5);
   }
 }
@@ -442,9 +445,11 @@ TEST(EdgeFrontEndVariants, SignedSamplesRoundTripAndStayBounded) {
   const std::vector<int16_t> before = f.data;
   const Settings& i = kIdentity;
   EXPECT_EQ(enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, i.sharp, i.details, i.radiusX, i.radiusY, i.crisp,
-                      i.prefilterX, i.prefilterY, 0, 0, i.bleedRadiusX, i.bleedRadiusY, i.bleedThreshold, 0), 1);
+                                i.prefilterX, i.prefilterY, 0, 0, i.bleedRadiusX, i.bleedRadiusY, i.bleedThreshold, 0),
+            1);
   for (size_t k = 0; k < before.size(); ++k) ASSERT_EQ(f.data[k], std::max<int16_t>(before[k], -32767)) << k;
-  EXPECT_EQ(enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, 3.0, 1e-4, 1.5, 1.5, 10.0, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+  EXPECT_EQ(enhanceEdges_16s_P3(f.data.data(), f.rowBytes(), 64, 40, 3.0, 1e-4, 1.5, 1.5, 10.0, 0, 0, 0, 0, 0, 0, 0, 0),
+            1);
   EXPECT_EQ(*std::min_element(f.data.begin(), f.data.end()), -32767);
   EXPECT_EQ(*std::max_element(f.data.begin(), f.data.end()), 32767);
 }

@@ -116,10 +116,12 @@ TEST(TileCopy, TiledRoundTripRebuildsTheFrame) {
     blockIterator it;
     ASSERT_EQ(blockIterator_init(&it, c.blockW, c.blockH, c.ov, c.ov, 0, 0, src.w, src.h), 1);
     do {
-      EXPECT_EQ(copyToBlock_8uAC48uC3(t.bytes.data(), t.step, c.blockW, c.blockH, src.bytes.data(), src.step, src.w, src.h,
-                            it.x, it.y), 1);
-      EXPECT_EQ(copyFromBlock_8uAC48uC3(dst.bytes.data(), dst.step, it.x + it.overlapX, it.y + it.overlapY, it.curW, it.curH,
-                              t.bytes.data(), t.step, it.overlapX, it.overlapY), 1);
+      EXPECT_EQ(copyToBlock_8uAC48uC3(t.bytes.data(), t.step, c.blockW, c.blockH, src.bytes.data(), src.step, src.w,
+                                      src.h, it.x, it.y),
+                1);
+      EXPECT_EQ(copyFromBlock_8uAC48uC3(dst.bytes.data(), dst.step, it.x + it.overlapX, it.y + it.overlapY, it.curW,
+                                        it.curH, t.bytes.data(), t.step, it.overlapX, it.overlapY),
+                1);
     } while (blockIterator_next(&it));
     EXPECT_EQ(dst.bytes, src.bytes) << "block " << c.blockW << "x" << c.blockH << " overlap " << c.ov;
   }

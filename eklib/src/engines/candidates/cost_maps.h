@@ -62,14 +62,15 @@
 // return scratch1 holds the cost after the median (before the box) and
 // scratch2 the weighted cost before the median.
 template <class T>
-[[nodiscard]] int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
-                     int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1,
-                     Image<T>& scratch2);
+[[nodiscard]] int pairCostTemporal(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight,
+                                   int rx, int ry, int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate,
+                                   Image<T>& scratch1, Image<T>& scratch2);
 inline constexpr auto pairCostTemporal_8u = &pairCostTemporal<uint8_t>;
 inline constexpr auto pairCostTemporal_16s = &pairCostTemporal<int16_t>;
 template <class T>
-[[nodiscard]] int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay, int bx, int by,
-                    Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2);
+[[nodiscard]] int pairCostSpatial(const Image<T>& ref, const Image<T>& src, T weight, int rx, int ry, int ax, int ay,
+                                  int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1,
+                                  Image<T>& scratch2);
 inline constexpr auto pairCostSpatial_8u = &pairCostSpatial<uint8_t>;
 inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
 
@@ -82,56 +83,62 @@ inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
 // box5 through scratch1; candidate = mean(A, B) on all three planes. The
 // candidate's chroma planes serve as scratch for the chroma term.
 [[nodiscard]] int quadCostTemporal_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
-                        const PlanarImage<uint8_t>& frameB, uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry,
-                        int ax, int ay, int bx, int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
-                        Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
-[[nodiscard]] int quadCostSpatial_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, uint8_t chromaWeight,
-                       uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                       PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
+                                      const PlanarImage<uint8_t>& frameB, uint8_t chromaWeight, uint8_t lumaWeight,
+                                      int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
+                                      PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1,
+                                      Image<uint8_t>& scratch2);
+[[nodiscard]] int quadCostSpatial_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src,
+                                     uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx,
+                                     int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
+                                     Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
 // B: after the median, scratch1 keeps a copy of the cost and gauss(cost)
 // smooths it through scratch2 instead of the box.
 [[nodiscard]] int quadCostTemporalB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
-                         const PlanarImage<uint8_t>& frameB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
-                         int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
+                                       const PlanarImage<uint8_t>& frameB, float sigma, uint8_t chromaWeight,
+                                       uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by,
+                                       Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1,
+                                       Image<uint8_t>& scratch2);
 [[nodiscard]] int quadCostSpatialB_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src, float sigma,
-                        uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by,
-                        Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch1,
-                        Image<uint8_t>& scratch2);
+                                      uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx,
+                                      int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
+                                      Image<uint8_t>& scratch1, Image<uint8_t>& scratch2);
 // C: no pair difference (cost = mean(|ref - B|, |ref - A|)), chroma alike;
 // median and gauss through scratch, and only then the luma weight (> 64).
 [[nodiscard]] int quadCostTemporalC_8u(const PlanarImage<uint8_t>& ref, Size size, float sigma, uint8_t chromaWeight,
-                         uint8_t lumaWeight, int rx, int ry, const PlanarImage<uint8_t>& frameA, int ax, int ay,
-                         const PlanarImage<uint8_t>& frameB, int bx, int by, Image<uint8_t>& cost,
-                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
+                                       uint8_t lumaWeight, int rx, int ry, const PlanarImage<uint8_t>& frameA, int ax,
+                                       int ay, const PlanarImage<uint8_t>& frameB, int bx, int by, Image<uint8_t>& cost,
+                                       PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 // D: sums instead of means (cost = |ref - A| + |ref - B|, each chroma plane
 // likewise, the two planes averaged), no median, gauss through pairDiff, then
 // pairDiff = |A - B| as a second output; the candidate is the mean of valueA
 // and valueB at the pair's positions.
 [[nodiscard]] int quadCostTemporalD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& frameA,
-                         const PlanarImage<uint8_t>& frameB, const PlanarImage<uint8_t>& valueA,
-                         const PlanarImage<uint8_t>& valueB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
-                         int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& pairDiff);
+                                       const PlanarImage<uint8_t>& frameB, const PlanarImage<uint8_t>& valueA,
+                                       const PlanarImage<uint8_t>& valueB, float sigma, uint8_t chromaWeight,
+                                       uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by,
+                                       Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate, Image<uint8_t>& pairDiff);
 // Spatial D: after pairDiff, a non-zero offset is added to cost and pairDiff.
 [[nodiscard]] int quadCostSpatialD_8u(const PlanarImage<uint8_t>& ref, const PlanarImage<uint8_t>& src,
-                        const PlanarImage<uint8_t>& values, float sigma, uint8_t chromaWeight, uint8_t lumaWeight,
-                        uint8_t offset, int rx, int ry, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                        PlanarImage<uint8_t>& candidate, Image<uint8_t>& pairDiff);
+                                      const PlanarImage<uint8_t>& values, float sigma, uint8_t chromaWeight,
+                                      uint8_t lumaWeight, uint8_t offset, int rx, int ry, int ax, int ay, int bx,
+                                      int by, Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate,
+                                      Image<uint8_t>& pairDiff);
 // E: cost = max(|ref - A|, mean(|guide(g1) - B|, |guide(g2) - C|) at the row
 // and at the row below), chroma from |ref - A|; median, costCopy, gauss;
 // candidate = mean(ref, A).
 [[nodiscard]] int quadCostTemporalE_8u(const PlanarImage<uint8_t>& guide, Size size, float sigma, uint8_t chromaWeight,
-                         uint8_t lumaWeight, const PlanarImage<uint8_t>& ref, int rx, int ry,
-                         const PlanarImage<uint8_t>& frameA, int ax, int ay, int gx1, int gy1,
-                         const PlanarImage<uint8_t>& frameB, int bx, int by, int gx2, int gy2,
-                         const PlanarImage<uint8_t>& frameC, int cx, int cy, Image<uint8_t>& cost,
-                         Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
+                                       uint8_t lumaWeight, const PlanarImage<uint8_t>& ref, int rx, int ry,
+                                       const PlanarImage<uint8_t>& frameA, int ax, int ay, int gx1, int gy1,
+                                       const PlanarImage<uint8_t>& frameB, int bx, int by, int gx2, int gy2,
+                                       const PlanarImage<uint8_t>& frameC, int cx, int cy, Image<uint8_t>& cost,
+                                       Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate,
+                                       Image<uint8_t>& scratch);
 // Spatial C: no reference (cost = |a - b|), luma weight whenever not 64;
 // median, costCopy, gauss (single-precision sigma test).
 [[nodiscard]] int quadCostSpatialC_8u(const PlanarImage<uint8_t>& src, Size size, float sigma, uint8_t chromaWeight,
-                        uint8_t lumaWeight, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
-                        Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
+                                      uint8_t lumaWeight, int ax, int ay, int bx, int by, Image<uint8_t>& cost,
+                                      Image<uint8_t>& costCopy, PlanarImage<uint8_t>& candidate,
+                                      Image<uint8_t>& scratch);
 
 // ---- field maps ------------------------------------------------------------------
 //
@@ -141,10 +148,11 @@ inline constexpr auto pairCostSpatial_16s = &pairCostSpatial<int16_t>;
 // candidate = the value field at F's position. keptField, valueG and valueH
 // are not read.
 template <class T>
-[[nodiscard]] int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y, Size size,
-                      T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& keptG,
-                      const Image<T>& fieldG, int gx, int gy, const Image<T>& keptH, const Image<T>& fieldH, int hx,
-                      int hy, Image<T>& costA, Image<T>& costB, Image<T>& candidate, Image<T>& scratch);
+[[nodiscard]] int fieldCostTemporal(const Image<T>& keptField, const Image<T>& refB, const Image<T>& refA, int x, int y,
+                                    Size size, T weight, const Image<T>& value, const Image<T>& fieldF, int fx, int fy,
+                                    const Image<T>& keptG, const Image<T>& fieldG, int gx, int gy,
+                                    const Image<T>& keptH, const Image<T>& fieldH, int hx, int hy, Image<T>& costA,
+                                    Image<T>& costB, Image<T>& candidate, Image<T>& scratch);
 inline constexpr auto fieldCostTemporal_8u = &fieldCostTemporal<uint8_t>;
 inline constexpr auto fieldCostTemporal_16s = &fieldCostTemporal<int16_t>;
 // Spatial: costA = 3x3 box of mean(|ref - field(a)|, |ref - field(b)|) inside
@@ -152,9 +160,9 @@ inline constexpr auto fieldCostTemporal_16s = &fieldCostTemporal<int16_t>;
 // costB = |src(a) - src(b)|; both weighted when weight != 64 and offset when
 // offset != 0; candidate = mean(src(a), src(b)).
 template <class T>
-[[nodiscard]] int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
-                     int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
-                     Image<T>& candidate);
+[[nodiscard]] int fieldCostSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight,
+                                   T offset, int x, int y, int ax, int ay, int bx, int by, Image<T>& costA,
+                                   Image<T>& costB, Image<T>& candidate);
 inline constexpr auto fieldCostSpatial_8u = &fieldCostSpatial<uint8_t>;
 inline constexpr auto fieldCostSpatial_16s = &fieldCostSpatial<int16_t>;
 // Planar temporal: costA = gauss(|refA - F| + |refB - G|); costB as in the
@@ -163,33 +171,37 @@ inline constexpr auto fieldCostSpatial_16s = &fieldCostSpatial<int16_t>;
 // value pixel at F's position. The B member smooths costA with a fixed
 // column 5-tap (sigma 2) and row 9-tap (sigma 4) float Gaussian instead.
 [[nodiscard]] int fieldCostTemporal_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
-                           const Image<uint8_t>& refA, int x, int y, Size size, float sigma, uint8_t chromaWeight,
-                           uint8_t lumaWeight, const PlanarImage<uint8_t>& value, const Image<uint8_t>& fieldF, int fx,
-                           int fy, const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx, int gy,
-                           const PlanarImage<uint8_t>& valueH, const Image<uint8_t>& fieldH, int hx, int hy,
-                           Image<uint8_t>& costA, Image<uint8_t>& costB, PlanarImage<uint8_t>& candidate,
-                           Image<uint8_t>& scratch);
+                                         const Image<uint8_t>& refA, int x, int y, Size size, float sigma,
+                                         uint8_t chromaWeight, uint8_t lumaWeight, const PlanarImage<uint8_t>& value,
+                                         const Image<uint8_t>& fieldF, int fx, int fy,
+                                         const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx,
+                                         int gy, const PlanarImage<uint8_t>& valueH, const Image<uint8_t>& fieldH,
+                                         int hx, int hy, Image<uint8_t>& costA, Image<uint8_t>& costB,
+                                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 [[nodiscard]] int fieldCostTemporalB_8uP3(const PlanarImage<uint8_t>& refPlanar, const Image<uint8_t>& refB,
-                            const Image<uint8_t>& refA, int x, int y, Size size, float sigma, uint8_t chromaWeight,
-                            uint8_t lumaWeight, const PlanarImage<uint8_t>& value, const Image<uint8_t>& fieldF,
-                            int fx, int fy, const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx,
-                            int gy, const PlanarImage<uint8_t>& valueH, const Image<uint8_t>& fieldH, int hx, int hy,
-                            Image<uint8_t>& costA, Image<uint8_t>& costB, PlanarImage<uint8_t>& candidate,
-                            Image<uint8_t>& scratch);
+                                          const Image<uint8_t>& refA, int x, int y, Size size, float sigma,
+                                          uint8_t chromaWeight, uint8_t lumaWeight, const PlanarImage<uint8_t>& value,
+                                          const Image<uint8_t>& fieldF, int fx, int fy,
+                                          const PlanarImage<uint8_t>& planarG, const Image<uint8_t>& fieldG, int gx,
+                                          int gy, const PlanarImage<uint8_t>& valueH, const Image<uint8_t>& fieldH,
+                                          int hx, int hy, Image<uint8_t>& costA, Image<uint8_t>& costB,
+                                          PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 // Planar spatial: costA = gauss(mean(|ref - field(a)|, |ref - field(b)|)) +
 // |src(a) - src(b)|; costB = |src(a) - src(b)| plus a chroma term from the
 // pair's chroma differences; both weighted when lumaWeight != 64 and offset
 // when offset != 0; candidate = mean(src(a), src(b)) on three planes. The B
 // member smooths with a fixed column 3-tap (sigma 1) and row 5-tap (sigma 2)
 // float Gaussian instead.
-[[nodiscard]] int fieldCostSpatial_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
-                          Size size, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x,
-                          int y, int ax, int ay, int bx, int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
-                          PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
-[[nodiscard]] int fieldCostSpatialB_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field, const Image<uint8_t>& ref,
-                           Size size, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x,
-                           int y, int ax, int ay, int bx, int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
-                           PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
+[[nodiscard]] int fieldCostSpatial_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field,
+                                        const Image<uint8_t>& ref, Size size, float sigma, uint8_t chromaWeight,
+                                        uint8_t lumaWeight, uint8_t offset, int x, int y, int ax, int ay, int bx,
+                                        int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
+                                        PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
+[[nodiscard]] int fieldCostSpatialB_8uP3(const PlanarImage<uint8_t>& src, const Image<uint8_t>& field,
+                                         const Image<uint8_t>& ref, Size size, float sigma, uint8_t chromaWeight,
+                                         uint8_t lumaWeight, uint8_t offset, int x, int y, int ax, int ay, int bx,
+                                         int by, Image<uint8_t>& costA, Image<uint8_t>& costB,
+                                         PlanarImage<uint8_t>& candidate, Image<uint8_t>& scratch);
 
 // The normalised single-precision taps of the fixed Gaussians of the B field
 // maps: 3 taps of sigma 1, 5 of sigma 2, 9 of sigma 4.

@@ -29,9 +29,9 @@ void weighAndOffset(Image<T>& costB, Image<T>& costA, bool weighs, T weight, T o
 
 template <class T>
 [[nodiscard]] int fieldTemporal(const Image<T>& refB, const Image<T>& refA, int x, int y, Size size, T weight,
-                  const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& fieldG, int gx,
-                  int gy, const Image<T>& fieldH, int hx, int hy, Image<T>& costA, Image<T>& costB,
-                  Image<T>& candidate, Image<T>& scratch) {
+                                const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& fieldG,
+                                int gx, int gy, const Image<T>& fieldH, int hx, int hy, Image<T>& costA,
+                                Image<T>& costB, Image<T>& candidate, Image<T>& scratch) {
   const Roi map = roiOf(size);
   const In<T> f = at(fieldF, fx, fy), g = at(fieldG, gx, gy);
   absDiff<T>(at(refA, x, y), f, out(costA), map);
@@ -48,9 +48,9 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int fieldSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight, T offset,
-                 int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
-                 Image<T>& candidate) {
+[[nodiscard]] int fieldSpatial(const Image<T>& src, const Image<T>& field, const Image<T>& ref, Size size, T weight,
+                               T offset, int x, int y, int ax, int ay, int bx, int by, Image<T>& costA, Image<T>& costB,
+                               Image<T>& candidate) {
   const Roi map = roiOf(size);
   const In<T> a = at(src, ax, ay), b = at(src, bx, by);
   absDiff<T>(at(ref, x, y), at(field, ax, ay), out(costB), map);
@@ -90,11 +90,11 @@ struct Smoothing {
   }
 };
 
-[[nodiscard]] int fieldTemporalP3(const Smoothing& smooth, const Planar& refPlanar, const Plane& refB, const Plane& refA, int x,
-                    int y, Size size, uint8_t chromaWeight, uint8_t lumaWeight, const Planar& value,
-                    const Plane& fieldF, int fx, int fy, const Planar& planarG, const Plane& fieldG, int gx, int gy,
-                    const Plane& fieldH, int hx, int hy, Plane& costA, Plane& costB, Planar& candidate,
-                    Plane& scratch) {
+[[nodiscard]] int fieldTemporalP3(const Smoothing& smooth, const Planar& refPlanar, const Plane& refB,
+                                  const Plane& refA, int x, int y, Size size, uint8_t chromaWeight, uint8_t lumaWeight,
+                                  const Planar& value, const Plane& fieldF, int fx, int fy, const Planar& planarG,
+                                  const Plane& fieldG, int gx, int gy, const Plane& fieldH, int hx, int hy,
+                                  Plane& costA, Plane& costB, Planar& candidate, Plane& scratch) {
   const Roi map = roiOf(size);
   const In<uint8_t> f = at(fieldF, fx, fy), g = at(fieldG, gx, gy);
   absDiff<uint8_t>(at(refA, x, y), f, out(costA), map);
@@ -116,9 +116,10 @@ struct Smoothing {
   return st;
 }
 
-[[nodiscard]] int fieldSpatialP3(const Smoothing& smooth, const Planar& src, const Plane& field, const Plane& ref, Size size,
-                   uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x, int y, int ax, int ay, int bx,
-                   int by, Plane& costA, Plane& costB, Planar& candidate, Plane& scratch) {
+[[nodiscard]] int fieldSpatialP3(const Smoothing& smooth, const Planar& src, const Plane& field, const Plane& ref,
+                                 Size size, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int x, int y,
+                                 int ax, int ay, int bx, int by, Plane& costA, Plane& costB, Planar& candidate,
+                                 Plane& scratch) {
   const Roi map = roiOf(size);
   absDiff<uint8_t>(at(ref, x, y), at(field, ax, ay), out(costB), map);
   absDiff<uint8_t>(at(ref, x, y), at(field, bx, by), out(costA), map);

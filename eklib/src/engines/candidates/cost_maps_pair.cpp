@@ -7,8 +7,9 @@ namespace {
 using namespace costmaps;
 
 template <class T>
-[[nodiscard]] int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry, int ax,
-             int ay, int bx, int by, Image<T>& cost, Image<T>& candidate, Image<T>& scratch1, Image<T>& scratch2) {
+[[nodiscard]] int pairCost(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx,
+                           int ry, int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& candidate,
+                           Image<T>& scratch1, Image<T>& scratch2) {
   const Roi map = roiOf(cost);
   const In<T> a = at(frameA, ax, ay), b = at(frameB, bx, by);
   pairLuma<T>(at(ref, rx, ry), a, b, cost, scratch1, scratch2, map);

@@ -32,8 +32,8 @@ void medianCopyGauss(Plane& cost, Plane& costCopy, Plane& scratch, Roi map, floa
 
 // quadCostTemporal_8u and its B form (Gaussian instead of the box).
 [[nodiscard]] int quadCost(const Planar& ref, const Planar& frameA, const Planar& frameB, bool gaussForm, float sigma,
-             uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by, Plane& cost,
-             Planar& candidate, Plane& scratch1, Plane& scratch2) {
+                           uint8_t chromaWeight, uint8_t lumaWeight, int rx, int ry, int ax, int ay, int bx, int by,
+                           Plane& cost, Planar& candidate, Plane& scratch1, Plane& scratch2) {
   const Roi map = roiOf(cost);
   pairLuma<uint8_t>(at(ref, rx, ry), at(frameA, ax, ay), at(frameB, bx, by), cost, scratch1, scratch2, map);
   if (chromaApplies(chromaWeight))
@@ -50,8 +50,9 @@ void medianCopyGauss(Plane& cost, Plane& costCopy, Plane& scratch, Roi map, floa
 
 // quadCostTemporalD_8u and its spatial form (an offset at the end).
 [[nodiscard]] int quadCostD(const Planar& ref, const Planar& frameA, const Planar& frameB, const Planar& valueA,
-              const Planar& valueB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset, int rx,
-              int ry, int ax, int ay, int bx, int by, Plane& cost, Planar& candidate, Plane& pairDiff) {
+                            const Planar& valueB, float sigma, uint8_t chromaWeight, uint8_t lumaWeight, uint8_t offset,
+                            int rx, int ry, int ax, int ay, int bx, int by, Plane& cost, Planar& candidate,
+                            Plane& pairDiff) {
   const Roi map = roiOf(cost);
   const In<uint8_t> a = at(frameA, ax, ay), b = at(frameB, bx, by);
   refPair<uint8_t>(at(ref, rx, ry), a, b, out(cost), out(pairDiff), map, 0);

@@ -18,8 +18,9 @@
 // closed range. lo, hi and the mask end holding the bounds and the last
 // comparison. Returns 0.
 [[nodiscard]] int revertOutsideLineRange_8uP3(uint8_t tolerance, const PlanarImage<uint8_t>& src,
-                                const PlanarImage<uint8_t>& fallback, int x, int y, PlanarImage<uint8_t>& dst,
-                                Image<uint8_t>& lo, Image<uint8_t>& hi, Image<uint8_t>& mask);
+                                              const PlanarImage<uint8_t>& fallback, int x, int y,
+                                              PlanarImage<uint8_t>& dst, Image<uint8_t>& lo, Image<uint8_t>& hi,
+                                              Image<uint8_t>& mask);
 
 // Over width x height, all images at (x, y): s1 = src(x + j, y + r) and s2 its
 // right neighbour (H, one column of margin) or the pixel below (V, one row of

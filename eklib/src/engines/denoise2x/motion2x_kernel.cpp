@@ -102,8 +102,8 @@ struct Work : MotionPass {
   // estimate e (the candidate is pair 2's mean).
   void halfCandidate(const Planar frames[], const Planar& e, int d1, int d2, const Axis& h, const Axis& v) {
     const Planar& c = frames[kCentre];
-    assuredOk(motionCost2_8u(c, frames[kCentre - d1], frames[kCentre + d1], kBx, kBy, h.p1, v.p1, h.n1, v.n1, cost,
-                             scratch));
+    assuredOk(
+        motionCost2_8u(c, frames[kCentre - d1], frames[kCentre + d1], kBx, kBy, h.p1, v.p1, h.n1, v.n1, cost, scratch));
     vpp::sub<uint8_t>(cost.data, cost.step, smoothDetail.data, smoothDetail.step, cost.data, cost.step, roi(), 0);
     assuredOk(motionCost3_8u(e, frames[kCentre - d2], frames[kCentre + d2], kBx, kBy, h.p2, v.p2, h.n2, v.n2, cost,
                              detail, candidate));
@@ -120,8 +120,8 @@ void refinePhase(int phase, const Planar frames[], Planar* const outs[4], int gx
       for (int dy = -2; dy <= 2; ++dy)
         for (int dx = -2; dx <= 2; ++dx) {
           const int sx = gx * d + dx, sy = gy * d + dy;
-          assuredOk(motionAverage_8uP3(e, frames[kCentre - d], frames[kCentre + d], kBx, kBy, -sx, -sy, sx, sy,
-                                       w.cost, w.candidate));
+          assuredOk(motionAverage_8uP3(e, frames[kCentre - d], frames[kCentre + d], kBx, kBy, -sx, -sy, sx, sy, w.cost,
+                                       w.candidate));
           w.insert();
         }
   } else {

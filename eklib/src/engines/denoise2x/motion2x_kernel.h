@@ -55,8 +55,9 @@
 #include "image/core/image.h"
 
 [[nodiscard]] int motion2xKernel_8uP3(const PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out00,
-                        PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01, PlanarImage<uint8_t>& out11,
-                        const float sigma[4], const float estimateWeight[4], int slotCount, int showWeights);
+                                      PlanarImage<uint8_t>& out10, PlanarImage<uint8_t>& out01,
+                                      PlanarImage<uint8_t>& out11, const float sigma[4], const float estimateWeight[4],
+                                      int slotCount, int showWeights);
 
 // The window border: 22 columns and 18 rows from every edge.
 inline constexpr int kMotion2xBorderX = 22;

@@ -18,8 +18,8 @@ constexpr int kTiles = 11;
 
 using Frame = const uint8_t*;
 
-[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, const void* dst, int dstRowBytes, int width,
-                int height, int x, int y, int w, int h) {
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, const void* dst, int dstRowBytes,
+                              int width, int height, int x, int y, int w, int h) {
   if (frames == nullptr || rowBytes == nullptr) return false;
   for (int k = 0; k < kDi5Frames; ++k)
     if (!hostFrameUsable(static_cast<Frame>(frames[k]), rowBytes[k], width, height)) return false;

@@ -29,6 +29,7 @@
 // written.
 #pragma once
 
-[[nodiscard]] int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count, void* dst, int dstRowBytes,
-                       int width, int height, int x, int y, int w, int h, int parity, int upperFirst, float threshold,
-                       float fusion, int candidates, float balance, int yuvOut);
+[[nodiscard]] int di5Frames_8uARGB_Y(const void* const* frames, const int* rowBytes, int count, void* dst,
+                                     int dstRowBytes, int width, int height, int x, int y, int w, int h, int parity,
+                                     int upperFirst, float threshold, float fusion, int candidates, float balance,
+                                     int yuvOut);

@@ -51,8 +51,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, int y, int w, int h, int parity,
-              int upperFirst, float threshold, float fusion, int candidates, float balance) {
+[[nodiscard]] int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, int y, int w, int h,
+                            int parity, int upperFirst, float threshold, float fusion, int candidates, float balance) {
   using Ops = Di5FramesOps<T>;
   if (count != kDi5Frames || frames == nullptr || frames[0] == nullptr) return 0;
   const int fw = frames[0]->width, fh = frames[0]->height;

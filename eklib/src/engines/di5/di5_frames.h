@@ -40,11 +40,13 @@
 #include "engines/di5/field_selection.h"
 #include "image/core/image.h"
 
-[[nodiscard]] int di5Frames_8u_Y(const Image<uint8_t>* const frames[], int count, Image<uint8_t>* dst, int x, int y, int w, int h,
-                   int parity, int upperFirst, float threshold, float fusion, int candidates, float balance);
+[[nodiscard]] int di5Frames_8u_Y(const Image<uint8_t>* const frames[], int count, Image<uint8_t>* dst, int x, int y,
+                                 int w, int h, int parity, int upperFirst, float threshold, float fusion,
+                                 int candidates, float balance);
 
-[[nodiscard]] int di5Frames_16s_Y(const Image<int16_t>* const frames[], int count, Image<int16_t>* dst, int x, int y, int w, int h,
-                    int parity, int upperFirst, float threshold, float fusion, int candidates, float balance);
+[[nodiscard]] int di5Frames_16s_Y(const Image<int16_t>* const frames[], int count, Image<int16_t>* dst, int x, int y,
+                                  int w, int h, int parity, int upperFirst, float threshold, float fusion,
+                                  int candidates, float balance);
 
 // The margin of a field tile around the tile, in columns and field rows, and
 // the field-tile size of a clipped tile: w' + 76 by h' / 2 + 76, made even.
@@ -67,4 +69,5 @@ struct Di5TilePlan {
   int x0 = 0, y0 = 0, c = 0;
   FieldSource source[9] = {};
 };
-[[nodiscard]] bool planDi5Tile(int frameW, int frameH, int x, int y, int w, int h, int parity, int upperFirst, Di5TilePlan& plan);
+[[nodiscard]] bool planDi5Tile(int frameW, int frameH, int x, int y, int w, int h, int parity, int upperFirst,
+                               Di5TilePlan& plan);

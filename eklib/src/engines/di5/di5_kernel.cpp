@@ -242,8 +242,8 @@ struct Interior {
 
 template <class Ops>
 [[nodiscard]] int di5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
-              typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount, float balance,
-              int showWeights) {
+                            typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount,
+                            float balance, int showWeights) {
   using T = typename Ops::T;
   using Field = typename Ops::Field;
   const Field& field = *in[0];

@@ -11,8 +11,8 @@ namespace {
 constexpr int kMargin = 6;
 
 template <class T>
-[[nodiscard]] int fuse4(const PlanarImage<T>& src, PlanarImage<T>* const phases[4], const float sigma[4], const float weight[4],
-          int clampAgain) {
+[[nodiscard]] int fuse4(const PlanarImage<T>& src, PlanarImage<T>* const phases[4], const float sigma[4],
+                        const float weight[4], int clampAgain) {
   if (makePhaseImage(src, *phases[0], 0, 0) == 0) return 0;
   // An image of 12 pixels or less across gives an empty window: nothing to
   // refine, the phases keep their spatial estimates.

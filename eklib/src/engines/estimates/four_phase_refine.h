@@ -22,7 +22,8 @@
 // written at all). `spare` is not used. Returns 1; throws MemoryException
 // when the work images cannot be allocated.
 template <class T>
-[[nodiscard]] int srFuse4(const PlanarImage<T>& source, PlanarImage<T>& phase00, PlanarImage<T>& phase10, PlanarImage<T>& phase01,
-            PlanarImage<T>& phase11, const float sigma[4], const float weight[4], int clampAgain, int spare);
+[[nodiscard]] int srFuse4(const PlanarImage<T>& source, PlanarImage<T>& phase00, PlanarImage<T>& phase10,
+                          PlanarImage<T>& phase01, PlanarImage<T>& phase11, const float sigma[4], const float weight[4],
+                          int clampAgain, int spare);
 inline constexpr auto srFuse4_8u = &srFuse4<uint8_t>;
 inline constexpr auto srFuse4_16s = &srFuse4<int16_t>;

@@ -16,7 +16,8 @@
 
 // scratch1 and scratch2 reach over out's size.
 template <class T>
-[[nodiscard]] int gradientMap(const PlanarImage<T>& src, int x, int y, Image<T>& out, Image<T>& scratch1, Image<T>& scratch2);
+[[nodiscard]] int gradientMap(const PlanarImage<T>& src, int x, int y, Image<T>& out, Image<T>& scratch1,
+                              Image<T>& scratch2);
 
 inline constexpr auto gradientMap_8u = &gradientMap<uint8_t>;
 // The 16-bit member makes its own scratch (MemoryException when it cannot).

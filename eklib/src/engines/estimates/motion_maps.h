@@ -22,21 +22,22 @@
 // incoming cost being the kernel's; work.p0 and p1 are scratch and work ends
 // holding the candidate mean(B, A) on all three planes. A threshold of 255
 // leaves cost = mean(cost, |B - A|).
-[[nodiscard]] int motionCost3_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
-                   int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& cost, const Image<uint8_t>& threshold,
-                   PlanarImage<uint8_t>& work);
+[[nodiscard]] int motionCost3_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
+                                 const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
+                                 Image<uint8_t>& cost, const Image<uint8_t>& threshold, PlanarImage<uint8_t>& work);
 
 // cost = sum(|B - c|, |A - c|), then every row but the last becomes the mean
 // of itself and the row below as it was: the cost of a sample point half-way
 // between two centre rows. The last row keeps the plain sum.
-[[nodiscard]] int motionCost2_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A, const PlanarImage<uint8_t>& B,
-                   int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& cost, Image<uint8_t>& scratch);
+[[nodiscard]] int motionCost2_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
+                                 const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
+                                 Image<uint8_t>& cost, Image<uint8_t>& scratch);
 
 // cost = sum(|B - c|, |A - c|); candidate = mean(B, A) on all three planes
 // (its plane 0 is scratch first).
 [[nodiscard]] int motionAverage_8uP3(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
-                       const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
-                       Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate);
+                                     const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
+                                     Image<uint8_t>& cost, PlanarImage<uint8_t>& candidate);
 
 // The pair and split members: pairDiff = the B difference, centreDiff = the A
 // difference, centreDiff = mean(pairDiff, centreDiff), then pairDiff = the
@@ -47,13 +48,15 @@
 //   split:   pairDiff = |Q(qx, qy) - P(px, py)|, candidate = mean(Q, P) there
 //   splitC1: pairDiff = |Q(bx, by) - P(ax, ay)|, candidate = mean(Q, P) there
 [[nodiscard]] int motionCostPair_8u(const PlanarImage<uint8_t>& centre, const PlanarImage<uint8_t>& A,
-                      const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
-                      Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff, PlanarImage<uint8_t>& candidate);
+                                    const PlanarImage<uint8_t>& B, int x, int y, int ax, int ay, int bx, int by,
+                                    Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff,
+                                    PlanarImage<uint8_t>& candidate);
 [[nodiscard]] int motionCostSplit_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q,
-                       const PlanarImage<uint8_t>& centre, const Image<uint8_t>& A, const Image<uint8_t>& B, int x,
-                       int y, int px, int py, int qx, int qy, int ax, int ay, int bx, int by, Image<uint8_t>& pairDiff,
-                       Image<uint8_t>& centreDiff, PlanarImage<uint8_t>& candidate);
-[[nodiscard]] int motionCostSplitC1_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q, const Image<uint8_t>& centre,
-                         const Image<uint8_t>& A, const Image<uint8_t>& B, int x, int y, int ax, int ay, int bx,
-                         int by, Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff,
-                         PlanarImage<uint8_t>& candidate);
+                                     const PlanarImage<uint8_t>& centre, const Image<uint8_t>& A,
+                                     const Image<uint8_t>& B, int x, int y, int px, int py, int qx, int qy, int ax,
+                                     int ay, int bx, int by, Image<uint8_t>& pairDiff, Image<uint8_t>& centreDiff,
+                                     PlanarImage<uint8_t>& candidate);
+[[nodiscard]] int motionCostSplitC1_8u(const PlanarImage<uint8_t>& P, const PlanarImage<uint8_t>& Q,
+                                       const Image<uint8_t>& centre, const Image<uint8_t>& A, const Image<uint8_t>& B,
+                                       int x, int y, int ax, int ay, int bx, int by, Image<uint8_t>& pairDiff,
+                                       Image<uint8_t>& centreDiff, PlanarImage<uint8_t>& candidate);

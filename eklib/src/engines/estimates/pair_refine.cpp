@@ -58,8 +58,8 @@ Reach reachOf(const int32_t* d, int count, int p) {
 }
 
 template <class Work, class T>
-[[nodiscard]] bool windowFits(const Work& w, const PlanarImage<T>& src, const PlanarImage<T>& est, const PairOffsets& po, int px,
-                int py) {
+[[nodiscard]] bool windowFits(const Work& w, const PlanarImage<T>& src, const PlanarImage<T>& est,
+                              const PairOffsets& po, int px, int py) {
   const Reach rx = reachOf(po.dx, po.count, px), ry = reachOf(po.dy, po.count, py);
   const int64_t x0 = w.originX, y0 = w.originY, x1 = x0 + w.width - 1, y1 = y0 + w.height - 1;
   return src.p0 != nullptr && est.p0 != nullptr && x0 + rx.lo >= 0 && y0 + ry.lo >= 0 &&
@@ -105,7 +105,8 @@ void medianOfCost(PairRefineWork_8u& w) { assuredDone(median_8u_tmp(w.pairCost, 
 void medianOfCost(PairRefineWork_16s& w) { assuredDone(median_16s_tmp(w.pairCost, w.medianMode, w.scratch)); }
 
 template <class T>
-[[nodiscard]] int pairInterpolate(PairRefineWork<T>& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px, int py) {
+[[nodiscard]] int pairInterpolate(PairRefineWork<T>& w, const PlanarImage<T>& src, PlanarImage<T>& est, int px,
+                                  int py) {
   if (!validPhase(px, py)) return 0;
   const PairOffsets& po = pairOffsets[px + 2 * py];
   w.pairCount = po.count;

@@ -125,8 +125,8 @@ inline void setPassWeights(PairRefineWork_16s& w, float weight, float sigma, int
 }
 
 template <class T>
-[[nodiscard]] int pairInterpolatePhase(PairRefineWork<T>& work, const PlanarImage<T>& source, PlanarImage<T>& estimate, int px,
-                         int py);
+[[nodiscard]] int pairInterpolatePhase(PairRefineWork<T>& work, const PlanarImage<T>& source, PlanarImage<T>& estimate,
+                                       int px, int py);
 inline constexpr auto pairInterpolatePhase_8u = &pairInterpolatePhase<uint8_t>;
 inline constexpr auto pairInterpolatePhase_16s = &pairInterpolatePhase<int16_t>;
 

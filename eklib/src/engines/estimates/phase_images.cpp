@@ -103,8 +103,12 @@ void bilinearPlane(Plane<const T> src, Plane<T> dst, int W, int H, int px, int p
 
 [[nodiscard]] inline int copyWhole(const Image<uint8_t>& s, Image<uint8_t>& d) { return copyImage_8u(&s, &d); }
 [[nodiscard]] inline int copyWhole(const Image<int16_t>& s, Image<int16_t>& d) { return copyImage_16s(&s, &d); }
-[[nodiscard]] inline int copyWhole(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d) { return copyPlanar_8u(&s, &d); }
-[[nodiscard]] inline int copyWhole(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d) { return copyPlanar_16s(&s, &d); }
+[[nodiscard]] inline int copyWhole(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d) {
+  return copyPlanar_8u(&s, &d);
+}
+[[nodiscard]] inline int copyWhole(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d) {
+  return copyPlanar_16s(&s, &d);
+}
 
 template <class R>
 [[nodiscard]] int makeBilinear(const R& src, R& dst, int px, int py) {

@@ -32,7 +32,8 @@ void searchShiftInto(int rangeX, int rangeY, const auto& score, int* outX, int* 
 }
 
 template <class F>
-[[nodiscard]] int shiftSequence(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY) {
+[[nodiscard]] int shiftSequence(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                                int* outY) {
   // The centre is only addressed when there is a neighbour to compare.
   searchShiftInto(rangeX, rangeY, [&](int dx, int dy) {
     double s = 0.0;
@@ -46,9 +47,9 @@ template <class F>
 }
 
 template <class F>
-[[nodiscard]] int shiftFields(const F* ref0, const F* ref1, const F* m1, const F* m2, const F* m3, const F* m4, const F* p1,
-                const F* p2, const F* p3, const F* p4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
-                int* outY) {
+[[nodiscard]] int shiftFields(const F* ref0, const F* ref1, const F* m1, const F* m2, const F* m3, const F* m4,
+                              const F* p1, const F* p2, const F* p3, const F* p4, int x, int y, Size size, int rangeX,
+                              int rangeY, int* outX, int* outY) {
   const F* before[4] = {m1, m2, m3, m4};
   const F* after[4] = {p1, p2, p3, p4};
   searchShiftInto(rangeX, rangeY, [&](int dx, int dy) {
@@ -65,7 +66,7 @@ template <class F>
 
 template <class F>
 [[nodiscard]] int shiftPerFrame(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int shiftX[],
-                  int shiftY[]) {
+                                int shiftY[]) {
   if (n < 0) return 1;  // no frame, and no centre entry to write
   for (int i = 0; i <= 2 * n; ++i) {
     if (i == n) continue;

@@ -55,7 +55,8 @@ Point searchShift(int rangeX, int rangeY, const Score& score) {
 
 // frames: 2n + 1 records, the centre at index n. n <= 0 scores 0 everywhere.
 template <class F>
-[[nodiscard]] int globalShift(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX, int* outY);
+[[nodiscard]] int globalShift(const F frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                              int* outY);
 inline constexpr auto globalShift_8u = &globalShift<Image<uint8_t>>;
 inline constexpr auto globalShift_16s = &globalShift<Image<int16_t>>;
 inline constexpr auto globalShiftB_8u = &globalShift<PlanarImage<uint8_t>>;
@@ -64,9 +65,10 @@ inline constexpr auto globalShiftB_16s = &globalShift<PlanarImage<int16_t>>;
 // Ten fields: the two reference fields and the fields 1..4 before (M) and
 // after (P) them.
 template <class F>
-[[nodiscard]] int globalShiftFields(const F* ref0, const F* ref1, const F* fieldM1, const F* fieldM2, const F* fieldM3, const F* fieldM4,
-                      const F* fieldP1, const F* fieldP2, const F* fieldP3, const F* fieldP4, int x, int y, Size size,
-                      int rangeX, int rangeY, int* outX, int* outY);
+[[nodiscard]] int globalShiftFields(const F* ref0, const F* ref1, const F* fieldM1, const F* fieldM2, const F* fieldM3,
+                                    const F* fieldM4, const F* fieldP1, const F* fieldP2, const F* fieldP3,
+                                    const F* fieldP4, int x, int y, Size size, int rangeX, int rangeY, int* outX,
+                                    int* outY);
 inline constexpr auto globalShiftFields_8u = &globalShiftFields<Image<uint8_t>>;
 inline constexpr auto globalShiftFields_16s = &globalShiftFields<Image<int16_t>>;
 inline constexpr auto globalShiftFieldsB_8u = &globalShiftFields<PlanarImage<uint8_t>>;
@@ -75,7 +77,7 @@ inline constexpr auto globalShiftFieldsB_8u = &globalShiftFields<PlanarImage<uin
 // alone with the centre (frame i at +shift); the centre's entries are 0.
 // n < 0 writes nothing.
 template <class T>
-[[nodiscard]] int globalShiftP3(const PlanarImage<T> frames[], int n, int x, int y, Size size, int rangeX, int rangeY, int shiftX[],
-                  int shiftY[]);
+[[nodiscard]] int globalShiftP3(const PlanarImage<T> frames[], int n, int x, int y, Size size, int rangeX, int rangeY,
+                                int shiftX[], int shiftY[]);
 inline constexpr auto globalShiftP3_8u = &globalShiftP3<uint8_t>;
 inline constexpr auto globalShiftP3_16s = &globalShiftP3<int16_t>;

@@ -51,12 +51,12 @@
 #include "image/core/image.h"
 
 [[nodiscard]] int motionDi5Kernel_8uP3(const PlanarImage<uint8_t>& cur, const PlanarImage<uint8_t>& prev1,
-                         const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
-                         const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
-                         const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,
-                         const PlanarImage<uint8_t>& next4, PlanarImage<uint8_t>& outCur,
-                         PlanarImage<uint8_t>& outMissing, int showWeights, float sigmaCur, float sigmaMissing,
-                         float centreWeight, float estimateWeight, int slotCount);
+                                       const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
+                                       const PlanarImage<uint8_t>& prev4, const PlanarImage<uint8_t>& next1,
+                                       const PlanarImage<uint8_t>& next2, const PlanarImage<uint8_t>& next3,
+                                       const PlanarImage<uint8_t>& next4, PlanarImage<uint8_t>& outCur,
+                                       PlanarImage<uint8_t>& outMissing, int showWeights, float sigmaCur,
+                                       float sigmaMissing, float centreWeight, float estimateWeight, int slotCount);
 
 inline constexpr int kMotionDi5BorderX = 28;
 inline constexpr int kMotionDi5BorderY = 18;

@@ -86,8 +86,8 @@ struct Samples<int16_t> {
 };
 
 template <class T>
-[[nodiscard]] int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* weight, float sharp, float radius,
-                     float crisp, int clampAgain, int rawPlanes) {
+[[nodiscard]] int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* weight, float sharp,
+                                   float radius, float crisp, int clampAgain, int rawPlanes) {
   using S = Samples<T>;
   if (data == nullptr || sigma == nullptr || weight == nullptr || w < 0 || h < 0) return 0;
   // The phase writers step over two rows at a time.

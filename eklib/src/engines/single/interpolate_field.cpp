@@ -18,7 +18,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int interpolateField(const Image<T>* src, int width, int height, int x0, int y0, Image<T>* dst, int mode) {
+[[nodiscard]] int interpolateField(const Image<T>* src, int width, int height, int x0, int y0, Image<T>* dst,
+                                   int mode) {
   if (mode != 1 && mode != 2) return 0;
   if (!usable(src, width, height, x0, y0, dst, mode)) return 0;
   if (width == 0 || height == 0) return 1;

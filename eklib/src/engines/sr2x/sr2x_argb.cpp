@@ -24,9 +24,9 @@ constexpr int kM = kSr2xMargin;
 using Frame = const uint8_t*;
 
 // Everything the call reads and writes lies inside the caller's buffers.
-[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int x, int y, int tileW,
-                int tileH, const void* dst, int dstRowBytes, const float* phaseThreshold, const float* estimateWeight,
-                const int* candidateCounts, const float* temporalBalance) {
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int x, int y,
+                              int tileW, int tileH, const void* dst, int dstRowBytes, const float* phaseThreshold,
+                              const float* estimateWeight, const int* candidateCounts, const float* temporalBalance) {
   if (frames == nullptr || rowBytes == nullptr || dst == nullptr || phaseThreshold == nullptr ||
       estimateWeight == nullptr || candidateCounts == nullptr || temporalBalance == nullptr)
     return false;

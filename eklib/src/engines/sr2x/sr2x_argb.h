@@ -31,6 +31,7 @@
 // failed allocation throws MemoryException before anything is written.
 #pragma once
 
-[[nodiscard]] int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
-                   int tileW, int tileH, void* dst, int dstRowBytes, const float* phaseThreshold, float sharpness,
-                   const float* estimateWeight, const int* candidateCounts, float* temporalBalance, int rawPlanes);
+[[nodiscard]] int sr2xNFrames_8u(const void* const* frames, const int* rowBytes, int width, int height, int frameCount,
+                                 int x, int y, int tileW, int tileH, void* dst, int dstRowBytes,
+                                 const float* phaseThreshold, float sharpness, const float* estimateWeight,
+                                 const int* candidateCounts, float* temporalBalance, int rawPlanes);

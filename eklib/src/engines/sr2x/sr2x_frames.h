@@ -44,18 +44,20 @@
 
 template <class T>
 [[nodiscard]] int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, Image<T>* dst,
-               const Sr2xParams& params);
+                             const Sr2xParams& params);
 
-[[nodiscard]] inline int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h, Image<uint8_t>* dst,
-                         const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                         const int candidateCounts[2], const float temporalBalance[4]) {
+[[nodiscard]] inline int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h,
+                                       Image<uint8_t>* dst, const float phaseThreshold[4], float prefilterStrength,
+                                       const float estimateWeight[4], const int candidateCounts[2],
+                                       const float temporalBalance[4]) {
   return sr2xFrames<uint8_t>(frames, count, x, y, w, h, dst,
                              Sr2xParams::from(phaseThreshold, prefilterStrength, estimateWeight, candidateCounts,
                                               temporalBalance, 0));
 }
-[[nodiscard]] inline int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h, Image<int16_t>* dst,
-                          const float phaseThreshold[4], float prefilterStrength, const float estimateWeight[4],
-                          const int candidateCounts[2], const float temporalBalance[4]) {
+[[nodiscard]] inline int sr2xFrames_16s(const Image<int16_t>* frames[], int count, int x, int y, int w, int h,
+                                        Image<int16_t>* dst, const float phaseThreshold[4], float prefilterStrength,
+                                        const float estimateWeight[4], const int candidateCounts[2],
+                                        const float temporalBalance[4]) {
   return sr2xFrames<int16_t>(frames, count, x, y, w, h, dst,
                              Sr2xParams::from(phaseThreshold, prefilterStrength, estimateWeight, candidateCounts,
                                               temporalBalance, 0));

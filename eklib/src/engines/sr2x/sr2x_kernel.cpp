@@ -142,7 +142,8 @@ struct Window {
 };
 
 template <class T>
-[[nodiscard]] int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params) {
+[[nodiscard]] int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4],
+                            const Sr2xParams& params) {
   const float* threshold = params.threshold;
   const float* estimateWeight = params.estimateWeight;
   const int* counts = params.counts;

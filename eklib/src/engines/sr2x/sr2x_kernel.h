@@ -76,8 +76,8 @@ struct Sr2xParams {
 // sample units, the 8-bit ones times 128; the detail offset is signed, so on
 // flat ground it raises the weighting costs instead of leaving them).
 template <class T>
-[[nodiscard]] int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
-               const Sr2xParams& params);
+[[nodiscard]] int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
+                             Image<T>& out11, const Sr2xParams& params);
 
 // The same kernel with every pair candidate made by the whole-image cost
 // maps (pairCostSpatial / pairCostTemporal, through their copies) instead of
@@ -85,18 +85,19 @@ template <class T>
 // tested against, with the same results.
 template <class T>
 [[nodiscard]] int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
-                       Image<T>& out11, const Sr2xParams& params);
+                                     Image<T>& out11, const Sr2xParams& params);
 
-[[nodiscard]] inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00, Image<uint8_t>& out10,
-                         Image<uint8_t>& out01, Image<uint8_t>& out11, const float threshold[4], float sharpness,
-                         const float estimateWeight[4], const int counts[2], const float balance[4], int showWeights) {
+[[nodiscard]] inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00,
+                                       Image<uint8_t>& out10, Image<uint8_t>& out01, Image<uint8_t>& out11,
+                                       const float threshold[4], float sharpness, const float estimateWeight[4],
+                                       const int counts[2], const float balance[4], int showWeights) {
   return sr2xKernel<uint8_t>(frames, centre, out00, out10, out01, out11,
                              Sr2xParams::from(threshold, sharpness, estimateWeight, counts, balance, showWeights));
 }
-[[nodiscard]] inline int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00, Image<int16_t>& out10,
-                          Image<int16_t>& out01, Image<int16_t>& out11, const float threshold[4], float sharpness,
-                          const float estimateWeight[4], const int counts[2], const float balance[4],
-                          int showWeights) {
+[[nodiscard]] inline int sr2xKernel_16s(Image<int16_t> frames[], int centre, Image<int16_t>& out00,
+                                        Image<int16_t>& out10, Image<int16_t>& out01, Image<int16_t>& out11,
+                                        const float threshold[4], float sharpness, const float estimateWeight[4],
+                                        const int counts[2], const float balance[4], int showWeights) {
   return sr2xKernel<int16_t>(frames, centre, out00, out10, out01, out11,
                              Sr2xParams::from(threshold, sharpness, estimateWeight, counts, balance, showWeights));
 }

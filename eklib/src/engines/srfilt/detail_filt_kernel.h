@@ -40,16 +40,16 @@
 #include "image/core/image.h"
 
 template <class T>
-[[nodiscard]] int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out, float sigma, float centreWeight, int k,
-                       int showWeights);
+[[nodiscard]] int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out, float sigma,
+                                     float centreWeight, int k, int showWeights);
 
 // The family's names; parameters 7 and 8 are not read.
-[[nodiscard]] inline int detailFiltKernelP3_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out, float sigma,
-                                 float centreWeight, int k, int, int, int showWeights) {
+[[nodiscard]] inline int detailFiltKernelP3_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out,
+                                               float sigma, float centreWeight, int k, int, int, int showWeights) {
   return detailFiltKernelP3<uint8_t>(frames, centre, out, sigma, centreWeight, k, showWeights);
 }
-[[nodiscard]] inline int detailFiltKernelP3_16s(PlanarImage<int16_t> frames[], int centre, PlanarImage<int16_t>& out, float sigma,
-                                  float centreWeight, int k, int, int, int showWeights) {
+[[nodiscard]] inline int detailFiltKernelP3_16s(PlanarImage<int16_t> frames[], int centre, PlanarImage<int16_t>& out,
+                                                float sigma, float centreWeight, int k, int, int, int showWeights) {
   return detailFiltKernelP3<int16_t>(frames, centre, out, sigma, centreWeight, k, showWeights);
 }
 

@@ -18,8 +18,9 @@ constexpr int kShiftRange[2] = {4, 4};
 [[nodiscard]] bool frameCountAccepted(int n) { return n == 3 || n == 5 || n == 7 || n == 9; }
 
 // Everything the call reads and writes lies inside the caller's buffers.
-[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int frameCount, int x, int y,
-                int tileW, int tileH, const void* dst, int dstRowBytes, const int* candidateCounts) {
+[[nodiscard]] bool callUsable(const void* const* frames, const int* rowBytes, int width, int height, int frameCount,
+                              int x, int y, int tileW, int tileH, const void* dst, int dstRowBytes,
+                              const int* candidateCounts) {
   if (frames == nullptr || rowBytes == nullptr || dst == nullptr || candidateCounts == nullptr) return false;
   // Work sizes (a tile plus two margins) stay far inside an int.
   if (width < 1 || height < 1 || width > (1 << 29) || height > (1 << 29)) return false;
@@ -54,8 +55,8 @@ int srFilt_NFrames_YC(int is16, const void* const* frames, const int* rowBytes, 
   PlanarImage<uint8_t> work[kMaxFrames];
   for (int i = 0; i < frameCount; ++i) {
     work[i].allocate(W, H);
-    if (frames[i] != nullptr &&
-        argbToPlanar_8u(static_cast<Frame>(frames[i]), rowBytes[i], width, height, x - m, y - m, &work[i], &scratch) == 0)
+    if (frames[i] != nullptr && argbToPlanar_8u(static_cast<Frame>(frames[i]), rowBytes[i], width, height, x - m, y - m,
+                                                &work[i], &scratch) == 0)
       return 0;
   }
   // A missing neighbour: its work image is the centre's, and the tile is

@@ -32,10 +32,10 @@
 // A failed allocation throws MemoryException before dst is touched.
 #pragma once
 
-[[nodiscard]] int srFilt_NFrames_YC(int is16, const void* const* frames, const int* rowBytes, int width, int height, int frameCount,
-                      int x, int y, int tileW, int tileH, void* dst, int dstRowBytes, float threshold, float sharpness,
-                      float estimateWeight, float chromaWeight, const int* candidateCounts, float balance,
-                      int rawPlanes);
+[[nodiscard]] int srFilt_NFrames_YC(int is16, const void* const* frames, const int* rowBytes, int width, int height,
+                                    int frameCount, int x, int y, int tileW, int tileH, void* dst, int dstRowBytes,
+                                    float threshold, float sharpness, float estimateWeight, float chromaWeight,
+                                    const int* candidateCounts, float balance, int rawPlanes);
 
 // The margin around a tile for 2c + 1 frames.
 [[nodiscard]] inline constexpr int srFiltMargin(int centre) { return 4 * centre + 12; }

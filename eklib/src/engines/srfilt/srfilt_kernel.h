@@ -59,20 +59,21 @@
 #include "image/core/image.h"
 
 [[nodiscard]] int srFiltKernel_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out, float threshold,
-                    float sharpness, float centreWeight, float chromaWeight, const int counts[2], float balance,
-                    const int shiftRange[2], int showWeights);
+                                  float sharpness, float centreWeight, float chromaWeight, const int counts[2],
+                                  float balance, const int shiftRange[2], int showWeights);
 
 // The same kernel with every candidate made by the whole-image cost maps
 // (quadCostSpatial_8u / quadCostTemporal_8u) instead of the one-pass rows of
 // quad_cost_rows.h: the definition the fast kernel is tested against, with
 // the same results.
-[[nodiscard]] int srFiltKernelStepwise_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out, float threshold,
-                            float sharpness, float centreWeight, float chromaWeight, const int counts[2],
-                            float balance, const int shiftRange[2], int showWeights);
+[[nodiscard]] int srFiltKernelStepwise_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out,
+                                          float threshold, float sharpness, float centreWeight, float chromaWeight,
+                                          const int counts[2], float balance, const int shiftRange[2], int showWeights);
 
 // The variant with Gaussian-smoothed ranking costs: sigmas[0] smooths the
 // spatial, sigmas[1] the temporal costs (none at or below 0.8); the
 // weighting cost is the same median-filtered cost.
-[[nodiscard]] int srFiltKernelB_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out, float threshold,
-                     float sharpness, float centreWeight, float chromaWeight, const int counts[2], float balance,
-                     const float sigmas[2], const int shiftRange[2], int showWeights);
+[[nodiscard]] int srFiltKernelB_8u(PlanarImage<uint8_t> frames[], int centre, PlanarImage<uint8_t>& out,
+                                   float threshold, float sharpness, float centreWeight, float chromaWeight,
+                                   const int counts[2], float balance, const float sigmas[2], const int shiftRange[2],
+                                   int showWeights);

@@ -17,9 +17,10 @@
 // array, a frame, candidateCounts, costSmoothing) is NULL, or a size is below
 // 1 or a row would not fit an int; otherwise 1. A failed allocation throws
 // MemoryException before any buffer is written.
-[[nodiscard]] int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int height, float threshold, float sharpness,
-                       float estimateWeight, float chromaWeight, const int* candidateCounts, float balance,
-                       const float* costSmoothing, int rawPlanes);
+[[nodiscard]] int srFiltFrames_8uRGB(unsigned char* const* frames, int c, int width, int height, float threshold,
+                                     float sharpness, float estimateWeight, float chromaWeight,
+                                     const int* candidateCounts, float balance, const float* costSmoothing,
+                                     int rawPlanes);
 
 // 16-bit frames (R, G, B signed samples, 0..32767 in use, rows of exactly 3w
 // samples): the centre frame passes through analog YUV (negative samples
@@ -33,5 +34,5 @@
 // an int; otherwise 1. A failed allocation throws MemoryException before the
 // centre buffer is written.
 [[nodiscard]] int srFiltFrames_16sRGB(short* const* frames, int c, int w, int h, float threshold, float sharpness,
-                        float estimateWeight, float chromaWeight, const int* candidateCounts, float balance,
-                        const float* costSmoothing, int rawPlanes);
+                                      float estimateWeight, float chromaWeight, const int* candidateCounts,
+                                      float balance, const float* costSmoothing, int rawPlanes);

@@ -170,7 +170,7 @@ float scaleOf(size_t sampleBytes, int passes) {
 
 template <class T>
 [[nodiscard]] int deJpeg(T* data, int pixelStride, int rowStep, int width, int height, const JpegCoding& coding,
-           const GridShifts& shifts) {
+                         const GridShifts& shifts) {
   Image<uint8_t, 3> src(width, height);
   readSource<T>(data, pixelStride, rowStep, src);
 

@@ -56,7 +56,7 @@ struct GridShifts {
 GridShifts gridShifts(int shiftStep);
 
 [[nodiscard]] int zq_deJpeg(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
-              int subsampling, int shiftStep, int reserved);
+                            int subsampling, int shiftStep, int reserved);
 
 // deJpegOnce(rgb, step, width, height, jpegBuf, jpegBufSize, ycbcrCoding,
 //            subsamplingCode, quality) -> 0 or 1
@@ -72,8 +72,8 @@ GridShifts gridShifts(int shiftStep);
 // holds garbage); a failed decode leaves the rows decoded so far. 0 with
 // nothing touched for NULL pointers, a size below 1 or step shorter than a
 // row.
-int deJpegOnce(uint8_t* rgb, int step, int width, int height, uint8_t* jpegBuf, int jpegBufSize, int ycbcrCoding,
-               int subsamplingCode, int quality);
+[[nodiscard]] int deJpegOnce(uint8_t* rgb, int step, int width, int height, uint8_t* jpegBuf, int jpegBufSize,
+                             int ycbcrCoding, int subsamplingCode, int quality);
 
 // deJpegSerial(is16, data, pixelStride, rowStep, width, height, quality,
 //              subsampling, shiftStep, thr, gHi) -> n or 0
@@ -96,5 +96,5 @@ int deJpegOnce(uint8_t* rgb, int step, int width, int height, uint8_t* jpegBuf, 
 // canvas that cannot be had. The buffer grows when a stream needs more. A
 // failed allocation of a work image throws MemoryException before the pixels
 // are written.
-int deJpegSerial(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
-                 int subsampling, int shiftStep, const float* thr, const float* gHi);
+[[nodiscard]] int deJpegSerial(int is16, void* data, int pixelStride, int rowStep, int width, int height, uint8_t quality,
+                               int subsampling, int shiftStep, const float* thr, const float* gHi);

@@ -65,19 +65,21 @@
 #include "image/core/image.h"
 
 [[nodiscard]] int mfRangeFilter_8u_C1(Image<uint8_t>* frames[], int frameCount, Image<uint8_t>* current, const int* roi,
-                        float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre);
-[[nodiscard]] int mfRangeFilter_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current, const int* roi,
-                        const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                        int includeCentre);
+                                      float rangeWidth, float spatialSigma, const float* frameWeights,
+                                      int includeCentre);
+[[nodiscard]] int mfRangeFilter_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
+                                      const int* roi, const float* rangeWidth, const float* spatialSigma,
+                                      const float* frameWeights, int includeCentre);
 [[nodiscard]] int mfRangeFilterYC_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
-                          const int* roi, const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                          int includeCentre);
+                                        const int* roi, const float* rangeWidth, const float* spatialSigma,
+                                        const float* frameWeights, int includeCentre);
 
 [[nodiscard]] int mfRangeFilter_32f_C1(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
-                         float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre);
-[[nodiscard]] int mfRangeFilter_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current, const int* roi,
-                         const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                         int includeCentre);
+                                       float rangeWidth, float spatialSigma, const float* frameWeights,
+                                       int includeCentre);
+[[nodiscard]] int mfRangeFilter_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
+                                       const int* roi, const float* rangeWidth, const float* spatialSigma,
+                                       const float* frameWeights, int includeCentre);
 [[nodiscard]] int mfRangeFilterYC_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
-                           const int* roi, const float* rangeWidth, const float* spatialSigma,
-                           const float* frameWeights, int includeCentre);
+                                         const int* roi, const float* rangeWidth, const float* spatialSigma,
+                                         const float* frameWeights, int includeCentre);

@@ -33,7 +33,7 @@ constexpr float kDespeckleSum = 1e-10f;
 
 template <Member M, class R>
 [[nodiscard]] int rangeFilter32f(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
-                   const float* spatialSigma, const float* frameWeights, int includeCentre) {
+                                 const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;
   const range_members::Call call = range_members::begin<M>(frames, frameCount, current, roi, rangeWidth, spatialSigma,

@@ -123,7 +123,7 @@ std::vector<Job> makeJobs(const std::vector<Offset>& offsets, const float* sigma
 
 template <Member M, class R>
 [[nodiscard]] int rangeFilter8u(R* frames[], int frameCount, R* current, const int* roi, const float* rangeWidth,
-                  const float* spatialSigma, const float* frameWeights, int includeCentre) {
+                                const float* spatialSigma, const float* frameWeights, int includeCentre) {
   constexpr int nPlanes = kPlanes<M>;
   constexpr int nSums = kSums<M>;
   const range_members::Call call = range_members::begin<M>(frames, frameCount, current, roi, rangeWidth, spatialSigma,

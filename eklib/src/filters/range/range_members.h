@@ -23,15 +23,20 @@ template <Member M>
 inline constexpr int kSums = M == Member::kYC ? 2 : 1;
 
 template <class T>
-[[nodiscard]] inline bool hasPixels(const Image<T>& img) { return img.data != nullptr; }
+[[nodiscard]] inline bool hasPixels(const Image<T>& img) {
+  return img.data != nullptr;
+}
 template <class T>
-[[nodiscard]] inline bool hasPixels(const PlanarImage<T>& img) { return img.p0 != nullptr; }
+[[nodiscard]] inline bool hasPixels(const PlanarImage<T>& img) {
+  return img.p0 != nullptr;
+}
 
 // True when the call may go on: 1..7 frames, no NULL pointer, every frame of
 // current's size and with pixels, a rectangle with no negative side that keeps
 // r pixels from every edge of current (in 64 bits: no sum can wrap).
 template <class R>
-[[nodiscard]] bool accept(R* const frames[], int frameCount, const R* current, const int* roi, const float* frameWeights, int r) {
+[[nodiscard]] bool accept(R* const frames[], int frameCount, const R* current, const int* roi,
+                          const float* frameWeights, int r) {
   if (frameCount < 1 || frameCount > 7) return false;
   if (frames == nullptr || current == nullptr || roi == nullptr || frameWeights == nullptr) return false;
   if (!hasPixels(*current)) return false;

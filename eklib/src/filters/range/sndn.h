@@ -35,16 +35,18 @@
 
 // 8-bit tiles through 8-bit planes, with the integer analog Y, U, V of the
 // primitives (vpp/colour.h).
-[[nodiscard]] int sndn_8uRGBFn(void* tiles[], int nFrames, int current, int width, int height, int roiX, int roiY, int roiW,
-                 int roiH, const float thresholds[3], const float radii[3], int iterations, int mode);
+[[nodiscard]] int sndn_8uRGBFn(void* tiles[], int nFrames, int current, int width, int height, int roiX, int roiY,
+                               int roiW, int roiH, const float thresholds[3], const float radii[3], int iterations,
+                               int mode);
 
 // 8-bit (is16 0) or 16-bit tiles (samples 0..32767) through float planes.
 // Written samples are rounded to nearest (ties to even) and saturated; 16-bit
 // output never exceeds 32766, nor does any Y, U, V output. Written Y, U, V
 // carry U and V offset by 128 (8-bit) or 16384 (16-bit) inside the rectangle
 // only, clipped to the tile.
-[[nodiscard]] int sndn_RGBFn(int is16, void* tiles[], int nFrames, int current, int width, int height, int roiX, int roiY, int roiW,
-               int roiH, const float thresholds[3], const float radii[3], int iterations, int mode);
+[[nodiscard]] int sndn_RGBFn(int is16, void* tiles[], int nFrames, int current, int width, int height, int roiX,
+                             int roiY, int roiW, int roiH, const float thresholds[3], const float radii[3],
+                             int iterations, int mode);
 
 // Frame weights of the multi-frame pass, by position 0..6: 0.9 next to
 // `current`, 0.9 x 0.9 (in float: 0.80999994) two positions away, 1.0 for

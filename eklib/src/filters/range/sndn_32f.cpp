@@ -40,8 +40,8 @@ void offsetChroma(PlanarImage<float>& planes, const int roi[4], float offset) {
 }
 
 template <class S>
-[[nodiscard]] int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4], const float* thresholds,
-          const float* radii, int iterations, int mode) {
+[[nodiscard]] int clean(void* tiles[], int nFrames, int current, int width, int height, const int roi[4],
+                        const float* thresholds, const float* radii, int iterations, int mode) {
   constexpr bool is16 = sizeof(S) == 2;
   const bool yuv = (mode & 1) != 0;
   const bool filter = !yuv || (mode & 4) != 0;

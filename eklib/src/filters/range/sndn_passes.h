@@ -97,8 +97,8 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
 // The checks both drivers make after mode 0 has answered 1: 1..7 tiles,
 // `current` among them, no NULL pointer, a tile size whose packed rows of
 // 16-bit samples an int step can hold, no negative rectangle side.
-[[nodiscard]] inline bool acceptTiles(void* const tiles[], int nFrames, int current, int width, int height, int roiW, int roiH,
-                        const float* thresholds, const float* radii) {
+[[nodiscard]] inline bool acceptTiles(void* const tiles[], int nFrames, int current, int width, int height, int roiW,
+                                      int roiH, const float* thresholds, const float* radii) {
   if (nFrames < 1 || nFrames > 7 || current < 0 || current >= nFrames) return false;
   if (tiles == nullptr || thresholds == nullptr || radii == nullptr) return false;
   for (int i = 0; i < nFrames; ++i)

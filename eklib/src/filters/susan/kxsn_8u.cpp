@@ -71,7 +71,8 @@ void draw_corners_8u(uint8_t* image, const CornerRecord* list, int width, int dr
   }
 }
 
-[[nodiscard]] int usan_smoothing_8u(int small3x3, uint8_t* image, float distance, int width, int height, const uint8_t* table) {
+[[nodiscard]] int usan_smoothing_8u(int small3x3, uint8_t* image, float distance, int width, int height,
+                                    const uint8_t* table) {
   if (image == nullptr || table == nullptr || !susan::validSigma(distance) || distance > 15.0f) return 0;
   const int m = small3x3 != 0 ? 1 : static_cast<int>(1.5 * distance) + 1;
   if (width <= 2 * m || height <= 2 * m) return 0;

@@ -157,8 +157,8 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
 
 // Checks shared by the packed kernels: pointers, size, parameters, window
 // and region. On success radius holds R.
-[[nodiscard]] bool packedArgsOk(const void* src, const void* dst, int width, int height, const Region& r, const int* thresholds,
-                  int nThresholds, const float* sigmas, int nSigmas, int& radius) {
+[[nodiscard]] bool packedArgsOk(const void* src, const void* dst, int width, int height, const Region& r,
+                                const int* thresholds, int nThresholds, const float* sigmas, int nSigmas, int& radius) {
   if (src == nullptr || dst == nullptr || thresholds == nullptr || sigmas == nullptr) return false;
   if (width < 1 || height < 1) return false;
   if (!validThresholds(thresholds, nThresholds) || !validSigmas(sigmas, nSigmas)) return false;
@@ -169,8 +169,8 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
 
 // Independent channels of a packed image (nFrames == 1) or of interleaved
 // frames (nFrames >= 2).
-[[nodiscard]] int smoothPacked(const uint8_t* src, uint8_t* dst, int nCh, int nFrames, int width, int height, const Region& r,
-                 const int* thresholds, const float* sigmas) {
+[[nodiscard]] int smoothPacked(const uint8_t* src, uint8_t* dst, int nCh, int nFrames, int width, int height,
+                               const Region& r, const int* thresholds, const float* sigmas) {
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, nCh, sigmas, nCh, radius)) return 0;
   if (r.empty()) return 1;
@@ -190,7 +190,7 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
 }
 
 [[nodiscard]] int smoothLuma(const uint8_t* src, uint8_t* dst, int nFrames, int width, int height, const Region& r,
-               const int* thresholds, const float* sigmas, bool lumaOnly) {
+                             const int* thresholds, const float* sigmas, bool lumaOnly) {
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, 2, sigmas, 3, radius)) return 0;
   if (r.empty()) return 1;
@@ -352,8 +352,8 @@ int susan_filter_8uPn(uint8_t* planes, int width, int height, int nPlanes, int g
   if (prefilter != 0 && !r.empty()) median3hv(guideSrc, buffer.get(), width, 1, r);
   const double f = passFactor(iterations);
   for (int pass = 0; pass < std::max(iterations, 1) && !r.empty(); ++pass) {
-    sameEitherWay(susan_smoothing_8uPn(planes, buffer.get(), width, height, nPlanes, roiX, roiY, roiW, roiH, threshold, sigma,
-                               planeWeights));
+    sameEitherWay(susan_smoothing_8uPn(planes, buffer.get(), width, height, nPlanes, roiX, roiY, roiW, roiH, threshold,
+                                       sigma, planeWeights));
     threshold = static_cast<int>(threshold * f);
   }
   std::memcpy(planes, buffer.get(), size);
@@ -388,7 +388,8 @@ int susan_filter_8uC3_frames(uint8_t* dst, const uint8_t* frames, int width, int
     scaleThresholds(t, 3, f);
   }
   if (luma)
-    sameEitherWay(susan_smoothing_8uC3_luma_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas));
+    sameEitherWay(
+        susan_smoothing_8uC3_luma_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas));
   else
     sameEitherWay(susan_smoothing_8uC3_frames(frames, dst, width, height, nFrames, roiX, roiY, roiW, roiH, t, sigmas));
   return 1;

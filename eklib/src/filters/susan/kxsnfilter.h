@@ -122,18 +122,21 @@ struct CornerRecord {
 // kCornerListSize - 1 corners.
 inline constexpr int kCornerListSize = 15000;
 
-[[nodiscard]] int usan_response_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
-[[nodiscard]] int usan_response3x3_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width, int height);
-[[nodiscard]] int usan_edges_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width, int height);
-[[nodiscard]] int usan_edges3x3_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width,
-                     int height);
+[[nodiscard]] int usan_response_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width,
+                                   int height);
+[[nodiscard]] int usan_response3x3_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, int width,
+                                      int height);
+[[nodiscard]] int usan_edges_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo, int width,
+                                int height);
+[[nodiscard]] int usan_edges3x3_8u(const uint8_t* image, int* r, uint8_t* mid, const uint8_t* table, int maxNo,
+                                   int width, int height);
 void usan_thin_edges(const int* r, uint8_t* mid, int width, int height);
 // list holds kCornerListSize records. usan_corners_8u answers 0 (r zeroed,
 // list empty) when its scratch cannot be allocated.
-[[nodiscard]] int usan_corners_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list, int width,
-                    int height);
-[[nodiscard]] int usan_corners_fast_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list,
-                         int width, int height);
+[[nodiscard]] int usan_corners_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo, CornerRecord* list,
+                                  int width, int height);
+[[nodiscard]] int usan_corners_fast_8u(const uint8_t* image, int* r, const uint8_t* table, int maxNo,
+                                       CornerRecord* list, int width, int height);
 
 // ---- Classic smoothing, driver and helpers.
 

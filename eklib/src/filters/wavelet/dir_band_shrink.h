@@ -46,12 +46,13 @@
 
 #include "image/core/image.h"
 
-[[nodiscard]] int dirBandShrink_16s(Image<int16_t>& img, const float* sigma, int medianMode, float thr, float gain, float gHi,
-                      float gLo, int K);
-[[nodiscard]] int dirBandShrinkW_16s(Image<int16_t>& img, const float* sigma, int medianMode, float thr, float amount, float mix,
-                       const float* orientWeight, float gLo, int K);
+[[nodiscard]] int dirBandShrink_16s(Image<int16_t>& img, const float* sigma, int medianMode, float thr, float gain,
+                                    float gHi, float gLo, int K);
+[[nodiscard]] int dirBandShrinkW_16s(Image<int16_t>& img, const float* sigma, int medianMode, float thr, float amount,
+                                     float mix, const float* orientWeight, float gLo, int K);
 
 [[nodiscard]] int dirBandShrink_16sP3(PlanarImage<int16_t>& img, const float* sigma, int medianMode, const float* thr,
-                        const float* gain, float gHi, float gLo, int K);
+                                      const float* gain, float gHi, float gLo, int K);
 [[nodiscard]] int dirBandShrinkW_16sP3(PlanarImage<int16_t>& img, const float* sigma, int medianMode, const float* thr,
-                         const float* gain, float amount, float mix, const float* orientWeight, float gLo, int K);
+                                       const float* gain, float amount, float mix, const float* orientWeight, float gLo,
+                                       int K);

@@ -60,12 +60,12 @@
 #include "filters/wavelet/gauss_split.h"
 #include "image/core/image.h"
 
-[[nodiscard]] int mrwldn4scale_32fRGB_P3IR(PlanarImage<float>& image, const float* thr, const float* gain, const float* gHi,
-                             float gLo, int K, int L);
+[[nodiscard]] int mrwldn4scale_32fRGB_P3IR(PlanarImage<float>& image, const float* thr, const float* gain,
+                                           const float* gHi, float gLo, int K, int L);
 
 [[nodiscard]] int wldn4scale_16sP3(PlanarImage<int16_t>& image, int medianMode, const float* thr, const float* gain,
-                     const float* gHi, float gLo, int K, int L);
-[[nodiscard]] int wldn4scale_32f(Image<float>& image, const float* thr, const float* gain, const float* gHi, float gLo, int K,
-                   int L);
-[[nodiscard]] int wldn4scale_16s(Image<int16_t>& image, int medianMode, const float* thr, const float* gain, const float* gHi,
-                   float gLo, int K, int L);
+                                   const float* gHi, float gLo, int K, int L);
+[[nodiscard]] int wldn4scale_32f(Image<float>& image, const float* thr, const float* gain, const float* gHi, float gLo,
+                                 int K, int L);
+[[nodiscard]] int wldn4scale_16s(Image<int16_t>& image, int medianMode, const float* thr, const float* gain,
+                                 const float* gHi, float gLo, int K, int L);

@@ -13,26 +13,27 @@ namespace {
 // The read margin around the tile.
 constexpr int kMargin = 20;
 
-[[nodiscard]] int readTile(const uint8_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p, Image<uint8_t>& s) {
+[[nodiscard]] int readTile(const uint8_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p,
+                           Image<uint8_t>& s) {
   return argbToPlane_8u32f(f, rowBytes, fw, fh, x, y, &p, &s);
 }
 [[nodiscard]] int readTile(const uint16_t* f, int rowBytes, int fw, int fh, int x, int y, PlanarImage<float>& p,
-             Image<uint16_t>& s) {
+                           Image<uint16_t>& s) {
   return argbToPlane_16u32f(f, rowBytes, fw, fh, x, y, &p, &s);
 }
 [[nodiscard]] int writeTile(PlanarImage<float>& p, uint8_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
-              Image<uint8_t>& s) {
+                            Image<uint8_t>& s) {
   return planeToARGB_32f8u(&p, kMargin, kMargin, f, rowBytes, fw, fh, x, y, w, h, &s);
 }
-[[nodiscard]] int writeTile(PlanarImage<float>& p, uint16_t* f, int rowBytes, int fw, int fh, int x, int y, int w, int h,
-              Image<uint16_t>& s) {
+[[nodiscard]] int writeTile(PlanarImage<float>& p, uint16_t* f, int rowBytes, int fw, int fh, int x, int y, int w,
+                            int h, Image<uint16_t>& s) {
   return planeToARGB_32f16u(&p, kMargin, kMargin, f, rowBytes, fw, fh, x, y, w, h, &s);
 }
 
 template <class T>
-[[nodiscard]] int denoiseTile(const void* src, int srcRowBytes, int frameW, int frameH, int x, int y, int tileW, int tileH,
-                void* dst, int dstRowBytes, const float* thr, const float* gain, const float* gHi, float gLo, int K,
-                int L) {
+[[nodiscard]] int denoiseTile(const void* src, int srcRowBytes, int frameW, int frameH, int x, int y, int tileW,
+                              int tileH, void* dst, int dstRowBytes, const float* thr, const float* gain,
+                              const float* gHi, float gLo, int K, int L) {
   const T* in = static_cast<const T*>(src);
   T* out = static_cast<T*>(dst);
   if (thr == nullptr || gain == nullptr || gHi == nullptr) return 0;

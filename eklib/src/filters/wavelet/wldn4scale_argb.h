@@ -29,6 +29,6 @@
 // frame that another call writes).
 #pragma once
 
-[[nodiscard]] int wldn4scale_ARGBJointly(int depth, const void* src, int srcRowBytes, int frameW, int frameH, int x, int y,
-                           int tileW, int tileH, void* dst, int dstRowBytes, const float* thr, const float* gain,
-                           const float* gHi, float gLo, int K, int L);
+[[nodiscard]] int wldn4scale_ARGBJointly(int depth, const void* src, int srcRowBytes, int frameW, int frameH, int x,
+                                         int y, int tileW, int tileH, void* dst, int dstRowBytes, const float* thr,
+                                         const float* gain, const float* gHi, float gLo, int K, int L);

@@ -218,7 +218,8 @@ template <class T>
   return 1;
 }
 
-[[nodiscard]] bool pointersGiven(const void* tile, const float* yRadius, const float* cRadius, const float* bandWeights) {
+[[nodiscard]] bool pointersGiven(const void* tile, const float* yRadius, const float* cRadius,
+                                 const float* bandWeights) {
   return tile != nullptr && yRadius != nullptr && cRadius != nullptr && bandWeights != nullptr;
 }
 

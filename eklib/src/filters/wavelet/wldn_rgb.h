@@ -22,12 +22,13 @@
 #pragma once
 
 [[nodiscard]] int wldnPlanes_16s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                   int medianMode, const float* yRadius, float yThreshold, float ySharpness, float lineAccent,
-                   float yFloor, int orientations, int ycMode, const float* cRadius, float cSharpness,
-                   float cThreshold, float cFloor, float chromaGain, float edgeGain, int directional,
-                   const float* bandWeights);
+                                 int medianMode, const float* yRadius, float yThreshold, float ySharpness,
+                                 float lineAccent, float yFloor, int orientations, int ycMode, const float* cRadius,
+                                 float cSharpness, float cThreshold, float cFloor, float chromaGain, float edgeGain,
+                                 int directional, const float* bandWeights);
 
-[[nodiscard]] int wldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, int medianMode,
-               const float* yRadius, float yThreshold, float ySharpness, float lineAccent, float yFloor,
-               int orientations, int ycMode, const float* cRadius, float cSharpness, float cThreshold, float cFloor,
-               float chromaGain, float edgeGain, int interlaced, int directional, const float* bandWeights);
+[[nodiscard]] int wldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                             int medianMode, const float* yRadius, float yThreshold, float ySharpness, float lineAccent,
+                             float yFloor, int orientations, int ycMode, const float* cRadius, float cSharpness,
+                             float cThreshold, float cFloor, float chromaGain, float edgeGain, int interlaced,
+                             int directional, const float* bandWeights);

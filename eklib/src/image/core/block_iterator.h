@@ -46,8 +46,8 @@ struct blockIterator {
 // tiles than an int32 counts is refused: the answer is 0 and the record holds
 // a walk without tiles (curW = curH = 0, blockTotal 1; blockIterator_next
 // answers 0).
-[[nodiscard]] int blockIterator_init(blockIterator* it, int blockW, int blockH, int overlapX, int overlapY, int left, int top,
-                       int width, int height);
+[[nodiscard]] int blockIterator_init(blockIterator* it, int blockW, int blockH, int overlapX, int overlapY, int left,
+                                     int top, int width, int height);
 
 // Moves to the next tile and answers 1, or answers 0 when the walk is over
 // (then col is 0, row is rows, and x, y, blockNo keep the last tile's values).

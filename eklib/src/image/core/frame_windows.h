@@ -47,7 +47,8 @@ inline Span span(int srcLen, int pos, int len, bool dropLast) {
 }  // namespace framewindow
 
 // Fills w and answers true when the copied part holds at least one pixel.
-[[nodiscard]] inline bool readerWindow(int srcW, int srcH, int x, int y, int dW, int dH, BottomRow rule, ReaderWindow& w) {
+[[nodiscard]] inline bool readerWindow(int srcW, int srcH, int x, int y, int dW, int dH, BottomRow rule,
+                                       ReaderWindow& w) {
   const framewindow::Span h = framewindow::span(srcW, x, dW, false);
   const framewindow::Span v = framewindow::span(srcH, y, dH, rule == BottomRow::DropLast);
   if (h.count < 1 || v.count < 1) return false;

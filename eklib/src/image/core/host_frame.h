@@ -11,7 +11,7 @@
 // that holds a row, and (for 16-bit samples) pointer and pitch aligned to the
 // sample size. Products are taken in 64 bits.
 [[nodiscard]] inline bool hostFrameUsable(const void* frame, int rowBytes, int width, int height, int pixelBytes,
-                            int sampleBytes) {
+                                          int sampleBytes) {
   if (frame == nullptr || width < 1 || height < 1) return false;
   if (static_cast<int64_t>(rowBytes) < static_cast<int64_t>(width) * pixelBytes) return false;
   if (sampleBytes > 1 &&

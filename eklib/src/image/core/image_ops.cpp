@@ -74,7 +74,7 @@ template <vpp::Cmp op, class T>
 
 template <vpp::Cmp op>
 [[nodiscard]] int extremeShiftedByLuma(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
-                         Image<uint8_t>* mask) {
+                                       Image<uint8_t>* mask) {
   const vpp::Roi roi = roiOf(dst->width, dst->height);
   auto window = [&](int k) -> const uint8_t* {
     const uint8_t* p = src->plane(k);

@@ -57,9 +57,9 @@ inline constexpr auto setImage_32f = &setImage<float>;
 [[nodiscard]] int maxShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
 [[nodiscard]] int maxShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
 [[nodiscard]] int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
-                          Image<uint8_t>* mask);
+                                        Image<uint8_t>* mask);
 [[nodiscard]] int maxShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
-                          Image<uint8_t>* mask);
+                                        Image<uint8_t>* mask);
 [[nodiscard]] int minImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
 [[nodiscard]] int maxImage_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, Image<uint8_t>* mask);
 
@@ -73,7 +73,7 @@ inline constexpr auto insertSorted_8u = &insertSorted<uint8_t>;
 // ---- blend and rectangle copy
 // b = (a*wa + b*wb)/255 per pixel and plane; scratch at least a's size.
 [[nodiscard]] int blendPlanar_8u(const PlanarImage<uint8_t>* a, const Image<uint8_t>* wa, PlanarImage<uint8_t>* b,
-                   const Image<uint8_t>* wb, Image<float>* scratch);
+                                 const Image<uint8_t>* wb, Image<float>* scratch);
 [[nodiscard]] int cropImage_16s(const Image<int16_t>* src, const Rect* r, Image<int16_t>* dst);
 
 // ---- borders

@@ -18,7 +18,8 @@ namespace {
 // Writes the rows of `samples` values each (after a size line when
 // sizeLine), every value followed by a blank and every row by "\n".
 template <class T>
-[[nodiscard]] int writeRows(const char* path, const void* data, int step, int width, int height, int samples, bool sizeLine) {
+[[nodiscard]] int writeRows(const char* path, const void* data, int step, int width, int height, int samples,
+                            bool sizeLine) {
   if (width < 0 || height < 0 || (data == nullptr && static_cast<int64_t>(width) * height > 0)) return 0;
   std::FILE* f = std::fopen(path, "we");
   if (f == nullptr) {

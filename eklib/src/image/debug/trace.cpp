@@ -154,7 +154,8 @@ void dumpRow(const uint8_t* src, int width, int pixelStride, const int (&order)[
 // Writes "<dir>/img_<n>.<ext>" as a binary netpbm file. depth 1 reads bytes,
 // depth 2 16-bit samples; any other depth writes the header only.
 template <int channels>
-[[nodiscard]] int dumpNetpbm(const void* data, int width, int height, int step, int pixelStride, bool swapRB, int depth) noexcept {
+[[nodiscard]] int dumpNetpbm(const void* data, int width, int height, int step, int pixelStride, bool swapRB,
+                             int depth) noexcept {
   if ((traceMask.load(std::memory_order_relaxed) & kTraceDumps) == 0) return 0;
   const bool readsRows = (depth == 1 || depth == 2) && width > 0 && height > 0;
   if (width < 0 || height < 0 || (readsRows && (data == nullptr || pixelStride < 1))) return 0;

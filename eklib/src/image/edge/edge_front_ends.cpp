@@ -239,8 +239,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int singleChannel(void* channel, int pixelStride, int rowBytes, int width, int height, double sharp, double details,
-                  double radiusX, double radiusY, double crisp) {
+[[nodiscard]] int singleChannel(void* channel, int pixelStride, int rowBytes, int width, int height, double sharp,
+                                double details, double radiusX, double radiusY, double crisp) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const Frame<T> f{static_cast<T*>(channel), rowBytes, pixelStride, width, height};
   if (!usable(f)) return 0;
@@ -272,7 +272,7 @@ template <class T>
 
 template <class T>
 [[nodiscard]] int threeChannels(T* data, int pixelStride, int rowBytes, int width, int height, int margin, float scale,
-                  TruncOut<T> out, const EdgeSettings& s) {
+                                TruncOut<T> out, const EdgeSettings& s) {
   if (const int v = sizeVerdict(width, height); v >= 0) return v;
   const Frame<T> f{data, rowBytes, pixelStride, width, height};
   if (pixelStride < 3 || !usable(f)) return 0;

@@ -26,10 +26,10 @@
 // reciprocal of the scale, rounded to nearest (ties to even) and saturated
 // (16-bit: cut at 32768 first). Alpha is never touched. Returns 1, or 0 for
 // an is16 other than 0 and 1 or a rejected frame.
-[[nodiscard]] int enhanceEdges_AYCbCr(int is16, void* data, int rowBytes, int width, int height, double sharp, double details,
-                        double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY,
-                        int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY, double bleedThreshold,
-                        int extra);
+[[nodiscard]] int enhanceEdges_AYCbCr(int is16, void* data, int rowBytes, int width, int height, double sharp,
+                                      double details, double radiusX, double radiusY, double crisp, double prefilterX,
+                                      double prefilterY, int shiftX, int shiftY, double bleedRadiusX,
+                                      double bleedRadiusY, double bleedThreshold, int extra);
 
 // One channel of a frame of `pixelStride` (1, 3 or 4) samples a pixel, from
 // `channel` (its sample in the first pixel), through EnhEdge(radiusX,
@@ -39,8 +39,8 @@
 // rounded to nearest (ties to even), saturated. The frame's other samples are
 // never touched. Returns 1, or 0 for an is16 other than 0 and 1, a stride
 // other than 1, 3 and 4, or a rejected frame.
-[[nodiscard]] int enhanceEdges_C1(int is16, void* channel, int pixelStride, int rowBytes, int width, int height, double sharp,
-                    double details, double radiusX, double radiusY, double crisp);
+[[nodiscard]] int enhanceEdges_C1(int is16, void* channel, int pixelStride, int rowBytes, int width, int height,
+                                  double sharp, double details, double radiusX, double radiusY, double crisp);
 
 // ---- variants for other layouts: no margin unless stated, results truncated
 // toward zero after the bounds given.
@@ -48,27 +48,28 @@
 // Interleaved R, G, B of 8-bit (is16 0) or 16-bit unsigned samples, rows
 // rowStep samples apart; x 1/256 or 1/32768, analog Y, U, V planes through the
 // edge map and back to RGB, x 256 or 32768, bounded to 0..255 or 0..32767.
-[[nodiscard]] int enhanceEdges_RGB(int is16, void* data, int rowStep, int width, int height, double sharp, double details,
-                     double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY, int shiftX,
-                     int shiftY, double bleedRadiusX, double bleedRadiusY, double bleedThreshold, int extra);
+[[nodiscard]] int enhanceEdges_RGB(int is16, void* data, int rowStep, int width, int height, double sharp,
+                                   double details, double radiusX, double radiusY, double crisp, double prefilterX,
+                                   double prefilterY, int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY,
+                                   double bleedThreshold, int extra);
 
 // Interleaved 16-bit signed channels 0, 1, 2 as luma and chroma; x 1/65536 and
 // back x 65536, bounded to -32767..32767.
 [[nodiscard]] int enhanceEdges_16s_P3(int16_t* data, int rowBytes, int width, int height, double sharp, double details,
-                        double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY,
-                        int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY, double bleedThreshold,
-                        int extra);
+                                      double radiusX, double radiusY, double crisp, double prefilterX,
+                                      double prefilterY, int shiftX, int shiftY, double bleedRadiusX,
+                                      double bleedRadiusY, double bleedThreshold, int extra);
 
 // Interleaved 32-bit signed channels 0, 1, 2, 8-pixel replicated margin;
 // x 1/65536 and back x 65536, saturated to the 32-bit range.
 [[nodiscard]] int enhanceEdges_32s_C3(int32_t* data, int rowBytes, int width, int height, double sharp, double details,
-                        double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY,
-                        int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY, double bleedThreshold,
-                        int extra);
+                                      double radiusX, double radiusY, double crisp, double prefilterX,
+                                      double prefilterY, int shiftX, int shiftY, double bleedRadiusX,
+                                      double bleedRadiusY, double bleedThreshold, int extra);
 
 // Bytes 0, 1, 2 of pixels `pixelBytes` (at least 3) apart; x 0.0039200312
 // (the float nearest 1/255.1) and back x 255.1 (float), bounded to 0..255.
 [[nodiscard]] int enhanceEdges_8u_P3(uint8_t* data, int pixelBytes, int rowBytes, int width, int height, double sharp,
-                       double details, double radiusX, double radiusY, double crisp, double prefilterX,
-                       double prefilterY, int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY,
-                       double bleedThreshold, int extra);
+                                     double details, double radiusX, double radiusY, double crisp, double prefilterX,
+                                     double prefilterY, int shiftX, int shiftY, double bleedRadiusX,
+                                     double bleedRadiusY, double bleedThreshold, int extra);

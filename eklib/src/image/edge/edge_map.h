@@ -53,4 +53,4 @@ struct EdgeMapParams : EnhEdge {
 // the inputs. Returns 1, or 0 with nothing touched when cb or cr is not of
 // y's size.
 [[nodiscard]] int fixColorBleed_32f(const float settings[3], const Image<float>& y, const Image<float>& cb,
-                      const Image<float>& cr, Image<float>& outCb, Image<float>& outCr);
+                                    const Image<float>& cr, Image<float>& outCb, Image<float>& outCr);

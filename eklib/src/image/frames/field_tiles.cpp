@@ -39,7 +39,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset, Image<T>* dst) {
+[[nodiscard]] int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset,
+                                     Image<T>* dst) {
   FieldFrame<T> f;
   ReaderWindow w;
   if (src == nullptr || dst == nullptr || dst->data == nullptr || srcW < 1 ||
@@ -71,8 +72,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst, int dstStep,
-                    int frameW, int frameH, int x, int y, int w, int h, int c) {
+[[nodiscard]] int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst,
+                                  int dstStep, int frameW, int frameH, int x, int y, int w, int h, int c) {
   if (dst == nullptr || lines == nullptr || missing == nullptr ||
       !weaveTarget(frameW, frameH, x, y, w, c, dstStep, static_cast<int64_t>(frameW) * int(sizeof(T))))
     return 0;

@@ -31,39 +31,42 @@
 
 // ---- readers ----------------------------------------------------------------------
 
-[[nodiscard]] int fieldTileFromImage_8u(const uint8_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0, int y0,
-                          int rowOffset, Image<uint8_t>* dst);
-[[nodiscard]] int fieldTileFromImage_16s(const int16_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0, int y0,
-                           int rowOffset, Image<int16_t>* dst);
+[[nodiscard]] int fieldTileFromImage_8u(const uint8_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0,
+                                        int y0, int rowOffset, Image<uint8_t>* dst);
+[[nodiscard]] int fieldTileFromImage_16s(const int16_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0,
+                                         int y0, int rowOffset, Image<int16_t>* dst);
 
 // Studio-range luma of the field window in 12-bit fixed point (the arithmetic
 // of argbToLumaTile_8u: white gives 235).
-[[nodiscard]] int argbToLumaFieldTile_8u(const uint8_t* argbData, int rowBytes, int frameWidth, int frameHeight, int x0, int y0,
-                           int rowOffset, Image<uint8_t>* dst);
+[[nodiscard]] int argbToLumaFieldTile_8u(const uint8_t* argbData, int rowBytes, int frameWidth, int frameHeight, int x0,
+                                         int y0, int rowOffset, Image<uint8_t>* dst);
 // BT.601 studio-range YCbCr of the field window; tmp holds R, G, B and covers
 // dst.
-[[nodiscard]] int argbToPlanarFieldTile_8u(const uint8_t* argbData, int rowBytes, int frameWidth, int frameHeight, int x0, int y0,
-                             int rowOffset, PlanarImage<uint8_t>* dst, PlanarImage<uint8_t>* tmp);
+[[nodiscard]] int argbToPlanarFieldTile_8u(const uint8_t* argbData, int rowBytes, int frameWidth, int frameHeight,
+                                           int x0, int y0, int rowOffset, PlanarImage<uint8_t>* dst,
+                                           PlanarImage<uint8_t>* tmp);
 
 // Whether a reader's dW x dH field window at (x0, y0) with rowOffset meets a
 // frameWidth x frameHeight frame (the readers write nothing when it does not).
-[[nodiscard]] bool fieldWindowMeetsFrame(int frameWidth, int frameHeight, int x0, int y0, int rowOffset, int dW, int dH);
+[[nodiscard]] bool fieldWindowMeetsFrame(int frameWidth, int frameHeight, int x0, int y0, int rowOffset, int dW,
+                                         int dH);
 
 // ---- weaves -----------------------------------------------------------------------
 
 [[nodiscard]] int weaveFieldTiles_8u(const Image<uint8_t>* lines, const Image<uint8_t>* missing, int srcX, int srcY,
-                       uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y, int w, int h,
-                       int c);
+                                     uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,
+                                     int w, int h, int c);
 [[nodiscard]] int weaveFieldTiles_16s(const Image<int16_t>* lines, const Image<int16_t>* missing, int srcX, int srcY,
-                        int16_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y, int w, int h,
-                        int c);
+                                      int16_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,
+                                      int w, int h, int c);
 
 // Into bytes 1..3 of an ARGB frame, alpha untouched: convert != 0 turns
 // YCbCr into RGB (BT.601, through tmp, which covers the windows), convert ==
 // 0 writes the planes as they are.
-[[nodiscard]] int weavePlanarFieldsToARGB_8u(const PlanarImage<uint8_t>* lines, const PlanarImage<uint8_t>* missing, int srcX,
-                               int srcY, uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,
-                               int w, int h, int c, int convert, PlanarImage<uint8_t>* tmp);
+[[nodiscard]] int weavePlanarFieldsToARGB_8u(const PlanarImage<uint8_t>* lines, const PlanarImage<uint8_t>* missing,
+                                             int srcX, int srcY, uint8_t* dstData, int dstStep, int frameWidth,
+                                             int frameHeight, int x, int y, int w, int h, int c, int convert,
+                                             PlanarImage<uint8_t>* tmp);
 
 // The number of kept/missing line pairs a weave writes (0 when none).
 [[nodiscard]] int weavePairCount(int frameHeight, int y, int h, int c);

@@ -68,8 +68,8 @@ void replicatePlanes(PlanarImage<T>* img, int dW, int dH, const ReaderWindow& w)
 
 // Frame, window and scratch checks of the frame readers.
 template <class T>
-[[nodiscard]] bool frameWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int dW, int dH, BottomRow rule,
-                 ReaderWindow& w) {
+[[nodiscard]] bool frameWindow(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, int dW, int dH,
+                               BottomRow rule, ReaderWindow& w) {
   return hostFrameUsable(frame, rowBytes, frameW, frameH) && readerWindow(frameW, frameH, x, y, dW, dH, rule, w);
 }
 
@@ -96,8 +96,8 @@ int tileFromImage(const Image<T>* src, int x, int y, Image<T>* dst) {
 namespace {
 
 // YCbCr of the window, through tmp, into three planes of one step.
-[[nodiscard]] int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, uint8_t* const dst[3],
-                int dstStep, int dW, int dH, PlanarImage<uint8_t>* tmp) {
+[[nodiscard]] int argbToYCbCr(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
+                              uint8_t* const dst[3], int dstStep, int dW, int dH, PlanarImage<uint8_t>* tmp) {
   ReaderWindow w;
   if (!frameWindow(frame, rowBytes, frameW, frameH, x, y, dW, dH, BottomRow::Keep, w) || !covers(tmp, dW, dH))
     return 0;
@@ -109,8 +109,8 @@ namespace {
 }
 
 template <class T>
-[[nodiscard]] int argbToPlane32f(const T* frame, int rowBytes, int frameW, int frameH, int x, int y, PlanarImage<float>* dst,
-                   Image<T>* tmp) {
+[[nodiscard]] int argbToPlane32f(const T* frame, int rowBytes, int frameW, int frameH, int x, int y,
+                                 PlanarImage<float>* dst, Image<T>* tmp) {
   ReaderWindow w;
   const int dW = dst->width, dH = dst->height;
   if (dst->p0 == nullptr || !frameWindow(frame, rowBytes, frameW, frameH, x, y, dW, dH, BottomRow::Keep, w))
@@ -136,7 +136,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] bool planesHoldWindow(const Image<T>* a, const Image<T>* b, const Image<T>* c, int srcX, int srcY, int w, int h) {
+[[nodiscard]] bool planesHoldWindow(const Image<T>* a, const Image<T>* b, const Image<T>* c, int srcX, int srcY, int w,
+                                    int h) {
   for (const Image<T>* img : {a, b, c})
     if (img->data == nullptr || !windowInside(srcX, srcY, w, h, img->width, img->height)) return false;
   return true;
@@ -170,9 +171,9 @@ void planarToSamples(const PlanarImage<T>* src, int srcX, int srcY, T* frame, in
 // Y's step; 16-bit: through float with full scale 32767, truncated into tmp at
 // its origin).
 template <class T>
-[[nodiscard]] int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>* crPlane, int srcX, int srcY,
-                 T* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h, int convert,
-                 PlanarImage<T>* tmp) {
+[[nodiscard]] int planesToARGB(const Image<T>* yPlane, const Image<T>* cbPlane, const Image<T>* crPlane, int srcX,
+                               int srcY, T* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h,
+                               int convert, PlanarImage<T>* tmp) {
   if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h) ||
       !planesHoldWindow(yPlane, cbPlane, crPlane, srcX, srcY, w, h))
     return 0;
@@ -198,8 +199,8 @@ template <class T>
 }
 
 template <class T>
-[[nodiscard]] int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int rowBytes, int frameW, int frameH, int x,
-                   int y, int w, int h, Image<T>* tmp) {
+[[nodiscard]] int planeToARGB32f(PlanarImage<float>* src, int srcX, int srcY, T* frame, int rowBytes, int frameW,
+                                 int frameH, int x, int y, int w, int h, Image<T>* tmp) {
   if (!writerWindow(frame, rowBytes, frameW, frameH, x, y, w, h)) return 0;
   if (src->p0 == nullptr || !windowInside(srcX, srcY, w, h, src->width, src->height) ||
       !covers(tmp, srcX + w, srcY + h))

@@ -35,52 +35,55 @@ inline constexpr auto tileFromImage_16s = &tileFromImage<int16_t>;
 // Studio-range luma in 12-bit fixed point (can be one below the rounded Y of
 // the BT.601 conversion).
 [[nodiscard]] int argbToLumaTile_8u(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                      Image<uint8_t>* dst);
+                                    Image<uint8_t>* dst);
 
 // BT.601 studio-range YCbCr of the window; tmp holds RGB and covers the window.
 [[nodiscard]] int argbToPlanar_8u(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                    PlanarImage<uint8_t>* dst, PlanarImage<uint8_t>* tmp);
+                                  PlanarImage<uint8_t>* dst, PlanarImage<uint8_t>* tmp);
 // The same into three images of one size and row step (dstY's size is the window).
 [[nodiscard]] int argbToPlanes_8u(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                    Image<uint8_t>* dstY, Image<uint8_t>* dstCb, Image<uint8_t>* dstCr,
-                    PlanarImage<uint8_t>* tmp);
+                                  Image<uint8_t>* dstY, Image<uint8_t>* dstCb, Image<uint8_t>* dstCr,
+                                  PlanarImage<uint8_t>* tmp);
 // 16-bit: samples read as signed, converted through float with full scale
 // 32767, truncated toward zero; tmp covers the part of the window inside the
 // frame.
 [[nodiscard]] int argbToPlanes_16s(const short* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                     Image<int16_t>* dstY, Image<int16_t>* dstCb, Image<int16_t>* dstCr,
-                     PlanarImage<int16_t>* tmp);
+                                   Image<int16_t>* dstY, Image<int16_t>* dstCb, Image<int16_t>* dstCr,
+                                   PlanarImage<int16_t>* tmp);
 
 // Colour samples 1..3 of the window as float into dst planes 0..2, no colour
 // conversion, read as unsigned. tmp is reallocated to dst's size when it differs.
 [[nodiscard]] int argbToPlane_8u32f(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                      PlanarImage<float>* dst, Image<uint8_t>* tmp);
+                                    PlanarImage<float>* dst, Image<uint8_t>* tmp);
 [[nodiscard]] int argbToPlane_16u32f(const uint16_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
-                       PlanarImage<float>* dst, Image<uint16_t>* tmp);
+                                     PlanarImage<float>* dst, Image<uint16_t>* tmp);
 
 // ---- writers ---------------------------------------------------------------------
 
 // convert != 0: BT.601 YCbCr to RGB through tmp, addressed at (srcX, srcY);
 // the three planes share Y's row step. convert == 0: the planes are copied.
-[[nodiscard]] int planesToARGB_8u(const Image<uint8_t>* yPlane, const Image<uint8_t>* cbPlane, const Image<uint8_t>* crPlane, int srcX, int srcY,
-                    uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h, int convert,
-                    PlanarImage<uint8_t>* tmp);
+[[nodiscard]] int planesToARGB_8u(const Image<uint8_t>* yPlane, const Image<uint8_t>* cbPlane,
+                                  const Image<uint8_t>* crPlane, int srcX, int srcY, uint8_t* frame, int rowBytes,
+                                  int frameW, int frameH, int x, int y, int w, int h, int convert,
+                                  PlanarImage<uint8_t>* tmp);
 // convert != 0: through float with full scale 32767, truncated toward zero
 // into tmp at its origin (tmp covers w x h).
-[[nodiscard]] int planesToARGB_16s(const Image<int16_t>* yPlane, const Image<int16_t>* cbPlane, const Image<int16_t>* crPlane, int srcX,
-                     int srcY, short* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h,
-                     int convert, PlanarImage<int16_t>* tmp);
+[[nodiscard]] int planesToARGB_16s(const Image<int16_t>* yPlane, const Image<int16_t>* cbPlane,
+                                   const Image<int16_t>* crPlane, int srcX, int srcY, short* frame, int rowBytes,
+                                   int frameW, int frameH, int x, int y, int w, int h, int convert,
+                                   PlanarImage<int16_t>* tmp);
 // convert == 0 copies the whole source into tmp first (tmp reallocated to its
 // size when it differs).
-[[nodiscard]] int planarToARGB_8u(const PlanarImage<uint8_t>* src, int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW,
-                    int frameH, int x, int y, int w, int h, int convert, PlanarImage<uint8_t>* tmp);
+[[nodiscard]] int planarToARGB_8u(const PlanarImage<uint8_t>* src, int srcX, int srcY, uint8_t* frame, int rowBytes,
+                                  int frameW, int frameH, int x, int y, int w, int h, int convert,
+                                  PlanarImage<uint8_t>* tmp);
 // Planes 0..2 rounded (ties to even) and saturated into samples 1..3 through
 // tmp at (srcX, srcY). The 16-bit writer first bounds the source window at
 // 32768.0, in the caller's planes.
-[[nodiscard]] int planeToARGB_32f8u(PlanarImage<float>* src, int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW,
-                      int frameH, int x, int y, int w, int h, Image<uint8_t>* tmp);
-[[nodiscard]] int planeToARGB_32f16u(PlanarImage<float>* src, int srcX, int srcY, uint16_t* frame, int rowBytes, int frameW,
-                       int frameH, int x, int y, int w, int h, Image<uint16_t>* tmp);
+[[nodiscard]] int planeToARGB_32f8u(PlanarImage<float>* src, int srcX, int srcY, uint8_t* frame, int rowBytes,
+                                    int frameW, int frameH, int x, int y, int w, int h, Image<uint8_t>* tmp);
+[[nodiscard]] int planeToARGB_32f16u(PlanarImage<float>* src, int srcX, int srcY, uint16_t* frame, int rowBytes,
+                                     int frameW, int frameH, int x, int y, int w, int h, Image<uint16_t>* tmp);
 
 // ---- packed RGB buffers ------------------------------------------------------------
 //

@@ -16,7 +16,9 @@ namespace {
 [[nodiscard]] constexpr int py(int k) { return k >> 1; }
 
 // The step of every other row, or 0 when it does not fit a 32-bit step.
-[[nodiscard]] int everyOtherRow(int64_t stepBytes) { return 2 * stepBytes > INT32_MAX ? 0 : static_cast<int>(2 * stepBytes); }
+[[nodiscard]] int everyOtherRow(int64_t stepBytes) {
+  return 2 * stepBytes > INT32_MAX ? 0 : static_cast<int>(2 * stepBytes);
+}
 
 template <class T>
 bool hasPixels(const Image<T>* img) {

@@ -10,8 +10,8 @@
 #include "image/core/image.h"
 
 // big, exactly 2 w0 x 2 h0, into its four phases. 1, or 0 with nothing written.
-[[nodiscard]] int splitPhases_8u(const Image<uint8_t>* big, Image<uint8_t>* p00, Image<uint8_t>* p10, Image<uint8_t>* p01,
-                   Image<uint8_t>* p11);
+[[nodiscard]] int splitPhases_8u(const Image<uint8_t>* big, Image<uint8_t>* p00, Image<uint8_t>* p10,
+                                 Image<uint8_t>* p01, Image<uint8_t>* p11);
 
 // The four phases into the top-left 2 w0 x 2 h0 of big (the rest untouched).
 // 1, or 0 with nothing written when big is smaller.
@@ -19,7 +19,8 @@
 template <class T>
 [[nodiscard]] int mergePhases(const Image<T>* const p[4], Image<T>* big);
 template <class T>
-[[nodiscard]] int mergePhases(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11, Image<T>* big) {
+[[nodiscard]] int mergePhases(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11,
+                              Image<T>* big) {
   const Image<T>* const p[4] = {p00, p10, p01, p11};
   return mergePhases(p, big);
 }
@@ -38,10 +39,11 @@ inline constexpr auto mergePhases_16s = static_cast<int (*)(const Image<int16_t>
 //   odd columns:  w while 2x + 2w <  W, else (W - 1)/2 - x
 // and the same for rows with y, h and H.
 template <class T>
-[[nodiscard]] int mergePhasesAt(const Image<T>* const p[4], int srcX, int srcY, Image<T>* dst, int x, int y, int w, int h);
+[[nodiscard]] int mergePhasesAt(const Image<T>* const p[4], int srcX, int srcY, Image<T>* dst, int x, int y, int w,
+                                int h);
 template <class T>
-[[nodiscard]] int mergePhasesAt(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11, int srcX,
-                  int srcY, Image<T>* dst, int x, int y, int w, int h) {
+[[nodiscard]] int mergePhasesAt(const Image<T>* p00, const Image<T>* p10, const Image<T>* p01, const Image<T>* p11,
+                                int srcX, int srcY, Image<T>* dst, int x, int y, int w, int h) {
   const Image<T>* const p[4] = {p00, p10, p01, p11};
   return mergePhasesAt(p, srcX, srcY, dst, x, y, w, h);
 }
@@ -57,9 +59,10 @@ inline constexpr auto mergePhasesAt_16s = static_cast<int (*)(const Image<int16_
 // is non-zero (tmp then covers the window), else each phase copied whole into
 // tmp first (tmp reallocated when its size differs). Also 0 for a frame that
 // cannot be addressed.
-[[nodiscard]] int phasesToARGB_8u(const PlanarImage<uint8_t>* p00, const PlanarImage<uint8_t>* p10, const PlanarImage<uint8_t>* p01,
-                    const PlanarImage<uint8_t>* p11, int srcX, int srcY, uint8_t* frame, int rowBytes, int frameW,
-                    int frameH, int x, int y, int w, int h, int convert, PlanarImage<uint8_t>* tmp);
+[[nodiscard]] int phasesToARGB_8u(const PlanarImage<uint8_t>* p00, const PlanarImage<uint8_t>* p10,
+                                  const PlanarImage<uint8_t>* p01, const PlanarImage<uint8_t>* p11, int srcX, int srcY,
+                                  uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y, int w, int h,
+                                  int convert, PlanarImage<uint8_t>* tmp);
 
 // Whole 2x images into packed RGB buffers (3 samples a pixel): rows 2j + py
 // below rgbHeight and columns 2i + px below rgbWidth are written. With

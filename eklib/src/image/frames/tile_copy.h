@@ -31,8 +31,8 @@ struct Keep {
 
 // kColour: index of the first colour sample in a 4-sample frame pixel.
 template <class F, class T, int kColour, class ToTile = Keep<T>>
-[[nodiscard]] int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* frame, std::ptrdiff_t frameStep,
-            int frameW, int frameH, int x, int y, ToTile convert = {}) {
+[[nodiscard]] int toBlock(T* tile, std::ptrdiff_t tileStep, int blockW, int blockH, const F* frame,
+                          std::ptrdiff_t frameStep, int frameW, int frameH, int x, int y, ToTile convert = {}) {
   if (tile == nullptr || frame == nullptr || blockW < 1 || blockH < 1 || frameW < 1 || frameH < 1) return 0;
   // Tile columns [0, nLeft) lie left of the frame, [nLeft, nLeft + nIn)
   // inside it, the rest right of it.
@@ -61,7 +61,7 @@ template <class F, class T, int kColour, class ToTile = Keep<T>>
 
 template <class F, class T, int kColour, class ToFrame = Keep<F>>
 [[nodiscard]] int fromBlock(F* frame, std::ptrdiff_t frameStep, int dstX, int dstY, int w, int h, const T* tile,
-              std::ptrdiff_t tileStep, int srcX, int srcY, ToFrame convert = {}) {
+                            std::ptrdiff_t tileStep, int srcX, int srcY, ToFrame convert = {}) {
   if (frame == nullptr || tile == nullptr || w < 1 || h < 1) return 0;
   for (int r = 0; r < h; ++r) {
     F* d = vpp::row(frame, frameStep, static_cast<int64_t>(dstY) + r) + 4 * static_cast<std::ptrdiff_t>(dstX) + kColour;
@@ -80,10 +80,11 @@ template <class F, class T, int kColour, class ToFrame = Keep<F>>
 // Colour in bytes 0 to 2 of each 4-byte frame pixel; byte 3 is neither read
 // nor written. Answer 1, or 0 for a NULL buffer or an empty tile or frame
 // (then nothing is written).
-[[nodiscard]] int copyToBlock_8uAC48uC3(unsigned char* tile, int tileStep, int blockW, int blockH, const unsigned char* frame,
-                          int frameStep, int frameW, int frameH, int x, int y);
+[[nodiscard]] int copyToBlock_8uAC48uC3(unsigned char* tile, int tileStep, int blockW, int blockH,
+                                        const unsigned char* frame, int frameStep, int frameW, int frameH, int x,
+                                        int y);
 [[nodiscard]] int copyFromBlock_8uAC48uC3(unsigned char* frame, int frameStep, int dstX, int dstY, int w, int h,
-                            const unsigned char* tile, int tileStep, int srcX, int srcY);
+                                          const unsigned char* tile, int tileStep, int srcX, int srcY);
 
 // Exchanges bytes 0 and 2 of every 4-byte pixel in place. Answers 1, or 0 for
 // a NULL buffer or an empty region.

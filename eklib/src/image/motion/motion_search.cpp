@@ -77,8 +77,8 @@ Found fullSearch(const Matcher& m, const Window& win, int sx, int sy, int thresh
 // not yet in the map. True when one reached the threshold (centre then holds
 // it); otherwise centre moves to the best candidate that beat its SAD.
 template <size_t N>
-[[nodiscard]] bool diamondRound(const Matcher& m, const Window& win, int* map, const Offset (&pattern)[N], Found& centre,
-                  int threshold, bool& moved) {
+[[nodiscard]] bool diamondRound(const Matcher& m, const Window& win, int* map, const Offset (&pattern)[N],
+                                Found& centre, int threshold, bool& moved) {
   int chosen = -1;
   int best = centre.sad;
   for (size_t k = 0; k < N; ++k) {

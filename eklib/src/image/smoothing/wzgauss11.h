@@ -88,8 +88,8 @@ void gauss17_32f(const Image<float>& src, Image<float>& dst, int mode, Image<flo
 // tmp (w x h, not src) into dst, written as there. src and dst may be the
 // same plane. Returns 0 without touching anything when sigma is at or below
 // 0.4 or a pointer is NULL, else 1.
-[[nodiscard]] int gaussPlane_32f(const float* src, int srcStep, float* dst, int dstStep, int w, int h, float sigma, float* tmp,
-                   int tmpStep);
+[[nodiscard]] int gaussPlane_32f(const float* src, int srcStep, float* dst, int dstStep, int w, int h, float sigma,
+                                 float* tmp, int tmpStep);
 
 // ---- Gaussian filters with integer kernels -------------------------------------------
 //
@@ -106,10 +106,11 @@ inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 [[nodiscard]] int gauss9_8u(Image<uint8_t>& img, float sigmaX, float sigmaY);
 [[nodiscard]] int gauss9_16s(Image<int16_t>& img, float sigmaX, float sigmaY);
 [[nodiscard]] int gauss9Luma_8u_tmp(const PlanarImage<uint8_t>& src, float sigmaX, float sigmaY, Image<uint8_t>& dst,
-                      Image<uint8_t>& tmp);
-[[nodiscard]] int gauss9_8uP3_tmp(PlanarImage<uint8_t>& planes, const float sigmaX[3], const float sigmaY[3], Image<uint8_t>& tmp);
+                                    Image<uint8_t>& tmp);
+[[nodiscard]] int gauss9_8uP3_tmp(PlanarImage<uint8_t>& planes, const float sigmaX[3], const float sigmaY[3],
+                                  Image<uint8_t>& tmp);
 [[nodiscard]] int gauss9_16sP3_tmp(PlanarImage<int16_t>& planes, const float sigmaX[3], const float sigmaY[3],
-                     Image<int16_t>& tmp);
+                                   Image<int16_t>& tmp);
 [[nodiscard]] int gauss9_16sP3(PlanarImage<int16_t>& planes, const float sigmaX[3], const float sigmaY[3]);
 
 // img smoothed in place through 16-bit samples (rounded, ties to even,
@@ -169,7 +170,7 @@ inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 // (horizontal) and sigmas[1] (vertical), D = input - G, f = max(strongGain -
 // weakGain, 0) and core(x, s) = max(x - s, 0) + min(x + s, 0). Returns 1.
 [[nodiscard]] int enhanceDetail_16s(Image<int16_t>& img, const float sigmas[2], float strongGain, float detailThreshold,
-                      float weakGain);
+                                    float weakGain);
 
 // Every pixel of the region inset by (rx, ry) moves to the maximum of its
 // (2rx+1) x (2ry+1) window when it lies above the window's mid-range, else
@@ -177,7 +178,7 @@ inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 // and the final mask (255 where the minimum was taken) from their origin.
 // Returns 1.
 [[nodiscard]] int toggleContrast_8u(Image<uint8_t>& img, int rx, int ry, Image<uint8_t>& minImg, Image<uint8_t>& maxImg,
-                      Image<uint8_t>& mask);
+                                    Image<uint8_t>& mask);
 
 // Closing over the (2rx+1) x (2ry+1) window: the local maximum of img into
 // tmp over the region inset by (rx, ry) (tmp's frame first takes img's

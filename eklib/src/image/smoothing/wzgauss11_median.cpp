@@ -107,7 +107,8 @@ template <class T>
 // The fixed Gaussian of size 2b+1 from a w x h source plane into a dst plane
 // of at least that size; 0 and nothing written when dst is smaller.
 template <class T, class Filter>
-[[nodiscard]] int fixedGauss(const T* src, int srcStep, int w, int h, T* dst, int dstStep, int dw, int dh, int b, Filter filter) {
+[[nodiscard]] int fixedGauss(const T* src, int srcStep, int w, int h, T* dst, int dstStep, int dw, int dh, int b,
+                             Filter filter) {
   if (dw < w || dh < h) return 0;
   const Window<const T> s = inset(src, srcStep, w, h, b, b);
   const Window<T> d = inset(dst, dstStep, w, h, b, b);
@@ -236,8 +237,8 @@ int gauss5x5Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst) { retu
 int gauss5x5_8uP3(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst) {
   if (dst.width < src.width || dst.height < src.height) return 0;
   for (int p = 0; p < 3; ++p)  // dst reaches over src, as checked
-    assuredDone(fixedGauss(src.plane(p), src.step, src.width, src.height, dst.plane(p), dst.step, dst.width,
-                           dst.height, 2, vpp::filterGauss5x5<uint8_t>));
+    assuredDone(fixedGauss(src.plane(p), src.step, src.width, src.height, dst.plane(p), dst.step, dst.width, dst.height,
+                           2, vpp::filterGauss5x5<uint8_t>));
   return 1;
 }
 

@@ -100,7 +100,8 @@ class CFrameYUVfromARGB : public CFrameP<T> {
 // seeded with the frame's time: the same time gives the same grain, with any
 // number of threads.
 template <class T>
-[[nodiscard]] int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int dstHeight, bool ycc2rgb, int grain);
+[[nodiscard]] int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int dstHeight, bool ycc2rgb,
+                              int grain);
 
 // Below this factor on both axes a reduction averages areas instead of
 // interpolating.

@@ -24,7 +24,8 @@ uint32_t grainSeed(int32_t time, int strip) {
 }
 
 template <class T>
-[[nodiscard]] int writePlanes(const Image<T>* planes, T* dst, int rowBytes, int w, int h, bool ycc2rgb, PlanarImage<T>* scratch) {
+[[nodiscard]] int writePlanes(const Image<T>* planes, T* dst, int rowBytes, int w, int h, bool ycc2rgb,
+                              PlanarImage<T>* scratch) {
   if constexpr (std::is_same_v<T, uint8_t>)
     return planesToARGB_8u(&planes[0], &planes[1], &planes[2], 0, 0, dst, rowBytes, w, h, 0, 0, w, h, ycc2rgb,
                            scratch);
