@@ -39,6 +39,6 @@
 // thread and keeps no state.
 #pragma once
 
-int denoiseEnhance_C1(int is16, void* data, int pixelStride, int rowStride, int width, int height, int medianMode,
-                      float rangeStrength, float spatialSigma, const float thr[3], const float sharp[3],
-                      float lineAccent, float origWeight);
+[[nodiscard]] int denoiseEnhance_C1(int is16, void* data, int pixelStride, int rowStride, int width, int height,
+                                    int medianMode, float rangeStrength, float spatialSigma, const float thr[3],
+                                    const float sharp[3], float lineAccent, float origWeight);

@@ -47,18 +47,22 @@
 
 #include <cstdint>
 
-int sndnSharpen_16s_C1(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH, float threshold,
-                       float radius, int iterations, float sigma, float amount, float mix);
-int sndnSharpen_8u_C1(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH, float threshold,
-                      float radius, int iterations, float sigma, float amount, float mix);
+[[nodiscard]] int sndnSharpen_16s_C1(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                     float threshold, float radius, int iterations, float sigma, float amount,
+                                     float mix);
+[[nodiscard]] int sndnSharpen_8u_C1(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                    float threshold, float radius, int iterations, float sigma, float amount,
+                                    float mix);
 
-int sndnSharpen_16s_C3(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                       float thresholds[3], const float radii[3], int iterations, float sigma, float amount, float mix);
-int sndnSharpenYC_16s_C3(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                         float thresholds[3], const float radii[3], int iterations, float sigma, float amount,
-                         float mix);
-int sndnSharpen_8u_C3(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                      float thresholds[3], const float radii[3], int iterations, float sigma, float amount, float mix);
-int sndnSharpenYC_8u_C3(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                        float thresholds[3], const float radii[3], int iterations, float sigma, float amount,
-                        float mix);
+[[nodiscard]] int sndnSharpen_16s_C3(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                     float thresholds[3], const float radii[3], int iterations, float sigma,
+                                     float amount, float mix);
+[[nodiscard]] int sndnSharpenYC_16s_C3(int16_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                       float thresholds[3], const float radii[3], int iterations, float sigma,
+                                       float amount, float mix);
+[[nodiscard]] int sndnSharpen_8u_C3(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                    float thresholds[3], const float radii[3], int iterations, float sigma,
+                                    float amount, float mix);
+[[nodiscard]] int sndnSharpenYC_8u_C3(uint8_t* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                      float thresholds[3], const float radii[3], int iterations, float sigma,
+                                      float amount, float mix);

@@ -161,5 +161,5 @@ void draw_corners_8u(uint8_t* image, const CornerRecord* list, int width, int dr
 // the rescaled response; principle 1 with mode 0 means edges). Answers 1;
 // refused arguments (NULL, size < 1 or above 2^31 - 1 pixels, threshold < 1,
 // smoothing distance not > 0) and failed allocations leave the image unchanged.
-int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int quick, int small3x3, int threshold,
-            float distance, int thin, int drawMode, int maxCorners, int maxEdges);
+[[nodiscard]] int kxsn_8u(uint8_t* image, int width, int height, int mode, int principle, int quick, int small3x3,
+                          int threshold, float distance, int thin, int drawMode, int maxCorners, int maxEdges);

@@ -38,8 +38,8 @@ inline uint8_t* alphaFirst(uint8_t* frame) { return frame - 1; }
 
 // Whether count frames (none NULL) and a destination of dstWidth x
 // dstHeight can be addressed with their steps.
-bool framesUsable(const uint8_t* const* frames, int count, int step, int width, int height, const uint8_t* dst,
-                  int dstStep, int dstWidth, int dstHeight);
+[[nodiscard]] bool framesUsable(const uint8_t* const* frames, int count, int step, int width, int height,
+                                const uint8_t* dst, int dstStep, int dstWidth, int dstHeight);
 
 // The frame and step arrays an engine takes: count frames (at most 9) less
 // one byte, every step the frames' own.

@@ -40,13 +40,15 @@
 // thread and keeps no state.
 #pragma once
 
-int wldn4scaleRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                     int medianMode, const float thr[12], const float* gain, const float* gHi, float gLo, int K, int L);
+[[nodiscard]] int wldn4scaleRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                   int medianMode, const float thr[12], const float* gain, const float* gHi, float gLo,
+                                   int K, int L);
 
-int wldn4scaleC1_1s(int is16, void* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
-                    int medianMode, const float thr[4], const float* gain, const float* gHi, float gLo, int K, int L);
+[[nodiscard]] int wldn4scaleC1_1s(int is16, void* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                                  int medianMode, const float thr[4], const float* gain, const float* gHi, float gLo,
+                                  int K, int L);
 
 // bandWeights is read only when `directional` is not 0.
-int wldnC1_1s(int is16, void* data, int width, int height, int roiX, int roiY, int roiW, int roiH, int medianMode,
-              const float radius[2], float thr, float sharpness, float lineAccent, float gLo, int K, float edgeGain,
-              int directional, const float bandWeights[8]);
+[[nodiscard]] int wldnC1_1s(int is16, void* data, int width, int height, int roiX, int roiY, int roiW, int roiH,
+                            int medianMode, const float radius[2], float thr, float sharpness, float lineAccent,
+                            float gLo, int K, float edgeGain, int directional, const float bandWeights[8]);
