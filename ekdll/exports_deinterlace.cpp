@@ -38,6 +38,8 @@ VP_EXPORT int kxDeInterlaceProc(ObjHandle* handle, void* user, int32_t time, voi
 VP_EXPORT void kxDeInterlaceClearCache(ObjHandle* handle) {
   // The export answers nothing, so a handle that is not a live deinterlacer
   // is simply left alone.
-  sameEitherWay(withVideoObject<DeInterlaceObject>(
-      handle, kDeInterlaceIds, 0, [](DeInterlaceObject& c, uint32_t) { return c.resultFrame().invalidate(); }));
+  sameEitherWay(withVideoObject<DeInterlaceObject>(handle, kDeInterlaceIds, 0, [](DeInterlaceObject& c, uint32_t) {
+    c.resultFrame().invalidate();
+    return 0;
+  }));
 }

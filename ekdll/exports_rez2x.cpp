@@ -67,7 +67,7 @@ class Rez2XContext final : public Rez2XObject {
     return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, outputGrain<T>(params->grain));
   }
 
-  void clearCache() override { assuredOk(result->invalidate()); }
+  void clearCache() override { result->invalidate(); }
 };
 
 }  // namespace

@@ -80,7 +80,7 @@ class RezDI2XContext final : public RezDI2XObject {
     diFrames->forEach([&](const CFrameDIP<T>& f) { anyField |= f.time != TIME_NONE; });
     if (storeDIValues(*diParams, di, anyField)) uncacheFields();
     store2XValues(*result, *params, next);
-    if (setSourceChroma(*sources, next.chromaSpatial, true)) assuredOk(result->invalidate());
+    if (setSourceChroma(*sources, next.chromaSpatial, true)) result->invalidate();
   }
 
   int proc(void* user, int32_t time, void* dst, int dstRowBytes, int dstWidth, int dstHeight) override {
@@ -91,7 +91,7 @@ class RezDI2XContext final : public RezDI2XObject {
     return renderResult<T>(*result, time, dst, dstRowBytes, dstWidth, dstHeight, outputGrain<T>(params->grain));
   }
 
-  void clearCache() override { assuredOk(result->invalidate()); }
+  void clearCache() override { result->invalidate(); }
 
  private:
   void uncacheFields() {

@@ -278,7 +278,7 @@ TEST(FrameGraph, InvalidateReachesEveryFrameAndListsAnswerInRange) {
   DependTimes2X topDeps(4);
   Node top(0, &midList, &topDeps);
   ASSERT_EQ(top.getFrame(80), 0);
-  ASSERT_EQ(top.invalidate(), 0);
+  top.invalidate();
   EXPECT_EQ(top.time, TIME_NONE);
   for (const auto& m : mids) EXPECT_EQ(m->time, TIME_NONE);
   for (const auto& l : lower.leaves) EXPECT_EQ(l->time, TIME_NONE);

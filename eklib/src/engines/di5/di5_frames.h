@@ -40,13 +40,11 @@
 #include "engines/di5/field_selection.h"
 #include "image/core/image.h"
 
-[[nodiscard]] int di5Frames_8u_Y(const Image<uint8_t>* const frames[], int count, Image<uint8_t>* dst, int x, int y,
-                                 int w, int h, int parity, int upperFirst, float threshold, float fusion,
-                                 int candidates, float balance);
-
-[[nodiscard]] int di5Frames_16s_Y(const Image<int16_t>* const frames[], int count, Image<int16_t>* dst, int x, int y,
-                                  int w, int h, int parity, int upperFirst, float threshold, float fusion,
-                                  int candidates, float balance);
+template <class T>
+[[nodiscard]] int di5Frames(const Image<T>* const frames[], int count, Image<T>* dst, int x, int y, int w, int h,
+                            int parity, int upperFirst, float threshold, float fusion, int candidates, float balance);
+inline constexpr auto di5Frames_8u_Y = &di5Frames<uint8_t>;
+inline constexpr auto di5Frames_16s_Y = &di5Frames<int16_t>;
 
 // The margin of a field tile around the tile, in columns and field rows, and
 // the field-tile size of a clipped tile: w' + 76 by h' / 2 + 76, made even.

@@ -37,68 +37,34 @@ constexpr int kShiftRange = 4;
 // bounds and where the weight view goes. Costs and prefiltered images are
 // one-plane images of the sample type in every policy.
 
-template <class T>
-struct Di5Samples;
-
-template <>
-struct Di5Samples<uint8_t> {
-  using T = uint8_t;
+template <class S>
+struct Di5Samples {
+  using T = S;
   using Field = Image<T>;
-  using Lists = CandidateLists_8u;
+  using Lists = CandidateLists<T, Image<T>>;
   static constexpr int kSet1Reach = 3;
-  static int copy(const Field& s, Field& d) { return copyImage_8u(&s, &d); }
-  static int blur(const Field& s, Image<T>& d) { return gauss3x3_8u(s, d); }
+  static int copy(const Field& s, Field& d) { return copyImage<T>(&s, &d); }
+  static int blur(const Field& s, Image<T>& d) { return gauss3x3<T>(s, d); }
   static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
-    return minShifted_8u(&s, x, y, &d, &m);
+    return minShifted<T>(&s, x, y, &d, &m);
   }
   static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
-    return maxShifted_8u(&s, x, y, &d, &m);
+    return maxShifted<T>(&s, x, y, &d, &m);
   }
   static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
-    return globalShiftFields_8u(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
-                                kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
+    return globalShiftFields<Image<T>>(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
+                                       kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
   }
   int spatialCost(const Field& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset, int ax, int ay,
                   int bx, int by, Image<T>& costA, Image<T>& costB, Field& cand, Image<T>&) const {
-    return fieldCostSpatial_8u(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
+    return fieldCostSpatial<T>(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
   }
   int temporalCost(const Field& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w, const Field& vF,
                    const Image<T>& fF, int fx, int fy, const Field& vG, const Image<T>& fG, int gx, int gy,
                    const Field& vH, const Image<T>& fH, int hx, int hy, Image<T>& costA, Image<T>& costB, Field& cand,
                    Image<T>& scratch) const {
-    return fieldCostTemporal_8u(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy, costA,
+    return fieldCostTemporal<T>(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy, costA,
                                 costB, cand, scratch);
-  }
-};
-
-template <>
-struct Di5Samples<int16_t> {
-  using T = int16_t;
-  using Field = Image<T>;
-  using Lists = CandidateLists_16s;
-  static constexpr int kSet1Reach = 3;
-  static int copy(const Field& s, Field& d) { return copyImage_16s(&s, &d); }
-  static int blur(const Field& s, Image<T>& d) { return gauss3x3_16s(s, d); }
-  static int lower(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
-    return minShifted_16s(&s, x, y, &d, &m);
-  }
-  static int upper(const Field& s, int x, int y, Field& d, Image<uint8_t>& m) {
-    return maxShifted_16s(&s, x, y, &d, &m);
-  }
-  static int shift(const Image<T>* f[10], Size s, int* gx, int* gy) {
-    return globalShiftFields_16s(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], kShiftBorder,
-                                 kShiftBorder, s, kShiftRange, kShiftRange, gx, gy);
-  }
-  int spatialCost(const Field& src, const Image<T>& field, const Image<T>& ref, Size s, T w, T offset, int ax, int ay,
-                  int bx, int by, Image<T>& costA, Image<T>& costB, Field& cand, Image<T>&) const {
-    return fieldCostSpatial_16s(src, field, ref, s, w, offset, kB, kB, ax, ay, bx, by, costA, costB, cand);
-  }
-  int temporalCost(const Field& kept, const Image<T>& refB, const Image<T>& refA, Size s, T w, const Field& vF,
-                   const Image<T>& fF, int fx, int fy, const Field& vG, const Image<T>& fG, int gx, int gy,
-                   const Field& vH, const Image<T>& fH, int hx, int hy, Image<T>& costA, Image<T>& costB, Field& cand,
-                   Image<T>& scratch) const {
-    return fieldCostTemporal_16s(kept, refB, refA, kB, kB, s, w, vF, fF, fx, fy, vG, fG, gx, gy, vH, fH, hx, hy,
-                                 costA, costB, cand, scratch);
   }
 };
 
@@ -241,9 +207,9 @@ struct Interior {
 };
 
 template <class Ops>
-[[nodiscard]] int di5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
-                            typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount,
-                            float balance, int showWeights) {
+[[nodiscard]] int runDi5Kernel(const Ops& ops, Fields<typename Ops::Field> in, typename Ops::Field& keptOut,
+                               typename Ops::Field& rebuiltOut, float threshold, float estimateWeight, int slotCount,
+                               float balance, int showWeights) {
   using T = typename Ops::T;
   using Field = typename Ops::Field;
   const Field& field = *in[0];
@@ -353,25 +319,23 @@ uint8_t chromaByte(float weight) {
 
 }  // namespace
 
-int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
-                 const Image<uint8_t>& prev3, const Image<uint8_t>& prev4, const Image<uint8_t>& next1,
-                 const Image<uint8_t>& next2, const Image<uint8_t>& next3, const Image<uint8_t>& next4,
-                 Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold, float estimateWeight,
-                 int slotCount, float balance, int showWeights) {
-  const Image<uint8_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
-  return di5Kernel(Di5OnePlane<uint8_t>{}, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance,
-                   showWeights);
+template <class T>
+int di5Kernel(const Image<T>& field, const Image<T>& prev1, const Image<T>& prev2, const Image<T>& prev3,
+              const Image<T>& prev4, const Image<T>& next1, const Image<T>& next2, const Image<T>& next3,
+              const Image<T>& next4, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold, float estimateWeight,
+              int slotCount, float balance, int showWeights) {
+  const Image<T>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
+  return runDi5Kernel(Di5OnePlane<T>{}, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance,
+                      showWeights);
 }
-
-int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
-                  const Image<int16_t>& prev3, const Image<int16_t>& prev4, const Image<int16_t>& next1,
-                  const Image<int16_t>& next2, const Image<int16_t>& next3, const Image<int16_t>& next4,
-                  Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold, float estimateWeight,
-                  int slotCount, float balance, int showWeights) {
-  const Image<int16_t>* const in[9] = {&field, &prev1, &prev2, &prev3, &prev4, &next1, &next2, &next3, &next4};
-  return di5Kernel(Di5OnePlane<int16_t>{}, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance,
-                   showWeights);
-}
+template int di5Kernel<uint8_t>(const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&,
+                                const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&,
+                                const Image<uint8_t>&, const Image<uint8_t>&, const Image<uint8_t>&, Image<uint8_t>&,
+                                Image<uint8_t>&, float, float, int, float, int);
+template int di5Kernel<int16_t>(const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&,
+                                const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&,
+                                const Image<int16_t>&, const Image<int16_t>&, const Image<int16_t>&, Image<int16_t>&,
+                                Image<int16_t>&, float, float, int, float, int);
 
 int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t>& prev1,
                     const PlanarImage<uint8_t>& prev2, const PlanarImage<uint8_t>& prev3,
@@ -389,7 +353,7 @@ int di5Kernel_8uRGB(const PlanarImage<uint8_t>& field, const PlanarImage<uint8_t
     return 0;
   }
   const Di5ThreePlanes ops{chromaByte(chromaWeight), sigmas[0], sigmas[1]};
-  return di5Kernel(ops, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
+  return runDi5Kernel(ops, in, keptOut, rebuiltOut, threshold, estimateWeight, slotCount, balance, showWeights);
 }
 
 uint8_t di5ChromaByte(float chromaWeight) { return chromaByte(chromaWeight); }

@@ -51,18 +51,15 @@
 
 #include "image/core/image.h"
 
-[[nodiscard]] int di5Kernel_8u(const Image<uint8_t>& field, const Image<uint8_t>& prev1, const Image<uint8_t>& prev2,
-                               const Image<uint8_t>& prev3, const Image<uint8_t>& prev4, const Image<uint8_t>& next1,
-                               const Image<uint8_t>& next2, const Image<uint8_t>& next3, const Image<uint8_t>& next4,
-                               Image<uint8_t>& keptOut, Image<uint8_t>& rebuiltOut, float threshold,
-                               float estimateWeight, int slotCount, float balance, int showWeights);
+template <class T>
+[[nodiscard]] int di5Kernel(const Image<T>& field, const Image<T>& prev1, const Image<T>& prev2, const Image<T>& prev3,
+                            const Image<T>& prev4, const Image<T>& next1, const Image<T>& next2, const Image<T>& next3,
+                            const Image<T>& next4, Image<T>& keptOut, Image<T>& rebuiltOut, float threshold,
+                            float estimateWeight, int slotCount, float balance, int showWeights);
 
+inline constexpr auto di5Kernel_8u = &di5Kernel<uint8_t>;
 // 16-bit samples 0..32767.
-[[nodiscard]] int di5Kernel_16s(const Image<int16_t>& field, const Image<int16_t>& prev1, const Image<int16_t>& prev2,
-                                const Image<int16_t>& prev3, const Image<int16_t>& prev4, const Image<int16_t>& next1,
-                                const Image<int16_t>& next2, const Image<int16_t>& next3, const Image<int16_t>& next4,
-                                Image<int16_t>& keptOut, Image<int16_t>& rebuiltOut, float threshold,
-                                float estimateWeight, int slotCount, float balance, int showWeights);
+inline constexpr auto di5Kernel_16s = &di5Kernel<int16_t>;
 
 // Three planes (Y, Cb, Cr) of 8-bit samples. What differs from the one-plane
 // kernels:

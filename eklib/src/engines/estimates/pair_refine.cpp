@@ -270,12 +270,12 @@ const PairOffsets pairOffsets[4] = {
 
 // Should an allocation throw, the images allocated so far are released as the
 // members are destroyed.
-PairRefineWork_8u::PairRefineWork_8u(int width_, int height_, int originX_, int originY_)
+PairRefineWork<uint8_t>::PairRefineWork(int width_, int height_, int originX_, int originY_)
     : originX(originX_), originY(originY_), width(width_), height(height_) {
   allocateWork(*this);
 }
 
-PairRefineWork_16s::PairRefineWork_16s(int width_, int height_, int originX_, int originY_)
+PairRefineWork<int16_t>::PairRefineWork(int width_, int height_, int originX_, int originY_)
     : originX(originX_), originY(originY_), width(width_), height(height_) {
   allocateWork(*this);
 }
@@ -290,7 +290,7 @@ void setByteWeights(PairRefineWork_8u& w, float weight, float sigma, int medianM
   w.medianMode = medianMode;
 }
 
-void PairRefineWork_16s::setGaussWeights(float centreWeight_, float sigma, int medianMode_) {
+void PairRefineWork<int16_t>::setGaussWeights(float centreWeight_, float sigma, int medianMode_) {
   centreWeight = centreWeight_;
   levelCount = kGaussLevels;
   gaussKnots(sigma, 1e30f, levels);

@@ -34,9 +34,14 @@ struct PairOffsets {
 // spatial candidate pairs from the same tables.
 extern const PairOffsets pairOffsets[4];
 
-// Working record of the 8-bit pair interpolation: the window geometry, the
-// weighting of the pass in hand and the work images, all width x height.
-struct PairRefineWork_8u {
+// The working record of a sample type: the window geometry, the weighting of
+// the pass in hand and the work images, all width x height.
+template <class T>
+struct PairRefineWork;
+
+// The 8-bit record: a byte weight per pair cost.
+template <>
+struct PairRefineWork<uint8_t> {
   int32_t originX;             // window position inside the planar images
   int32_t originY;
   float centreWeight = 0;      // weight of the estimate, 0..255 scale (set per pass)
@@ -55,8 +60,9 @@ struct PairRefineWork_8u {
 
   // Allocates every image at width x height (none for a zero area); throws
   // MemoryException with everything released.
-  PairRefineWork_8u(int width, int height, int originX, int originY);
+  PairRefineWork(int width, int height, int originX, int originY);
 };
+using PairRefineWork_8u = PairRefineWork<uint8_t>;
 
 // Loads one 8-bit pass: weightTable[j] = trunc(exp(-(j/sigma)^2) * 254.999)
 // (j / sigma and the exponential in double precision; 254 at j = 0),
@@ -64,9 +70,10 @@ struct PairRefineWork_8u {
 // sigma of 0 or NaN gives an all-zero table.
 void setByteWeights(PairRefineWork_8u& work, float weight, float sigma, int medianMode);
 
-// Working record of the 16-bit pair interpolation. Its weights follow the
-// 13-knot curve of exp(-(cost/sigma)^2) loaded by setGaussWeights.
-struct PairRefineWork_16s {
+// The 16-bit record. Its weights follow the 13-knot curve of
+// exp(-(cost/sigma)^2) loaded by setGaussWeights.
+template <>
+struct PairRefineWork<int16_t> {
   int32_t originX;
   int32_t originY;
   float centreWeight = 0;      // weight of the estimate, 0..1 scale
@@ -89,34 +96,15 @@ struct PairRefineWork_16s {
   // cheaper than the curve once a pass weighs more pixels than there are costs).
   Image<float> costWeights;
 
-  PairRefineWork_16s(int width, int height, int originX, int originY);
+  PairRefineWork(int width, int height, int originX, int originY);
 
   // Loads one pass: knots at 0, 0.15, 0.25, 0.5, 1, 1.25, 1.5, 1.75, 2, 2.25,
   // 3, 5 times sigma (single precision) and 1e30, values gaussLevels.
   void setGaussWeights(float centreWeight, float sigma, int medianMode);
 };
+using PairRefineWork_16s = PairRefineWork<int16_t>;
 
-// Rewrites the three planes of `estimate` inside the record's window from the
-// pairs of phase (px, py) of `source` (same size as the estimate). Returns 0
-// with nothing touched for a phase other than (0,0), (1,0), (0,1), (1,1), or a
-// window whose pairs would reach outside the images (it must lie 4 pixels
-// inside); otherwise 1. A pixel whose weights sum to 0 (centre weight 0 and
-// every pair weight 0) keeps its estimate.
-// The work record of a sample type, and one name for a pass's weights: the
-// byte table (8-bit) or the curve (16-bit).
-template <class T>
-struct PairRefineWorkOf;
-template <>
-struct PairRefineWorkOf<uint8_t> {
-  using type = PairRefineWork_8u;
-};
-template <>
-struct PairRefineWorkOf<int16_t> {
-  using type = PairRefineWork_16s;
-};
-template <class T>
-using PairRefineWork = typename PairRefineWorkOf<T>::type;
-
+// One name for a pass's weights: the byte table (8-bit) or the curve (16-bit).
 inline void setPassWeights(PairRefineWork_8u& w, float weight, float sigma, int medianMode) {
   setByteWeights(w, weight, sigma, medianMode);
 }
@@ -124,6 +112,12 @@ inline void setPassWeights(PairRefineWork_16s& w, float weight, float sigma, int
   w.setGaussWeights(weight, sigma, medianMode);
 }
 
+// Rewrites the three planes of `estimate` inside the record's window from the
+// pairs of phase (px, py) of `source` (same size as the estimate). Returns 0
+// with nothing touched for a phase other than (0,0), (1,0), (0,1), (1,1), or a
+// window whose pairs would reach outside the images (it must lie 4 pixels
+// inside); otherwise 1. A pixel whose weights sum to 0 (centre weight 0 and
+// every pair weight 0) keeps its estimate.
 template <class T>
 [[nodiscard]] int pairInterpolatePhase(PairRefineWork<T>& work, const PlanarImage<T>& source, PlanarImage<T>& estimate,
                                        int px, int py);

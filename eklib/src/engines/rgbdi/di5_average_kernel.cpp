@@ -27,6 +27,8 @@ constexpr float kBlurSigma = 2.5f;
 constexpr int kShiftRangeX = 4;  // coarse shifts -3..3 by -1, 1
 constexpr int kShiftRangeY = 2;
 
+// What differs between the sample types: the ranges, the search reach, the
+// cost median and the weight curve.
 template <class T>
 struct AverageSamples;
 
@@ -38,8 +40,6 @@ struct AverageSamples<uint8_t> {
   static constexpr int kTableSize = 256;
   static constexpr int kActivityMax = 6;
   static constexpr Point kSearch{14, 8};
-  [[nodiscard]] static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_8u(&s, &d); }
-  static void blur(Image<T>& img, Image<T>& tmp) { assuredDone(gauss9_8u_tmp(img, kBlurSigma, kBlurSigma, tmp)); }
   static void median(Image<T>& img, Image<T>& tmp) { assuredDone(medianSep5x5_8u(img, tmp)); }
   static void weights(float sigma, float* table) { gaussWeightTable(sigma, table); }
 };
@@ -52,12 +52,6 @@ struct AverageSamples<int16_t> {
   static constexpr int kTableSize = 32768;
   static constexpr int kActivityMax = 768;
   static constexpr Point kSearch{10, 6};
-  [[nodiscard]] static int copy(const PlanarImage<T>& s, PlanarImage<T>& d) { return copyPlanar_16s(&s, &d); }
-  // The shift search compares blurred lumas as they are: nothing below 0.
-  static void blur(Image<T>& img, Image<T>& tmp) {
-    assuredDone(gauss9_16s_tmp(img, kBlurSigma, kBlurSigma, tmp));
-    vpp::thresholdLT<T>(img.data, img.step, img.data, img.step, {img.width, img.height}, T(0));
-  }
   static void median(Image<T>& img, Image<T>& tmp) { assuredDone(medianSep5x5RowFirst_16s(img, tmp)); }
   static void weights(float sigma, float* table) {
     static constexpr int kKnot[13] = {0, 19, 32, 64, 128, 160, 192, 224, 256, 288, 384, 640, 32767};
@@ -74,6 +68,14 @@ struct AverageSamples<int16_t> {
 
 template <class T>
 using Planar = PlanarImage<T>;
+
+// The shift search compares blurred lumas as they are: nothing below 0.
+template <class T>
+void blurLuma(Image<T>& img, Image<T>& tmp) {
+  assuredDone(gauss9_tmp<T>(img, kBlurSigma, kBlurSigma, tmp));
+  if constexpr (std::is_signed_v<T>)
+    vpp::thresholdLT<T>(img.data, img.step, img.data, img.step, {img.width, img.height}, T(0));
+}
 
 // One hypothesis: the two fields (distance 1 or 2) and the pair geometry for
 // a horizontal motion mx and the global vertical shift by.
@@ -249,20 +251,19 @@ int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, 
                      const PlanarImage<T>& next1, const PlanarImage<T>& next2, PlanarImage<T>& ownLines,
                      PlanarImage<T>& missingLines, int showConfidence, float sigmaOwn, float sigmaMissing,
                      float centreWeight, float estimateWeight) {
-  using Ops = AverageSamples<T>;
   const Planar<T>* const f[5] = {&centre, &prev1, &prev2, &next1, &next2};
 
   // 1. Too small (or fields that do not match): the centre in both.
   // (A centre without samples copies nothing and is refused all the same.)
   if (!accepted(f)) {
-    sameEitherWay(Ops::copy(centre, ownLines));
-    sameEitherWay(Ops::copy(centre, missingLines));
+    sameEitherWay(copyPlanar<T>(&centre, &ownLines));
+    sameEitherWay(copyPlanar<T>(&centre, &missingLines));
     return 0;
   }
   const int w = centre.width, h = centre.height;
   // From here on the centre has samples: its copies are done.
   if (missingLines.empty() || missingLines.width != w || missingLines.height != h)
-    assuredOk(Ops::copy(centre, missingLines));
+    assuredOk(copyPlanar<T>(&centre, &missingLines));
 
   // 2., 3. Self weights and the spatial estimate M.
   const float cOwn = selfWeight<T>(centreWeight), cSp = selfWeight<T>(estimateWeight);
@@ -270,7 +271,7 @@ int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, 
 
   // The own lines are the centre outside the work region, and everywhere
   // when they are not filtered.
-  assuredOk(Ops::copy(centre, ownLines));
+  assuredOk(copyPlanar<T>(&centre, &ownLines));
 
   // 4. Spatial only.
   if (static_cast<double>(sigmaOwn) < 0.6 && static_cast<double>(sigmaMissing) < 0.6) return 1;
@@ -281,7 +282,7 @@ int di5AverageKernel(const PlanarImage<T>& centre, const PlanarImage<T>& prev1, 
   const Planar<T>* lumas[6] = {&centre, &missingLines, &prev1, &prev2, &next1, &next2};
   for (int i = 0; i < 6; ++i) {
     vpp::copy<T, 1>(lumas[i]->p0, lumas[i]->step, work.blurred[i].data, work.blurred[i].step, {w, h});
-    Ops::blur(work.blurred[i], work.scratch);
+    blurLuma(work.blurred[i], work.scratch);
   }
 
   // 6. The global shift; the scratch is full size for the blurs, the work

@@ -25,7 +25,8 @@ SharpenSettings sharpenSettings(float sharp, float radius, float crisp) {
   return {sharp, 0.0001, radius, crisp, 1.0, 0, 1.5, 0.5};
 }
 
-// What differs between the 8-bit and the 16-bit routine.
+// What differs between the 8-bit and the 16-bit routine: the colour
+// conversions around the enlargement and the sharpening.
 template <class T>
 struct Samples;
 
@@ -38,14 +39,6 @@ struct Samples<uint8_t> {
   };
   static void toPlanes(const uint8_t* data, int w, int w2, int h2, PlanarImage<uint8_t>& S, Work& work) {
     rgbToPlanar_8u(data, 3 * w, w2, h2, &S, &work.tmp);
-  }
-  static int fuse(const PlanarImage<uint8_t>& S, PlanarImage<uint8_t> P[4], const float* sigma,
-                  const float* weight, int clampAgain, int rawPlanes) {
-    return srFuse4_8u(S, P[0], P[1], P[2], P[3], sigma, weight, clampAgain, rawPlanes);
-  }
-  static void bilinear(const PlanarImage<uint8_t>& S, PlanarImage<uint8_t>& P, int px, int py) {
-    assuredOk(copyPlanar_8u(&S, &P));
-    if (px != 0 || py != 0) assuredDone(makePhaseImageBilinear_8u(S, P, px, py));
   }
   static void write(const PlanarImage<uint8_t> P[4], uint8_t* data, int w, int h, int convert, Work& work) {
     phasesToRGB_8u(&P[0], &P[1], &P[2], &P[3], data, 3 * w, w, h, convert, &work.tmp);
@@ -67,14 +60,6 @@ struct Samples<int16_t> {
   static void toPlanes(const int16_t* data, int w, int w2, int h2, PlanarImage<int16_t>& S, Work&) {
     rgbToPlanarYuv_16s(data, 3 * w, w2, h2, &S);
   }
-  static int fuse(const PlanarImage<int16_t>& S, PlanarImage<int16_t> P[4], const float* sigma,
-                  const float* weight, int clampAgain, int rawPlanes) {
-    return srFuse4_16s(S, P[0], P[1], P[2], P[3], sigma, weight, clampAgain, rawPlanes);
-  }
-  static void bilinear(const PlanarImage<int16_t>& S, PlanarImage<int16_t>& P, int px, int py) {
-    assuredOk(copyPlanar_16s(&S, &P));
-    if (px != 0 || py != 0) assuredDone(makePhaseImageBilinear_16s(S, P, px, py));
-  }
   static void write(const PlanarImage<int16_t> P[4], int16_t* data, int w, int h, int convert, Work&) {
     phasesToRGB4_16s(&P[0], &P[1], &P[2], &P[3], data, 3 * w, w, h, convert);
   }
@@ -84,6 +69,13 @@ struct Samples<int16_t> {
   }
   static void toRgb(int16_t* data, int w, int ew, int eh) { assuredDone(yuv2Rgb_16s_C3(data, 6 * w, ew, eh)); }
 };
+
+// The plain bilinear enlargement's phase (px, py).
+template <class T>
+void bilinearPhase(const PlanarImage<T>& S, PlanarImage<T>& P, int px, int py) {
+  assuredOk(copyPlanar<T>(&S, &P));
+  if (px != 0 || py != 0) assuredDone(makePhaseImageBilinear<PlanarImage<T>>(S, P, px, py));
+}
 
 template <class T>
 [[nodiscard]] int enlarge2xInPlace(T* data, int w, int h, const float* sigma, const float* weight, float sharp,
@@ -105,8 +97,9 @@ template <class T>
   S::toPlanes(data, w, w2, h2, source, work);
   // The spatial estimates leave the phases' outer samples alone: they start
   // from the plain bilinear enlargement instead of undefined memory.
-  for (int p = 0; p < 4; ++p) S::bilinear(source, phases[p], p & 1, p >> 1);
-  if (S::fuse(source, phases, sigma, weight, clampAgain, rawPlanes) == 0) return 0;
+  for (int p = 0; p < 4; ++p) bilinearPhase(source, phases[p], p & 1, p >> 1);
+  if (srFuse4<T>(source, phases[0], phases[1], phases[2], phases[3], sigma, weight, clampAgain, rawPlanes) == 0)
+    return 0;
 
   // Only the enlargement is sharpened and converted: an odd last column or
   // row still holds the caller's RGB bytes.

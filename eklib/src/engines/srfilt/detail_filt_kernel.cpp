@@ -27,6 +27,8 @@ constexpr float kBaseSigma = 5.0f;
 constexpr float kCostSigma = 3.0f;
 constexpr int kAllowance = 48;  // 0.75 in units of 1/64
 
+// What differs between the sample types: the fusion's threshold and weight
+// scale, the weight curve and how a detail returns to a sample.
 template <class T>
 struct Policy;
 template <>
@@ -36,9 +38,6 @@ struct Policy<uint8_t> {
   static constexpr int kTableSize = 256;
   // The detail is halved, so the curve is read at 2 cost / sigma.
   static void table(float sigma, float* t) { gaussWeightTable(0.5f * sigma, t); }
-  static void allowance(const PlanarImage<uint8_t>& r, Image<uint8_t>& a, Image<uint8_t>& s1, Image<uint8_t>& s2) {
-    assuredDone(gradientMap_8u(r, kB, kB, a, s1, s2));
-  }
   // The mean of halved, offset details: twice the mean, less twice the offset.
   static void result(const float* acc, const float* total, const uint8_t* base, float* tmp, uint8_t* out, int n) {
     for (int x = 0; x < n; ++x) tmp[x] = 2.0f / total[x];
@@ -52,9 +51,6 @@ struct Policy<int16_t> {
   static constexpr float kWeightScale = 32767.0f;
   static constexpr int kTableSize = 32768;
   static void table(float sigma, float* t) { detailWeightTable16(sigma, t); }
-  static void allowance(const PlanarImage<int16_t>& r, Image<int16_t>& a, Image<int16_t>&, Image<int16_t>&) {
-    assuredDone(gradientMap_16s(r, kB, kB, a));
-  }
   static void result(const float* acc, const float* total, const int16_t* base, float* tmp, int16_t* out, int n) {
     for (int x = 0; x < n; ++x) tmp[x] = acc[x] * (1.0f / total[x]);
     vpp::convertRow<float, int16_t>(tmp, out, n);
@@ -116,7 +112,7 @@ int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out,
   assuredOk(copyPlanar<T>(&c, &out));
 
   // 8. Texture allowance: 0.75 x the gradient of the centre's luma detail.
-  P::allowance(out, allowance, d0, d1);
+  assuredDone(gradientMap<T>(out, kB, kB, allowance, d0, d1));
   vpp::mulC<T>(allowance.data, allowance.step, T(kAllowance), allowance.data, allowance.step, roi, 6);
 
   // 9. Slots.

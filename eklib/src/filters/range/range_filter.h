@@ -64,22 +64,49 @@
 
 #include "image/core/image.h"
 
-[[nodiscard]] int mfRangeFilter_8u_C1(Image<uint8_t>* frames[], int frameCount, Image<uint8_t>* current, const int* roi,
-                                      float rangeWidth, float spatialSigma, const float* frameWeights,
-                                      int includeCentre);
-[[nodiscard]] int mfRangeFilter_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
-                                      const int* roi, const float* rangeWidth, const float* spatialSigma,
-                                      const float* frameWeights, int includeCentre);
-[[nodiscard]] int mfRangeFilterYC_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
-                                        const int* roi, const float* rangeWidth, const float* spatialSigma,
-                                        const float* frameWeights, int includeCentre);
+// One name per member over the sample type (8-bit and single precision,
+// each in its own file); the suffixed names are these instances.
+template <class T>
+[[nodiscard]] int mfRangeFilterC1(Image<T>* frames[], int frameCount, Image<T>* current, const int* roi,
+                                  float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre);
+template <class T>
+[[nodiscard]] int mfRangeFilterP3(PlanarImage<T>* frames[], int frameCount, PlanarImage<T>* current, const int* roi,
+                                  const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
+                                  int includeCentre);
+template <class T>
+[[nodiscard]] int mfRangeFilterYC(PlanarImage<T>* frames[], int frameCount, PlanarImage<T>* current, const int* roi,
+                                  const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
+                                  int includeCentre);
 
-[[nodiscard]] int mfRangeFilter_32f_C1(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
-                                       float rangeWidth, float spatialSigma, const float* frameWeights,
-                                       int includeCentre);
-[[nodiscard]] int mfRangeFilter_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
-                                       const int* roi, const float* rangeWidth, const float* spatialSigma,
-                                       const float* frameWeights, int includeCentre);
-[[nodiscard]] int mfRangeFilterYC_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
+// The 8-bit members (range_filter_8u.cpp) and the float ones (range_filter_32f.cpp).
+template <>
+[[nodiscard]] int mfRangeFilterC1<uint8_t>(Image<uint8_t>* frames[], int frameCount, Image<uint8_t>* current,
+                                           const int* roi, float rangeWidth, float spatialSigma,
+                                           const float* frameWeights, int includeCentre);
+template <>
+[[nodiscard]] int mfRangeFilterP3<uint8_t>(PlanarImage<uint8_t>* frames[], int frameCount,
+                                           PlanarImage<uint8_t>* current, const int* roi, const float* rangeWidth,
+                                           const float* spatialSigma, const float* frameWeights, int includeCentre);
+template <>
+[[nodiscard]] int mfRangeFilterYC<uint8_t>(PlanarImage<uint8_t>* frames[], int frameCount,
+                                           PlanarImage<uint8_t>* current, const int* roi, const float* rangeWidth,
+                                           const float* spatialSigma, const float* frameWeights, int includeCentre);
+template <>
+[[nodiscard]] int mfRangeFilterC1<float>(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
+                                         float rangeWidth, float spatialSigma, const float* frameWeights,
+                                         int includeCentre);
+template <>
+[[nodiscard]] int mfRangeFilterP3<float>(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
                                          const int* roi, const float* rangeWidth, const float* spatialSigma,
                                          const float* frameWeights, int includeCentre);
+template <>
+[[nodiscard]] int mfRangeFilterYC<float>(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
+                                         const int* roi, const float* rangeWidth, const float* spatialSigma,
+                                         const float* frameWeights, int includeCentre);
+
+inline constexpr auto mfRangeFilter_8u_C1 = &mfRangeFilterC1<uint8_t>;
+inline constexpr auto mfRangeFilter_8u_P3 = &mfRangeFilterP3<uint8_t>;
+inline constexpr auto mfRangeFilterYC_8u_P3 = &mfRangeFilterYC<uint8_t>;
+inline constexpr auto mfRangeFilter_32f_C1 = &mfRangeFilterC1<float>;
+inline constexpr auto mfRangeFilter_32f_P3 = &mfRangeFilterP3<float>;
+inline constexpr auto mfRangeFilterYC_32f_P3 = &mfRangeFilterYC<float>;

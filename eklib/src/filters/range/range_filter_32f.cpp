@@ -151,22 +151,25 @@ template <Member M, class R>
 
 }  // namespace
 
-int mfRangeFilter_32f_C1(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
-                         float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre) {
+template <>
+int mfRangeFilterC1<float>(Image<float>* frames[], int frameCount, Image<float>* current, const int* roi,
+                           float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre) {
   return rangeFilter32f<Member::kC1>(frames, frameCount, current, roi, &rangeWidth, &spatialSigma, frameWeights,
                                      includeCentre);
 }
 
-int mfRangeFilter_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current, const int* roi,
-                         const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                         int includeCentre) {
+template <>
+int mfRangeFilterP3<float>(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current, const int* roi,
+                           const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
+                           int includeCentre) {
   return rangeFilter32f<Member::kP3>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
                                      includeCentre);
 }
 
-int mfRangeFilterYC_32f_P3(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current,
-                           const int* roi, const float* rangeWidth, const float* spatialSigma,
-                           const float* frameWeights, int includeCentre) {
+template <>
+int mfRangeFilterYC<float>(PlanarImage<float>* frames[], int frameCount, PlanarImage<float>* current, const int* roi,
+                           const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
+                           int includeCentre) {
   return rangeFilter32f<Member::kYC>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
                                      includeCentre);
 }

@@ -218,22 +218,25 @@ template <Member M, class R>
 
 }  // namespace
 
-int mfRangeFilter_8u_C1(Image<uint8_t>* frames[], int frameCount, Image<uint8_t>* current, const int* roi,
-                        float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre) {
+template <>
+int mfRangeFilterC1<uint8_t>(Image<uint8_t>* frames[], int frameCount, Image<uint8_t>* current, const int* roi,
+                             float rangeWidth, float spatialSigma, const float* frameWeights, int includeCentre) {
   return rangeFilter8u<Member::kC1>(frames, frameCount, current, roi, &rangeWidth, &spatialSigma, frameWeights,
                                     includeCentre);
 }
 
-int mfRangeFilter_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current, const int* roi,
-                        const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                        int includeCentre) {
+template <>
+int mfRangeFilterP3<uint8_t>(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
+                             const int* roi, const float* rangeWidth, const float* spatialSigma,
+                             const float* frameWeights, int includeCentre) {
   return rangeFilter8u<Member::kP3>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
                                     includeCentre);
 }
 
-int mfRangeFilterYC_8u_P3(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
-                          const int* roi, const float* rangeWidth, const float* spatialSigma, const float* frameWeights,
-                          int includeCentre) {
+template <>
+int mfRangeFilterYC<uint8_t>(PlanarImage<uint8_t>* frames[], int frameCount, PlanarImage<uint8_t>* current,
+                             const int* roi, const float* rangeWidth, const float* spatialSigma,
+                             const float* frameWeights, int includeCentre) {
   return rangeFilter8u<Member::kYC>(frames, frameCount, current, roi, rangeWidth, spatialSigma, frameWeights,
                                     includeCentre);
 }

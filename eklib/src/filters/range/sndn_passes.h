@@ -14,21 +14,6 @@
 namespace sndn_passes {
 
 template <class T>
-struct Kernels;
-template <>
-struct Kernels<uint8_t> {
-  static constexpr auto joint = &mfRangeFilter_8u_P3;
-  static constexpr auto yc = &mfRangeFilterYC_8u_P3;
-  static constexpr auto luma = &mfRangeFilter_8u_C1;
-};
-template <>
-struct Kernels<float> {
-  static constexpr auto joint = &mfRangeFilter_32f_P3;
-  static constexpr auto yc = &mfRangeFilterYC_32f_P3;
-  static constexpr auto luma = &mfRangeFilter_32f_C1;
-};
-
-template <class T>
 void copyPlaneRows(Plane<const T> src, Plane<T> dst, int w, int h) {
   for (int y = 0; y < h; ++y) std::copy(src.rowPtr(y), src.rowPtr(y) + w, dst.rowPtr(y));
 }
@@ -52,7 +37,6 @@ struct Settings {
 // kernels' answers are not needed: a rejected rectangle leaves the pass out.
 template <class T>
 void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& result, const Settings& s) {
-  using K = Kernels<T>;
   const int w = result.width, h = result.height;
   copyPlanes(planes[current], result);
 
@@ -62,19 +46,19 @@ void run(std::vector<PlanarImage<T>>& planes, int current, PlanarImage<T>& resul
   float weights[7] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
   if (!s.yuv) {
     PlanarImage<T>* one[1] = {&planes[current]};
-    sameEitherWay(K::joint(one, 1, &result, s.roi, s.thresholds, s.radii, weights, s.includeCentre));
+    sameEitherWay(mfRangeFilterP3<T>(one, 1, &result, s.roi, s.thresholds, s.radii, weights, s.includeCentre));
   } else {
     Image<T> ref(w, h), luma(w, h);
     copyPlaneRows(planeOf(std::as_const(result), 0), planeOf(ref, 0), w, h);
     copyPlaneRows(planeOf(std::as_const(result), 0), planeOf(luma, 0), w, h);
     Image<T>* one[1] = {&ref};
-    sameEitherWay(K::luma(one, 1, &luma, s.roi, s.thresholds[0], s.radii[0], weights, s.includeCentre));
+    sameEitherWay(mfRangeFilterC1<T>(one, 1, &luma, s.roi, s.thresholds[0], s.radii[0], weights, s.includeCentre));
     copyPlaneRows(planeOf(std::as_const(luma), 0), planeOf(result, 0), w, h);
   }
 
   cleaningFrameWeights(current, weights);
   const float passThresholds[3] = {s.thresholds[0] * 0.75f, s.thresholds[1] * 0.75f, s.thresholds[2] * 0.75f};
-  const auto kernel = s.yuv ? K::yc : K::joint;
+  const auto kernel = s.yuv ? &mfRangeFilterYC<T> : &mfRangeFilterP3<T>;
   {
     PlanarImage<T>* all[7];
     const int n = static_cast<int>(planes.size());

@@ -94,17 +94,17 @@ void copyRecord(const PlanarImage<W>& src, PlanarImage<W>& dst) {
 template <class S, Layout L>
 void filter(RecordOf<S, L>& planes, RecordOf<S, L>& copy, const int roi[4], const float* widths,
             const float* radii) {
-  using K = sndn_passes::Kernels<WorkOf<S>>;
+  using W = WorkOf<S>;
   const float weights[1] = {1.0f};
   RecordOf<S, L>* frames[1] = {&copy};
   // The rectangle keeps more than the largest radius from every edge: the
   // kernel cannot refuse it.
   if constexpr (L == Layout::kC1)
-    assuredDone(K::luma(frames, 1, &planes, roi, widths[0], radii[0], weights, 0));
+    assuredDone(mfRangeFilterC1<W>(frames, 1, &planes, roi, widths[0], radii[0], weights, 0));
   else if constexpr (L == Layout::kRGB)
-    assuredDone(K::joint(frames, 1, &planes, roi, widths, radii, weights, 0));
+    assuredDone(mfRangeFilterP3<W>(frames, 1, &planes, roi, widths, radii, weights, 0));
   else
-    assuredDone(K::yc(frames, 1, &planes, roi, widths, radii, weights, 0));
+    assuredDone(mfRangeFilterYC<W>(frames, 1, &planes, roi, widths, radii, weights, 0));
 }
 
 // The detail band of one plane sharpened through the 16-bit plane `work`.

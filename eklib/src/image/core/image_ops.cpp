@@ -88,16 +88,6 @@ template <vpp::Cmp op>
 }
 
 template <class T>
-[[nodiscard]] int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by) {
-  const int W = src->width, H = src->height;
-  auto at = [](auto* img, int x, int y) { return img->data ? &img->at(x, y) : nullptr; };
-  vpp::copy<T, 1>(at(src, 0, 0), src->step, at(dst, 0, 0), dst->step, roiOf(W, by));
-  vpp::copy<T, 1>(at(src, 0, H - by), src->step, at(dst, 0, H - by), dst->step, roiOf(W, by));
-  vpp::copy<T, 1>(at(src, 0, 0), src->step, at(dst, 0, 0), dst->step, roiOf(bx, H));
-  return vpp::copy<T, 1>(at(src, W - bx, 0), src->step, at(dst, W - bx, 0), dst->step, roiOf(bx, H));
-}
-
-template <class T>
 void replicatePlanar(PlanarImage<T>* img, int top, int bottom, int left, int right) {
   for (int k = 0; k < 3; ++k)
     replicateBorderPlane(img->plane(k), img->step, img->width, img->height, top, bottom, left, right);
@@ -199,18 +189,18 @@ int setPlanar_8u(const uint8_t values[3], PlanarImage<uint8_t>* img) {
 }
 
 // ---- minimum and maximum ----------------------------------------------------
-int minShifted_16s(const Image<int16_t>* s, int x, int y, Image<int16_t>* d, Image<uint8_t>* m) {
+template <class T>
+int minShifted(const Image<T>* s, int x, int y, Image<T>* d, Image<uint8_t>* m) {
   return extremeShifted<vpp::Cmp::Less>(s, x, y, d, m);
 }
-int minShifted_8u(const Image<uint8_t>* s, int x, int y, Image<uint8_t>* d, Image<uint8_t>* m) {
-  return extremeShifted<vpp::Cmp::Less>(s, x, y, d, m);
-}
-int maxShifted_16s(const Image<int16_t>* s, int x, int y, Image<int16_t>* d, Image<uint8_t>* m) {
+template <class T>
+int maxShifted(const Image<T>* s, int x, int y, Image<T>* d, Image<uint8_t>* m) {
   return extremeShifted<vpp::Cmp::Greater>(s, x, y, d, m);
 }
-int maxShifted_8u(const Image<uint8_t>* s, int x, int y, Image<uint8_t>* d, Image<uint8_t>* m) {
-  return extremeShifted<vpp::Cmp::Greater>(s, x, y, d, m);
-}
+template int minShifted<uint8_t>(const Image<uint8_t>*, int, int, Image<uint8_t>*, Image<uint8_t>*);
+template int minShifted<int16_t>(const Image<int16_t>*, int, int, Image<int16_t>*, Image<uint8_t>*);
+template int maxShifted<uint8_t>(const Image<uint8_t>*, int, int, Image<uint8_t>*, Image<uint8_t>*);
+template int maxShifted<int16_t>(const Image<int16_t>*, int, int, Image<int16_t>*, Image<uint8_t>*);
 int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* s, int x, int y, PlanarImage<uint8_t>* d, Image<uint8_t>* m) {
   return extremeShiftedByLuma<vpp::Cmp::Less>(s, x, y, d, m);
 }
@@ -269,9 +259,19 @@ int cropImage_16s(const Image<int16_t>* src, const Rect* r, Image<int16_t>* dst)
 }
 
 // ---- borders ----------------------------------------------------------------
-int copyBorder_8u(const Image<uint8_t>* s, Image<uint8_t>* d, int bx, int by) { return copyBorder(s, d, bx, by); }
-int copyBorder_16s(const Image<int16_t>* s, Image<int16_t>* d, int bx, int by) { return copyBorder(s, d, bx, by); }
-int copyBorder_32f(const Image<float>* s, Image<float>* d, int bx, int by) { return copyBorder(s, d, bx, by); }
+template <class T>
+int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by) {
+  const int W = src->width, H = src->height;
+  auto at = [](auto* img, int x, int y) { return img->data ? &img->at(x, y) : nullptr; };
+  vpp::copy<T, 1>(at(src, 0, 0), src->step, at(dst, 0, 0), dst->step, roiOf(W, by));
+  vpp::copy<T, 1>(at(src, 0, H - by), src->step, at(dst, 0, H - by), dst->step, roiOf(W, by));
+  vpp::copy<T, 1>(at(src, 0, 0), src->step, at(dst, 0, 0), dst->step, roiOf(bx, H));
+  return vpp::copy<T, 1>(at(src, W - bx, 0), src->step, at(dst, W - bx, 0), dst->step, roiOf(bx, H));
+}
+
+template int copyBorder<uint8_t>(const Image<uint8_t>*, Image<uint8_t>*, int, int);
+template int copyBorder<int16_t>(const Image<int16_t>*, Image<int16_t>*, int, int);
+template int copyBorder<float>(const Image<float>*, Image<float>*, int, int);
 
 void replicateBorder_32f(Image<float>* img, int left, int right, int top, int bottom) {
   replicateBorderPlane(img->data, img->step, img->width, img->height, top, bottom, left, right);

@@ -52,10 +52,14 @@ inline constexpr auto setImage_32f = &setImage<float>;
 
 // ---- minimum and maximum against a window of src at (x, y), over dst's size.
 // Strict comparison; the mask ends holding the comparison of the call.
-[[nodiscard]] int minShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
-[[nodiscard]] int minShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
-[[nodiscard]] int maxShifted_16s(const Image<int16_t>* src, int x, int y, Image<int16_t>* dst, Image<uint8_t>* mask);
-[[nodiscard]] int maxShifted_8u(const Image<uint8_t>* src, int x, int y, Image<uint8_t>* dst, Image<uint8_t>* mask);
+template <class T>
+[[nodiscard]] int minShifted(const Image<T>* src, int x, int y, Image<T>* dst, Image<uint8_t>* mask);
+template <class T>
+[[nodiscard]] int maxShifted(const Image<T>* src, int x, int y, Image<T>* dst, Image<uint8_t>* mask);
+inline constexpr auto minShifted_16s = &minShifted<int16_t>;
+inline constexpr auto minShifted_8u = &minShifted<uint8_t>;
+inline constexpr auto maxShifted_16s = &maxShifted<int16_t>;
+inline constexpr auto maxShifted_8u = &maxShifted<uint8_t>;
 [[nodiscard]] int minShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
                                         Image<uint8_t>* mask);
 [[nodiscard]] int maxShiftedByLuma_8uP3(const PlanarImage<uint8_t>* src, int x, int y, PlanarImage<uint8_t>* dst,
@@ -78,9 +82,11 @@ inline constexpr auto insertSorted_8u = &insertSorted<uint8_t>;
 
 // ---- borders
 // Copy src's frame of bx columns and by rows into dst, inner part untouched.
-[[nodiscard]] int copyBorder_8u(const Image<uint8_t>* src, Image<uint8_t>* dst, int bx, int by);
-[[nodiscard]] int copyBorder_16s(const Image<int16_t>* src, Image<int16_t>* dst, int bx, int by);
-[[nodiscard]] int copyBorder_32f(const Image<float>* src, Image<float>* dst, int bx, int by);
+template <class T>
+[[nodiscard]] int copyBorder(const Image<T>* src, Image<T>* dst, int bx, int by);
+inline constexpr auto copyBorder_8u = &copyBorder<uint8_t>;
+inline constexpr auto copyBorder_16s = &copyBorder<int16_t>;
+inline constexpr auto copyBorder_32f = &copyBorder<float>;
 // Make the border repeat the nearest interior pixel, in place. Mind the order
 // of the counts: replicateBorder_32f takes left, right, top, bottom; all the
 // others take top, bottom, left, right.

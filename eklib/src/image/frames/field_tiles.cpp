@@ -38,22 +38,6 @@ template <class T>
   return true;
 }
 
-template <class T>
-[[nodiscard]] int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset,
-                                     Image<T>* dst) {
-  FieldFrame<T> f;
-  ReaderWindow w;
-  if (src == nullptr || dst == nullptr || dst->data == nullptr || srcW < 1 ||
-      static_cast<int64_t>(srcStep) < static_cast<int64_t>(srcW) * int(sizeof(T)) ||
-      !fieldFrame(src, srcStep, srcH, y0, rowOffset, f) ||
-      !readerWindow(srcW, f.rows, x0, f.windowRow, dst->width, dst->height, BottomRow::Keep, w))
-    return 0;
-  vpp::copy<T, 1>(vpp::row(f.data, f.step, w.y0) + w.x0, f.step, &dst->at(w.left, w.top), dst->step,
-                  {w.copyW, w.copyH});
-  replicateWindow(dst->data, dst->step, dst->width, dst->height, w);
-  return 1;
-}
-
 // Pairs of a weave: min(h / 2, floor((frameH - y - c - 3) / 2) + 1).
 [[nodiscard]] int pairCount(int frameH, int y, int h, int c) {
   const int64_t room = static_cast<int64_t>(frameH) - y - c - 3;
@@ -71,36 +55,27 @@ template <class T>
   return dstStep >= rowBytes && static_cast<int64_t>(dstStep) * 2 <= INT_MAX;
 }
 
-template <class T>
-[[nodiscard]] int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst,
-                                  int dstStep, int frameW, int frameH, int x, int y, int w, int h, int c) {
-  if (dst == nullptr || lines == nullptr || missing == nullptr ||
-      !weaveTarget(frameW, frameH, x, y, w, c, dstStep, static_cast<int64_t>(frameW) * int(sizeof(T))))
-    return 0;
-  const int r = pairCount(frameH, y, h, c);
-  if (r < 1 || w < 1) return 1;
-  for (const Image<T>* t : {lines, missing})
-    if (t->data == nullptr || !windowInside(srcX, srcY, w, r, t->width, t->height)) return 0;
-  for (int k = 0; k < 2; ++k) {
-    const Image<T>* t = k == 0 ? lines : missing;
-    vpp::copy<T, 1>(&t->at(srcX, srcY), t->step, vpp::row(dst, dstStep, y + c + k) + x, 2 * dstStep, {w, r});
-  }
-  return 1;
-}
-
 }  // namespace
 
 // ---- readers ----------------------------------------------------------------------
 
-int fieldTileFromImage_8u(const uint8_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0, int y0,
-                          int rowOffset, Image<uint8_t>* dst) {
-  return fieldTileFromImage(srcData, srcStep, srcWidth, srcHeight, x0, y0, rowOffset, dst);
+template <class T>
+int fieldTileFromImage(const T* src, int srcStep, int srcW, int srcH, int x0, int y0, int rowOffset, Image<T>* dst) {
+  FieldFrame<T> f;
+  ReaderWindow w;
+  if (src == nullptr || dst == nullptr || dst->data == nullptr || srcW < 1 ||
+      static_cast<int64_t>(srcStep) < static_cast<int64_t>(srcW) * int(sizeof(T)) ||
+      !fieldFrame(src, srcStep, srcH, y0, rowOffset, f) ||
+      !readerWindow(srcW, f.rows, x0, f.windowRow, dst->width, dst->height, BottomRow::Keep, w))
+    return 0;
+  vpp::copy<T, 1>(vpp::row(f.data, f.step, w.y0) + w.x0, f.step, &dst->at(w.left, w.top), dst->step,
+                  {w.copyW, w.copyH});
+  replicateWindow(dst->data, dst->step, dst->width, dst->height, w);
+  return 1;
 }
 
-int fieldTileFromImage_16s(const int16_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0, int y0,
-                           int rowOffset, Image<int16_t>* dst) {
-  return fieldTileFromImage(srcData, srcStep, srcWidth, srcHeight, x0, y0, rowOffset, dst);
-}
+template int fieldTileFromImage<uint8_t>(const uint8_t*, int, int, int, int, int, int, Image<uint8_t>*);
+template int fieldTileFromImage<int16_t>(const int16_t*, int, int, int, int, int, int, Image<int16_t>*);
 
 int argbToLumaFieldTile_8u(const uint8_t* argbData, int rowBytes, int frameWidth, int frameHeight, int x0, int y0,
                            int rowOffset, Image<uint8_t>* dst) {
@@ -136,17 +111,26 @@ bool fieldWindowMeetsFrame(int frameWidth, int frameHeight, int x0, int y0, int 
 
 int weavePairCount(int frameHeight, int y, int h, int c) { return pairCount(frameHeight, y, h, c); }
 
-int weaveFieldTiles_8u(const Image<uint8_t>* lines, const Image<uint8_t>* missing, int srcX, int srcY,
-                       uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y, int w, int h,
-                       int c) {
-  return weaveFieldTiles(lines, missing, srcX, srcY, dstData, dstStep, frameWidth, frameHeight, x, y, w, h, c);
+template <class T>
+int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dst, int dstStep, int frameW,
+                    int frameH, int x, int y, int w, int h, int c) {
+  if (dst == nullptr || lines == nullptr || missing == nullptr ||
+      !weaveTarget(frameW, frameH, x, y, w, c, dstStep, static_cast<int64_t>(frameW) * int(sizeof(T))))
+    return 0;
+  const int r = pairCount(frameH, y, h, c);
+  if (r < 1 || w < 1) return 1;
+  for (const Image<T>* t : {lines, missing})
+    if (t->data == nullptr || !windowInside(srcX, srcY, w, r, t->width, t->height)) return 0;
+  for (int k = 0; k < 2; ++k) {
+    const Image<T>* t = k == 0 ? lines : missing;
+    vpp::copy<T, 1>(&t->at(srcX, srcY), t->step, vpp::row(dst, dstStep, y + c + k) + x, 2 * dstStep, {w, r});
+  }
+  return 1;
 }
-
-int weaveFieldTiles_16s(const Image<int16_t>* lines, const Image<int16_t>* missing, int srcX, int srcY,
-                        int16_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y, int w, int h,
-                        int c) {
-  return weaveFieldTiles(lines, missing, srcX, srcY, dstData, dstStep, frameWidth, frameHeight, x, y, w, h, c);
-}
+template int weaveFieldTiles<uint8_t>(const Image<uint8_t>*, const Image<uint8_t>*, int, int, uint8_t*, int, int, int,
+                                      int, int, int, int, int);
+template int weaveFieldTiles<int16_t>(const Image<int16_t>*, const Image<int16_t>*, int, int, int16_t*, int, int, int,
+                                      int, int, int, int, int);
 
 int weavePlanarFieldsToARGB_8u(const PlanarImage<uint8_t>* lines, const PlanarImage<uint8_t>* missing, int srcX,
                                int srcY, uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,

@@ -31,10 +31,11 @@
 
 // ---- readers ----------------------------------------------------------------------
 
-[[nodiscard]] int fieldTileFromImage_8u(const uint8_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0,
-                                        int y0, int rowOffset, Image<uint8_t>* dst);
-[[nodiscard]] int fieldTileFromImage_16s(const int16_t* srcData, int srcStep, int srcWidth, int srcHeight, int x0,
-                                         int y0, int rowOffset, Image<int16_t>* dst);
+template <class T>
+[[nodiscard]] int fieldTileFromImage(const T* srcData, int srcStep, int srcWidth, int srcHeight, int x0, int y0,
+                                     int rowOffset, Image<T>* dst);
+inline constexpr auto fieldTileFromImage_8u = &fieldTileFromImage<uint8_t>;
+inline constexpr auto fieldTileFromImage_16s = &fieldTileFromImage<int16_t>;
 
 // Studio-range luma of the field window in 12-bit fixed point (the arithmetic
 // of argbToLumaTile_8u: white gives 235).
@@ -53,12 +54,11 @@
 
 // ---- weaves -----------------------------------------------------------------------
 
-[[nodiscard]] int weaveFieldTiles_8u(const Image<uint8_t>* lines, const Image<uint8_t>* missing, int srcX, int srcY,
-                                     uint8_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,
-                                     int w, int h, int c);
-[[nodiscard]] int weaveFieldTiles_16s(const Image<int16_t>* lines, const Image<int16_t>* missing, int srcX, int srcY,
-                                      int16_t* dstData, int dstStep, int frameWidth, int frameHeight, int x, int y,
-                                      int w, int h, int c);
+template <class T>
+[[nodiscard]] int weaveFieldTiles(const Image<T>* lines, const Image<T>* missing, int srcX, int srcY, T* dstData,
+                                  int dstStep, int frameWidth, int frameHeight, int x, int y, int w, int h, int c);
+inline constexpr auto weaveFieldTiles_8u = &weaveFieldTiles<uint8_t>;
+inline constexpr auto weaveFieldTiles_16s = &weaveFieldTiles<int16_t>;
 
 // Into bytes 1..3 of an ARGB frame, alpha untouched: convert != 0 turns
 // YCbCr into RGB (BT.601, through tmp, which covers the windows), convert ==

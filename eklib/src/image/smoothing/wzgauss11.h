@@ -131,9 +131,11 @@ inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 //                              deinterlace kernels' smoothing of cost maps)
 [[nodiscard]] int medianSep3x3_8u(Image<uint8_t>& img, Image<uint8_t>& tmp);
 [[nodiscard]] int medianSep5x3_8u(Image<uint8_t>& img, Image<uint8_t>& tmp);
-[[nodiscard]] int medianSep5x5_8u(Image<uint8_t>& img, Image<uint8_t>& tmp);
+template <class T>
+[[nodiscard]] int medianSep5x5(Image<T>& img, Image<T>& tmp);
+inline constexpr auto medianSep5x5_8u = &medianSep5x5<uint8_t>;
 [[nodiscard]] int medianSep5x3_16s(Image<int16_t>& img, Image<int16_t>& tmp);
-[[nodiscard]] int medianSep5x5_16s(Image<int16_t>& img, Image<int16_t>& tmp);
+inline constexpr auto medianSep5x5_16s = &medianSep5x5<int16_t>;
 [[nodiscard]] int medianSep5x5RowFirst_16s(Image<int16_t>& img, Image<int16_t>& tmp);
 
 // `medianMode`: 1 cross 3x3, 2 square 3x3, 3 square 5x5, 4 square 7x7; the
@@ -159,8 +161,10 @@ inline constexpr auto gauss9_16s_tmp = &gauss9_tmp<int16_t>;
 
 // src into dst over the region inset by 1 (3x3) or 2 (5x5); the Luma members
 // filter plane 0. Return 1 (0 when dst is smaller than the source).
-[[nodiscard]] int gauss3x3_8u(const Image<uint8_t>& src, Image<uint8_t>& dst);
-[[nodiscard]] int gauss3x3_16s(const Image<int16_t>& src, Image<int16_t>& dst);
+template <class T>
+[[nodiscard]] int gauss3x3(const Image<T>& src, Image<T>& dst);
+inline constexpr auto gauss3x3_8u = &gauss3x3<uint8_t>;
+inline constexpr auto gauss3x3_16s = &gauss3x3<int16_t>;
 [[nodiscard]] int gauss3x3Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst);
 [[nodiscard]] int gauss5x5Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst);
 [[nodiscard]] int gauss5x5_8uP3(const PlanarImage<uint8_t>& src, PlanarImage<uint8_t>& dst);

@@ -116,12 +116,6 @@ template <class T, class Filter>
   return 1;
 }
 
-template <class T>
-[[nodiscard]] int gauss3x3(const Image<T>& src, Image<T>& dst) {
-  return fixedGauss(src.data, src.step, src.width, src.height, dst.data, dst.step, dst.width, dst.height, 1,
-                    vpp::filterGauss3x3<T>);
-}
-
 [[nodiscard]] int luma(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst, int b) {
   return fixedGauss(src.p0, src.step, src.width, src.height, dst.data, dst.step, dst.width, dst.height, b,
                     b == 1 ? vpp::filterGauss3x3<uint8_t> : vpp::filterGauss5x5<uint8_t>);
@@ -163,9 +157,13 @@ template <bool isMax>
 
 int medianSep3x3_8u(Image<uint8_t>& img, Image<uint8_t>& tmp) { return medianSep(img, tmp, 1, false, 3, 3); }
 int medianSep5x3_8u(Image<uint8_t>& img, Image<uint8_t>& tmp) { return medianSep(img, tmp, 2, false, 3, 5); }
-int medianSep5x5_8u(Image<uint8_t>& img, Image<uint8_t>& tmp) { return medianSep(img, tmp, 2, false, 5, 5); }
 int medianSep5x3_16s(Image<int16_t>& img, Image<int16_t>& tmp) { return medianSep(img, tmp, 2, false, 3, 5); }
-int medianSep5x5_16s(Image<int16_t>& img, Image<int16_t>& tmp) { return medianSep(img, tmp, 2, false, 5, 5); }
+template <class T>
+int medianSep5x5(Image<T>& img, Image<T>& tmp) {
+  return medianSep(img, tmp, 2, false, 5, 5);
+}
+template int medianSep5x5<uint8_t>(Image<uint8_t>&, Image<uint8_t>&);
+template int medianSep5x5<int16_t>(Image<int16_t>&, Image<int16_t>&);
 int medianSep5x5RowFirst_16s(Image<int16_t>& img, Image<int16_t>& tmp) {
   return medianSep(img, tmp, 2, true, 5, 5);
 }
@@ -229,8 +227,13 @@ int median_32fP3(PlanarImage<float>& planes, const int modes[3]) {
 
 // ---- fixed Gaussians -------------------------------------------------------------------
 
-int gauss3x3_8u(const Image<uint8_t>& src, Image<uint8_t>& dst) { return gauss3x3(src, dst); }
-int gauss3x3_16s(const Image<int16_t>& src, Image<int16_t>& dst) { return gauss3x3(src, dst); }
+template <class T>
+int gauss3x3(const Image<T>& src, Image<T>& dst) {
+  return fixedGauss(src.data, src.step, src.width, src.height, dst.data, dst.step, dst.width, dst.height, 1,
+                    vpp::filterGauss3x3<T>);
+}
+template int gauss3x3<uint8_t>(const Image<uint8_t>&, Image<uint8_t>&);
+template int gauss3x3<int16_t>(const Image<int16_t>&, Image<int16_t>&);
 int gauss3x3Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst) { return luma(src, dst, 1); }
 int gauss5x5Luma_8u(const PlanarImage<uint8_t>& src, Image<uint8_t>& dst) { return luma(src, dst, 2); }
 

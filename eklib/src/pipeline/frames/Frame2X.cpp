@@ -3,9 +3,9 @@
 
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/image_ops.h"
-#include "image/debug/trace.h"
 #include "image/edge/enh_edge.h"
 #include "image/frames/polyphase.h"
+#include "pipeline/frames/tile_progress.h"
 #include "vpp/arith.h"
 #include "vpp/copy.h"
 
@@ -103,12 +103,7 @@ int CFrame2XP<T>::enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings
   const Frame2XGrid grid(W, H);
   Image<T>* dst = &this->planes[0];
   return parallelForAsking(
-      grid.count(),
-      [&](int) {
-        const int rc = progress != nullptr ? progress(user) : 0;
-        if constexpr (sizeof(T) == 1) traceInt("CB: Progress  rc=", rc);
-        return rc;
-      },
+      grid.count(), [&](int) { return askProgress<T>(progress, user); },
       [&](int t) {
         const int x = grid.originX(t), y = grid.originY(t);
         if (x >= W || y >= H) return;

@@ -30,27 +30,13 @@ int diFieldParity(int32_t time, int32_t step, int fieldFlag, int lowerFieldFirst
 
 namespace {
 
-template <class T>
-using Engine = int (*)(const Image<T>* const[], int, Image<T>*, int, int, int, int, int, int, float, float, int, float);
-
-template <class T>
-constexpr Engine<T> di5Engine() {
-  if constexpr (std::is_same_v<T, uint8_t>)
-    return di5Frames_8u_Y;
-  else
-    return di5Frames_16s_Y;
-}
-
 // The 2-sample frame of src's luma into dst's, narrowed on planes too small
 // for it so that nothing is written outside the plane.
 template <class T>
 void copyLumaBorder(const Image<T>& src, Image<T>& dst) {
   if (src.empty() || dst.empty()) return;
   const int bx = std::min(2, src.width), by = std::min(2, src.height);
-  if constexpr (std::is_same_v<T, uint8_t>)
-    assuredOk(copyBorder_8u(&src, &dst, bx, by));
-  else
-    assuredOk(copyBorder_16s(&src, &dst, bx, by));
+  assuredOk(copyBorder<T>(&src, &dst, bx, by));
 }
 
 // Rows 2i + 1 + c of dst become the mean of rows 2i + c and 2i + 2 + c of
@@ -106,17 +92,17 @@ int CFrameDIP<T>::computeFrame() {
   for (int i = 0; i < kDi5Frames; ++i) luma[i] = &in[i]->planes[0];
   const int upperFirst = pr.lowerFieldFirst == 0 ? 1 : 0;
   const float threshold = std::is_same_v<T, uint8_t> ? pr.threshold : 128.0f * pr.threshold;
-  TileProgress asked(progress, user, std::is_same_v<T, uint8_t> ? "CB: Progress  rc=" : nullptr);
   // An exception of a tile is rethrown after the loop; the chroma is then
   // not made and the frame stays uncached.
-  parallelFor(grid.count(), [&](int t) {
-    if (!asked.proceed()) return;
-    const int x = (t % grid.nx) * grid.tileW, y = (t / grid.nx) * grid.tileH;
-    if (x >= W || y >= H) return;
-    // The fields and the plane are sized for each other: no tile is refused.
-    assuredDone(di5Engine<T>()(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst,
-                               threshold, pr.fusion, pr.motionCandidates, balance));
-  });
+  const int status = parallelForAsking(
+      grid.count(), [&](int) { return askProgress<T>(progress, user); },
+      [&](int t) {
+        const int x = grid.originX(t), y = grid.originY(t);
+        if (x >= W || y >= H) return;
+        // The fields and the plane are sized for each other: no tile is refused.
+        assuredDone(di5Frames<T>(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst,
+                                 threshold, pr.fusion, pr.motionCandidates, balance));
+      });
 
   if (this->planeCount >= 3) {
     const int c = p != 0 ? 0 : 1;
@@ -125,7 +111,7 @@ int CFrameDIP<T>::computeFrame() {
     parallelFor(2, [&](int k) { rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c); },
                 ParallelOptions(0, 2));
   }
-  return asked.status();
+  return status;
 }
 
 template class CFrameDIP<uint8_t>;

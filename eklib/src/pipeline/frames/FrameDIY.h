@@ -23,6 +23,8 @@ struct DiTileGrid {
   int nx = 0, ny = 0;
   int tileW = 0, tileH = 0;
   int count() const { return nx * ny; }
+  int originX(int t) const { return (t % nx) * tileW; }
+  int originY(int t) const { return (t / nx) * tileH; }
 };
 DiTileGrid diTileGrid(int W, int H);
 

@@ -158,10 +158,9 @@ int Frame::evaluateInputs() {
   return 0;
 }
 
-int Frame::invalidate() {
+void Frame::invalidate() {
   time = TIME_NONE;
   if (inputs != nullptr)
     for (int i = 0; i < inputs->count && i < kMaxGraphItems; ++i)
-      if (inputs->items[i] != nullptr) assuredOk(inputs->items[i]->invalidate());
-  return 0;
+      if (inputs->items[i] != nullptr) inputs->items[i]->invalidate();
 }

@@ -96,8 +96,8 @@ class Frame {
   [[nodiscard]] int getFrame(int32_t t);
 
   // Uncaches the frame and, recursively, every frame reachable through its
-  // inputs. Always 0.
-  [[nodiscard]] int invalidate();
+  // inputs.
+  void invalidate();
 
   // True when the frame caches content within its tolerance of t.
   [[nodiscard]] bool holds(int64_t t) const;
