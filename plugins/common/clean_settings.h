@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tile_walk.h"
+
 // Which colour space the cleaner works in.
 enum class CleanSpace {
   kRgb,  // R, G, B each with its own threshold
@@ -156,29 +158,21 @@ struct CleanTiles {
   friend constexpr bool operator==(const CleanTiles&, const CleanTiles&) = default;
 };
 
-// The cleaner reaches 6 pixels around a pixel (12 rows on an interlaced
-// frame, whose fields are cleaned apart); tile interiors of about 244 x 116
-// (232 rows interlaced) keep the tiles of five frames in the caches.
+// Every tile carries a margin of 6 pixels (12 rows on an interlaced frame,
+// one field's 6) from its neighbours, so the cleaner sees real pixels around
+// the interior it writes back; interiors of about 244 x 116 (232 rows
+// interlaced) keep the tiles of up to five frames small.
 inline constexpr int kCleanOverlap = 6;
 inline constexpr int kCleanTileWidth = 244;
 inline constexpr int kCleanTileHeight = 116;
 
-// For an extent of W x H pixels. The interior of a full tile is one pixel
-// wider than the extent's share per column (W / cols + 1), so cols x rows
-// tiles cover it; a block is never wider than the extent itself, and the
-// sizes are rounded up to even numbers (the tiling every render of these
-// plug-ins has used; the core takes any size). All divisions are integer
-// divisions.
+// For an extent of W x H pixels: cols = max(1, W / 244) tiles a row, each
+// block W / cols + 13 wide (the interior one pixel wider than the extent's
+// share, so cols interiors cover it), never wider than the extent, rounded up
+// to even; likewise down the rows.
 constexpr CleanTiles cleanTiles(int width, int height, bool interlaced = false) {
   const int overlapY = interlaced ? 2 * kCleanOverlap : kCleanOverlap;
-  const int cols = width / kCleanTileWidth > 1 ? width / kCleanTileWidth : 1;
   const int tileH = interlaced ? 2 * kCleanTileHeight : kCleanTileHeight;
-  const int rows = height / tileH > 1 ? height / tileH : 1;
-  int blockW = width / cols + 2 * kCleanOverlap + 1;
-  int blockH = height / rows + 2 * overlapY + 1;
-  if (blockW > width) blockW = width;
-  if (blockH > height) blockH = height;
-  blockW += blockW & 1;
-  blockH += blockH & 1;
-  return {blockW, blockH, kCleanOverlap, overlapY};
+  return {blockSpan(width, kCleanTileWidth, kCleanOverlap).block, blockSpan(height, tileH, overlapY).block,
+          kCleanOverlap, overlapY};
 }

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "tile_walk.h"
+
 inline constexpr int kNineFrames = 9;
 // The rendered frame's entry in the frame table; entry 4 + k holds frame t + k steps.
 inline constexpr int kNineFrameCentre = 4;
@@ -80,18 +82,14 @@ struct DenoiseEnhanceTiles {
 
 inline constexpr int kDenoiseEnhanceTile = 96;
 
-// For an extent of W x H: a block is one pixel wider than the extent's share
-// per column (W / cols + 1), so cols blocks cover it, but never wider than
-// the extent; the sizes are rounded up to even numbers (the tiling every
-// render has used; the core clips a tile that reaches past the frame).
+// For an extent of W x H: cols = max(1, W / 96) tiles a row, each W / cols
+// + 1 wide (so cols tiles cover the extent), never wider than the extent,
+// rounded up to even (the core clips a tile that reaches past the frame);
+// likewise down the rows.
 constexpr DenoiseEnhanceTiles denoiseEnhanceTiles(int width, int height) {
-  const int cols = width / kDenoiseEnhanceTile > 1 ? width / kDenoiseEnhanceTile : 1;
-  const int rows = height / kDenoiseEnhanceTile > 1 ? height / kDenoiseEnhanceTile : 1;
-  int blockW = width / cols + 1 < width ? width / cols + 1 : width;
-  int blockH = height / rows + 1 < height ? height / rows + 1 : height;
-  blockW += blockW & 1;
-  blockH += blockH & 1;
-  return {cols, rows, blockW, blockH};
+  const BlockSpan cols = blockSpan(width, kDenoiseEnhanceTile, 0);
+  const BlockSpan rows = blockSpan(height, kDenoiseEnhanceTile, 0);
+  return {cols.count, rows.count, cols.block, rows.block};
 }
 
 // The parameters as real numbers.
