@@ -3,7 +3,7 @@
 // core library's nine-frame filter, tile by tile on the output extent. Near
 // the clip's ends, or when the temporal share is set very low, the frame is
 // filtered on its own (nine copies of it). Works on 8-bit worlds; keeps
-// nothing between renders.
+// nothing between renders. Tiles run on all cores.
 #include <algorithm>
 #include <iterator>
 
@@ -15,6 +15,7 @@
 #include "first_filter.h"
 #include "footage_info.h"
 #include "layer_frames.h"
+#include "parallel_tiles.h"
 #include "tiled_render.h"
 #include "vidproc.h"
 #include "work_extent.h"
@@ -109,21 +110,30 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const DenoiseEnhanceValues v = denoiseEnhanceValues(p, spatial);
   const WorkExtent extent = workExtent(*output);
   const DenoiseEnhanceTiles tiles = denoiseEnhanceTiles(extent.width, extent.height);
-  GridSpec grid{extent.left, extent.top, tiles.blockW, tiles.blockH, tiles.cols, tiles.rows, 0};
-  if (extent.empty()) grid.cols = grid.rows = 0;
+  const int count = extent.empty() ? 0 : tiles.cols * tiles.rows;
   // The core writes what it filters into the output at the input's
   // coordinates: every tile stays inside both.
   const int width = std::min(input.width, output->width), height = std::min(input.height, output->height);
-  const auto filterTile = [&](const GridTile& tile) {
+  const auto filterTile = [&](int, int index) {
+    const GridTile tile{extent.left + (index % tiles.cols) * tiles.blockW,
+                        extent.top + (index / tiles.cols) * tiles.blockH,
+                        tiles.blockW,
+                        tiles.blockH,
+                        index % tiles.cols,
+                        index / tiles.cols,
+                        index};
     const GridTile t = tile.clippedTo(width, height);
-    if (t.width < 1 || t.height < 1) return;
+    if (t.width < 1 || t.height < 1) return true;
     int strength[2] = {v.strength[0], v.strength[1]};
     static_cast<void>(filter(v.mode, data, rowBytes, input.width, input.height, kNineFrames, t.x, t.y, t.width,
                              t.height, output->data, output->rowbytes, v.threshold, v.sharpness, v.pixelWeight,
                              v.chromaWeight, strength, v.balance, 0));
+    return true;
   };
-  const WalkResult r = walkGrid(grid, filterTile, hostProgress(in_data));
-  if (r.end == WalkEnd::kStopped) return r.status;
+  const ParallelTiles r = runTiles(count, tileWorkers(count), filterTile, [&](int done) {
+    return in_data->inter.progress(in_data->effect_ref, done, count);
+  });
+  if (r.status != PF_Err_NONE) return r.status;
   return checkouts.checkInAll();
 }
 

@@ -1,12 +1,15 @@
 #include "clean_render.h"
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "copy_msg.h"
 #include "core_library.h"
 #include "effect_shell.h"
 #include "first_filter.h"
 #include "layer_frames.h"
+#include "parallel_tiles.h"
 #include "tiled_render.h"
 #include "vidproc.h"
 #include "work_extent.h"
@@ -56,6 +59,20 @@ std::optional<CoreCleaners> bindCleaners(PF_InData* in_data) {
 
 bool sameSize(const PF_LayerDef& a, const PF_LayerDef& b) { return a.width == b.width && a.height == b.height; }
 
+// Every tile of the walk over `spec` as a walk of its own: the same block and
+// margins around the one interior, so that tiles can be walked apart.
+std::vector<TileSpec> tilesOf(const TileSpec& spec) {
+  std::vector<TileSpec> tiles;
+  blockIterator it;
+  if (blockIterator_init(&it, spec.blockW, spec.blockH, spec.overlapX, spec.overlapY, spec.left, spec.top, spec.width,
+                         spec.height) == 1)
+    do {
+      tiles.push_back({spec.blockW, spec.blockH, spec.overlapX, spec.overlapY, it.x + it.overlapX, it.y + it.overlapY,
+                       it.curW, it.curH});
+    } while (blockIterator_next(&it) == 1);
+  return tiles;
+}
+
 }  // namespace
 
 PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
@@ -104,17 +121,27 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
     return kStatusNotFirstFilter;
   }
 
+  // Frames the walk cannot read (of another depth than the output, or not
+  // addressable) leave the copied input, and the host is told.
+  const HostFrameView out = frameView(*output);
+  HostFrameView sources[kMaxWindow];
+  for (int i = 0; i < w.count; ++i) {
+    sources[i] = frameView(*frames[i]);
+    if (!sources[i].usable() || sources[i].deep != deep || !out.usable()) return PF_Err_BAD_CALLBACK_PARAM;
+  }
+
   const CleanValues v = cleanValues(p);
   const TileSpec spec{tiles.blockW, tiles.blockH, tiles.overlapX, tiles.overlapY,
                       extent.left,  extent.top,   extent.width,   extent.height};
-  std::optional<HostTileBuffer> buffers[kMaxWindow];
-  void* tilePointers[kMaxWindow] = {};
-  HostFrameView sources[kMaxWindow];
-  for (int i = 0; i < w.count; ++i) {
+  const std::vector<TileSpec> jobs = tilesOf(spec);
+  const int workers = tileWorkers(static_cast<int>(jobs.size()));
+  // Each worker has its own tile buffer for every window frame.
+  std::vector<std::optional<HostTileBuffer>> buffers(static_cast<size_t>(workers * w.count));
+  std::vector<void*> tilePointers(buffers.size());
+  for (size_t i = 0; i < buffers.size(); ++i) {
     buffers[i].emplace(in_data, spec.tileBytes(deep));
     tilePointers[i] = buffers[i]->buffer();
     if (tilePointers[i] == nullptr) return PF_Err_OUT_OF_MEMORY;
-    sources[i] = frameView(*frames[i]);
   }
 
   const auto clean = [&](const TileStep& t) {
@@ -127,13 +154,18 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
       static_cast<void>(core->eight(t.tiles.data(), w.count, w.current, spec.blockW, spec.blockH, t.at.overlapX,
                                     t.at.overlapY, t.at.curW, t.at.curH, thresholds, radii, v.iteration, v.mode));
   };
-  const WalkResult r = walkTiles(spec, std::span<const HostFrameView>(sources, w.count), w.current,
-                                 frameView(*output), std::span<void*>(tilePointers, w.count), clean,
-                                 hostProgress(in_data));
-  if (r.end == WalkEnd::kStopped) return r.status;
-  // Frames the walk cannot read (of another depth than the output, or not
-  // addressable) leave the copied input, and the host is told.
-  if (r.end == WalkEnd::kRejected) return PF_Err_BAD_CALLBACK_PARAM;
-  for (std::optional<HostTileBuffer>& b : buffers) b.reset();
+  const int blockTotal = static_cast<int>(jobs.size()) + 1;  // as the walk counts
+  const ParallelTiles r = runTiles(
+      static_cast<int>(jobs.size()), workers,
+      [&](int worker, int index) {
+        const std::span<void*> mine(tilePointers.data() + static_cast<size_t>(worker * w.count), w.count);
+        const WalkResult one = walkTiles(jobs[static_cast<size_t>(index)],
+                                         std::span<const HostFrameView>(sources, w.count), w.current, out, mine, clean);
+        return one.end == WalkEnd::kFinished;
+      },
+      [&](int done) { return in_data->inter.progress(in_data->effect_ref, done, blockTotal); });
+  if (r.status != PF_Err_NONE) return r.status;
+  if (r.failed) return PF_Err_BAD_CALLBACK_PARAM;
+  buffers.clear();
   return checkouts.checkInAll();
 }

@@ -5,7 +5,9 @@
 // core library's export called directly over the same windows, tiles and
 // values (ae_multiframe_reference.h).
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -577,13 +579,15 @@ TEST(MultiFrameEffectsInProcess, NeighboursOfAnotherSizeAtTheClipsEndsAreReadWit
     }
 }
 
-// A cancel at tile k: the host's status, tiles 1..k filtered, the rest the input.
+// A cancel at the k-th progress report: the host's status, the tiles
+// finished by then kept whole, the rest the input. On one core that is tiles
+// 1..k exactly; on several, the tiles under way are finished too.
 TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
   ASSERT_TRUE(core().loaded());
   struct Case {
     const EffectUnderTest* effect;
     int cancelAt;
-    // Whether pixel (x, y) of a 352 x 224 frame lies in a finished tile.
+    // Whether pixel (x, y) of a 352 x 224 frame lies in tiles 1..k.
     std::function<bool(int, int)> finished;
   };
   // Nine-frame filter: 3 x 2 tiles of 118 x 114. Cleaners: 2 x 2 tiles with
@@ -595,32 +599,64 @@ TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
       {&kEffects[2], 3, [](int x, int y) { return y < 212 || x < 340; }},
   };
   const ClipWorlds clip(cityClip(), false);
-  for (const Case& c : cases) {
-    Harness h(c.effect->plugin, cityClip());
-    setUp(h, *c.effect);
-    std::atomic<bool> cancel{false};
-    int reports = 0;
-    h.session().setCancel(&cancel);
-    h.session().setProgress([&](A_long count, A_long) {
-      ++reports;
-      if (count == c.cancelAt) cancel = true;
-    });
-    World out;
-    const std::string what = std::string(c.effect->plugin) + " cancelled at " + std::to_string(c.cancelAt);
-    ASSERT_EQ(h.renderInto(4, out), PF_Interrupt_CANCEL) << what;
-    EXPECT_EQ(reports, c.cancelAt) << what;
-    EXPECT_EQ(h.session().checkedOut(), 0) << what;
-    const Frame got = asFrame(out.def(), 8);
-    const Frame filtered = asFrame(expectedWorld(c.effect->expect, clip, 4 * kFrameTime)->def(), 8);
-    const Frame& input = cityClip()[4];
-    size_t wrong = 0;
-    for (int y = 0; y < got.height; ++y)
-      for (int x = 0; x < got.width; ++x) {
-        const Frame& want = c.finished(x, y) ? filtered : input;
-        for (int s = 0; s < 4; ++s) wrong += got.rowPtr(y)[4 * x + s] != want.rowPtr(y)[4 * x + s];
+  const int cores = omp_get_max_threads();
+  for (const int threads : {1, std::max(cores, 4)})
+    for (const Case& c : cases) {
+      omp_set_num_threads(threads);
+      Harness h(c.effect->plugin, cityClip());
+      setUp(h, *c.effect);
+      std::atomic<bool> cancel{false};
+      int reports = 0;
+      h.session().setCancel(&cancel);
+      h.session().setProgress([&](A_long count, A_long) {
+        ++reports;
+        if (count >= c.cancelAt) cancel = true;
+      });
+      World out;
+      const std::string what = std::string(c.effect->plugin) + " cancelled at " + std::to_string(c.cancelAt) + ", " +
+                               std::to_string(threads) + " threads";
+      EXPECT_EQ(h.renderInto(4, out), PF_Interrupt_CANCEL) << what;
+      EXPECT_EQ(h.session().checkedOut(), 0) << what;
+      const Frame got = asFrame(out.def(), 8);
+      const Frame filtered = asFrame(expectedWorld(c.effect->expect, clip, 4 * kFrameTime)->def(), 8);
+      const Frame& input = cityClip()[4];
+      size_t wrong = 0, kept = 0;
+      for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+          const uint16_t* g = got.rowPtr(y) + 4 * x;
+          const bool isFiltered = std::equal(g, g + 4, filtered.rowPtr(y) + 4 * x);
+          const bool isInput = std::equal(g, g + 4, input.rowPtr(y) + 4 * x);
+          if (threads == 1)
+            wrong += !(c.finished(x, y) ? isFiltered : isInput);
+          else
+            wrong += !isFiltered && !isInput;
+          kept += isFiltered && !isInput;
+        }
+      EXPECT_EQ(wrong, 0u) << what;
+      EXPECT_GT(kept, 0u) << what;
+      if (threads == 1) {
+        EXPECT_EQ(reports, c.cancelAt) << what;
       }
-    EXPECT_EQ(wrong, 0u) << what;
+    }
+  omp_set_num_threads(cores);
+}
+
+// The tiles spread over the cores give the output of one core.
+TEST(MultiFrameEffectsInProcess, OneCoreAndAllCoresGiveTheSameFrames) {
+  const int cores = omp_get_max_threads();
+  for (const EffectUnderTest& e : kEffects) {
+    std::vector<Frame> results;
+    for (const int threads : {1, std::max(cores, 4)}) {
+      omp_set_num_threads(threads);
+      Harness h(e.plugin, cityClip());
+      setUp(h, e);
+      World out;
+      ASSERT_EQ(h.renderInto(4, out), 0);
+      results.push_back(asFrame(out.def(), 8));
+    }
+    expectSame(results[0], results[1], e.plugin);
   }
+  omp_set_num_threads(cores);
 }
 
 TEST(MultiFrameEffectsInProcess, ALibraryWithoutTheExportGives9001AndTheDescription) {
