@@ -15,8 +15,8 @@ struct WorkExtent {
 
 inline WorkExtent workExtent(const PF_LayerDef& output) {
   const PF_Rect& r = output.extent_hint;
-  const int left = std::max(0, std::min<int>(r.left, r.right));
-  const int top = std::max(0, std::min<int>(r.top, r.bottom));
+  const int left = std::clamp<int>(std::min(r.left, r.right), 0, std::max(0, output.width));
+  const int top = std::clamp<int>(std::min(r.top, r.bottom), 0, std::max(0, output.height));
   const int right = std::min<int>(output.width, std::max<int>(r.left, r.right));
   const int bottom = std::min<int>(output.height, std::max<int>(r.top, r.bottom));
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
