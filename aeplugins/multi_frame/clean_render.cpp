@@ -90,8 +90,8 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
   const CleanParams p = paramsOf(effect, params, deep);
   if (cleanNothingToFilter(p)) return PF_Err_NONE;
   if (!effect.stepFirst) step = layerFrameStep(in_data);
-  std::optional<FrameWindow> chosen = FrameWindow{1, 0};
-  if (in_data->quality != PF_Quality_LO) chosen = cleanWindowForChoice(popupParam(params, effect.useFrames) - 1);
+  const std::optional<FrameWindow> chosen =
+      cleanWindowForChoice(popupParam(params, effect.useFrames) - 1, in_data->quality == PF_Quality_LO);
   if (!chosen) return PF_Err_NONE;
   const int64_t now = in_data->current_time;
   const FrameWindow w = clipFrameWindow(*chosen, now, step, in_data->total_time);

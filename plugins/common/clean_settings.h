@@ -114,8 +114,10 @@ struct FrameWindow {
 
 // "Use frames" by its entry from 0 ("1 frame", "2 frames", "3 frames",
 // "5 frames"); no window for any other entry. Two frames are the previous
-// one and the current one.
-constexpr std::optional<FrameWindow> cleanWindowForChoice(int entry) {
+// one and the current one. A draft (After Effects' low quality) cleans the
+// current frame alone, whatever the choice: it fetches no neighbour.
+constexpr std::optional<FrameWindow> cleanWindowForChoice(int entry, bool draft = false) {
+  if (draft) return FrameWindow{1, 0};
   switch (entry) {
     case 0: return FrameWindow{1, 0};
     case 1: return FrameWindow{2, 1};

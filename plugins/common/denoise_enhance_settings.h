@@ -40,7 +40,8 @@ constexpr bool balanceBelowTemporalMinimum(double balance) { return balance < kM
 constexpr bool fixedBalanceBelowTemporalMinimum(int32_t balance) { return balance < kMinTemporalBalanceFixed; }
 
 // Spatial only when a neighbour lies outside the clip (the first four frames:
-// t - 4s < 0; the last five: t + 4s beyond the clip's last step, total - s)
+// t - 4s < 0; the last four: t + 4s beyond the last frame's time, total - s;
+// the fifth from last still has all eight)
 // or when the balance asks for too little of them. Times in any one unit
 // (After Effects' host time with its frame step s; FxPlug frames with step
 // 1), in 64 bits so that t + 4s cannot wrap round.

@@ -165,6 +165,7 @@ const VphostCase kVphostCases[] = {
                "c_channel_weight=0.5:spatial_temporal_balance=0.9",
      deCase(de(10, 2.5, 3.5, 0.9, 0.2, 0.5))},
     {"de_balance_0_04", "ae-denoise-enhance=spatial_temporal_balance=0.04", deCase(de(6, 1.5, 2, 0.04, 0.08, 1))},
+    {"de_balance_0_05", "ae-denoise-enhance=spatial_temporal_balance=0.05", deCase(de(6, 1.5, 2, 0.05, 0.08, 1))},
     {"yc_defaults", kCleanYc, cleanCase(yc(3, 1, false, 1))},
     {"yc_five_frames", "ae-clean-yc=use_frames=5_frames:iterations=3:de_speckles=1:threshold=7.5:c_radius_adj=0.5",
      cleanCase([] {

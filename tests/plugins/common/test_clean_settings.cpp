@@ -99,6 +99,8 @@ TEST(CleanSettings, WindowForEachUseFramesChoice) {
   EXPECT_EQ(cleanWindowForChoice(3), (FrameWindow{5, 2}));
   EXPECT_EQ(cleanWindowForChoice(-1), std::nullopt);
   EXPECT_EQ(cleanWindowForChoice(4), std::nullopt);
+  // A draft render cleans the current frame alone, whatever the choice.
+  for (const int entry : {-1, 0, 1, 2, 3, 4}) EXPECT_EQ(cleanWindowForChoice(entry, true), (FrameWindow{1, 0})) << entry;
 }
 
 TEST(CleanSettings, WindowsClippedAtTheClipsEnds) {

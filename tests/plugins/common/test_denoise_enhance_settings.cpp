@@ -20,7 +20,8 @@ TEST(DenoiseEnhanceSettings, NeighboursAreFetchedNearestFirstIntoTheirEntries) {
 TEST(DenoiseEnhanceSettings, SpatialOnlyNearTheClipsEnds) {
   // A clip of 20 frames, 1000 host units a frame (After Effects), and the
   // same clip in frames (FxPlug): a frame is filtered with its neighbours
-  // when all eight lie inside the clip.
+  // when all eight lie inside the clip, so the first four and the last four
+  // are spatial (the fifth from last reaches the last frame).
   constexpr int frames = 20;
   for (const int64_t s : {int64_t{1000}, int64_t{1}})
     for (int n = 0; n < frames; ++n) {
