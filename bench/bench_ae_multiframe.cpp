@@ -157,9 +157,10 @@ void BM_Direct(benchmark::State& state) {
 // What the host itself costs a render: one 720x576 frame read into a world
 // (the input and every checked-out neighbour).
 void BM_HostFrameLoad(benchmark::State& state) {
+  const vphost::Frame& frame = clip()[kFrame];
   vphost::World w;
   w.allocate(kWidth, kHeight, false);
-  for (auto _ : state) vphost::frameToWorld(clip()[kFrame], w.def());
+  for (auto _ : state) vphost::frameToWorld(frame, w.def());
 }
 
 BENCHMARK(BM_Host)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
