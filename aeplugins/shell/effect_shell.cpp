@@ -103,7 +103,8 @@ PF_Err addParams(PF_InData* in_data, PF_OutData* out_data, std::span<const Param
     PF_ParamDef def{};
     in_data->utils->ansi.strcpy(def.name, spec.name);
     fillDefinition(spec, def);
-    def.uu.id = ++id;
+    ++id;
+    def.uu.id = spec.id != 0 ? spec.id : id;
     const PF_Err err = in_data->inter.add_param(in_data->effect_ref, -1, &def);
     if (err != PF_Err_NONE) return err;
   }

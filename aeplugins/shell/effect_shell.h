@@ -35,7 +35,14 @@ struct ParamSpec {
   A_short displayFlags = 0;
   const char* choices = nullptr;  // a popup's entries joined by '|', or a check box's label
   A_short numChoices = 0;
+  A_long id = 0;  // 0: its position; otherwise the id stored projects know it by
 };
+
+// A parameter that stored projects know by another id than its position.
+constexpr ParamSpec withId(ParamSpec p, A_long id) {
+  p.id = id;
+  return p;
+}
 
 // A fixed slider; a default that must be stored as an exact 16.16 value is
 // given as that value over 65536.
@@ -101,8 +108,9 @@ const EffectDefinition& thisEffect();
 PF_Err runEffectCommand(const EffectDefinition& effect, PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data,
                         PF_ParamDef* params[], PF_LayerDef* output, void* extra) noexcept;
 
-// Adds the parameters after the input layer and sets num_params; the first
-// refusal of the host ends it with the host's status.
+// Adds the parameters after the input layer, each with its position as id
+// unless it names its own, and sets num_params; the first refusal of the
+// host ends it with the host's status.
 PF_Err addParams(PF_InData* in_data, PF_OutData* out_data, std::span<const ParamSpec> params);
 
 // The render gates: the input layer copied into the output with the host's

@@ -51,15 +51,34 @@ void World::allocate(int width, int height, bool deep, int extraRowBytes) {
   def_.extent_hint = {0, 0, static_cast<A_short>(std::min(height, 32767)), static_cast<A_short>(std::min(width, 32767))};
 }
 
+namespace {
+
+// Frame rows into world rows of sample type T; samples of equal range are
+// copied as they are (rescaling them would give them back unchanged), so the
+// frames a multi-frame effect checks out cost a copy, not a division a sample.
+template <class T>
+void frameRowsToWorld(const Frame& frame, PF_LayerDef& world, int w, int h, uint32_t from, uint32_t to) {
+  for (int y = 0; y < h; ++y) {
+    const uint16_t* s = frame.rowPtr(y);
+    T* d = pixelAt<T>(world, 0, y);
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 4; ++c) {
+        const uint32_t v = s[4 * x + kFrameChannel[c]];
+        d[4 * x + c] = static_cast<T>(from == to ? v : rescale(v, from, to));
+      }
+  }
+}
+
+}  // namespace
+
 void frameToWorld(const Frame& frame, PF_LayerDef& world) {
   const uint32_t from = frame.maxValue(), to = worldMax(world);
   const int w = std::min(frame.width, static_cast<int>(world.width));
   const int h = std::min(frame.height, static_cast<int>(world.height));
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* s = frame.rowPtr(y);
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c) setSample(world, x, y, c, rescale(s[4 * x + kFrameChannel[c]], from, to));
-  }
+  if (deepWorld(world))
+    frameRowsToWorld<uint16_t>(frame, world, w, h, from, to);
+  else
+    frameRowsToWorld<uint8_t>(frame, world, w, h, from, to);
 }
 
 void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits) {
