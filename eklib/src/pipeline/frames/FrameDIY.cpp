@@ -107,12 +107,16 @@ int CFrameDIP<T>::computeFrame() {
   const int upperFirst = pr.lowerFieldFirst == 0 ? 1 : 0;
   const float threshold = std::is_same_v<T, uint8_t> ? pr.threshold : 128.0f * pr.threshold;
   TileProgress asked(progress, user, std::is_same_v<T, uint8_t> ? "CB: Progress  rc=" : nullptr);
+  // Fewer than 3 rows hold no missing line between two kept ones: the
+  // border copy above is then the whole luma, and the engine, which has no
+  // field to make, is not run (the tiles still ask progress).
+  const bool rebuilds = H >= 3;
   // An exception of a tile is rethrown after the loop; the chroma is then
   // not made and the frame stays uncached.
   parallelFor(grid.count(), [&](int t) {
     if (!asked.proceed()) return;
     const int x = (t % grid.nx) * grid.tileW, y = (t / grid.nx) * grid.tileH;
-    if (x >= W || y >= H) return;
+    if (!rebuilds || x >= W || y >= H) return;
     // The fields and the plane are sized for each other: no tile is refused.
     assuredDone(di5Engine<T>()(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst,
                                threshold, pr.fusion, pr.motionCandidates, balance));
