@@ -27,7 +27,10 @@ extern "C" {
 
 /* Opaque handle of a video object. Handles are tokens checked against the
  * library's registry of live objects: stale, forged and freed handles are
- * rejected, never dereferenced. */
+ * rejected, never dereferenced. A token fits in 32 bits and is never handed
+ * out twice in the life of the process, so a freed handle stays rejected
+ * however many objects are made and freed after it; once all 2^32 - 1
+ * tokens have been used, the Init functions answer NULL. */
 typedef struct ObjHandle ObjHandle;
 
 /* Type ids of the video objects. */
@@ -113,6 +116,10 @@ int kxDeInterlaceProc(ObjHandle* handle, void* user, int32_t time, void* dst,
 void kxDeInterlaceClearCache(ObjHandle* handle);
 
 /* ---- handles ------------------------------------------------------------- */
+/* For a NULL, forged, stale or freed handle: kxObjFree 0 (nothing released),
+ * kxObjIsValid 0, kxObjGetId 0, and ERR_BAD_HANDLE from the Param and Proc
+ * functions; for a live handle: kxObjFree 1 (the handle is then freed),
+ * kxObjIsValid 1 when id is its type id, kxObjGetId its type id. */
 int kxObjFree(ObjHandle* handle);
 int kxObjIsValid(ObjHandle* handle, int id);
 int kxObjGetId(ObjHandle* handle);

@@ -109,6 +109,33 @@ TEST_F(HandleExports, TwoXHandlesLiveUntilFreedAndAreRejectedAfterwards) {
   EXPECT_EQ(free_(c), 1);
 }
 
+// A freed deinterlacing handle stays rejected by every function after 65536
+// Init/Free cycles, also when an object of another family is live then.
+TEST_F(HandleExports, AFreedHandleStaysRejectedAfterManyCycles) {
+  const auto diInit = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+  const auto diParam = lib_.bind<decltype(&kxDeInterlaceParam)>("kxDeInterlaceParam");
+  ASSERT_TRUE(diInit && diParam);
+  ObjHandle* stale = diInit(nullptr, nullptr, nullptr, 8, 1, 1, 1, 1);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(free_(stale), 1);
+  for (int cycle = 0; cycle < 65536; ++cycle) {
+    ObjHandle* h = diInit(nullptr, nullptr, nullptr, 8, 1, 1, 1, 1);
+    ASSERT_NE(h, nullptr) << cycle;
+    ASSERT_NE(h, stale) << "cycle " << cycle;
+    ASSERT_EQ(free_(h), 1);
+  }
+  ObjHandle* other = rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, 1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, stale);
+  for (const int id : kIds) EXPECT_EQ(isValid_(stale, id), 0) << id;
+  EXPECT_EQ(getId_(stale), 0);
+  EXPECT_EQ(diParam(stale, 0, 2, 4.0f, 0.025f, 0.5f, 8), ERR_BAD_HANDLE);
+  expectRez2XRejects(stale);
+  EXPECT_EQ(free_(stale), 0);
+  EXPECT_EQ(getId_(other), KX_ID_REZ2X_8U) << "the failed free released nothing";
+  EXPECT_EQ(free_(other), 1);
+}
+
 TEST_F(HandleExports, EachCallWritesItsTraceRecords) {
   vptest::TempDir dir;
   ASSERT_FALSE(dir.path().empty());
