@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/loaded_library.h"
@@ -134,6 +136,28 @@ TEST_F(HandleExports, AFreedHandleStaysRejectedAfterManyCycles) {
   EXPECT_EQ(free_(stale), 0);
   EXPECT_EQ(getId_(other), KX_ID_REZ2X_8U) << "the failed free released nothing";
   EXPECT_EQ(free_(other), 1);
+}
+
+// A size whose one dimension is 0 is checked in the other dimension all the
+// same: Init of every family refuses what it would refuse with a 1 there.
+TEST_F(HandleExports, InitChecksEachDimensionOnItsOwn) {
+  const auto diInit = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+  const auto rezDiInit = lib_.bind<decltype(&kxRezDI2XInit)>("kxRezDI2XInit");
+  ASSERT_TRUE(diInit && rezDiInit);
+  const std::pair<const char*, decltype(&kxRez2XInit)> inits[] = {
+      {"2x", rezInit_}, {"deinterlace then 2x", rezDiInit}, {"deinterlace", diInit}};
+  for (const auto& [family, init] : inits)
+    for (const int mode : {1, 2}) {
+      for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+               {INT_MAX, 0}, {0, INT_MAX}, {1 << 30, 0}, {0, 1 << 30}}) {
+        ObjHandle* obj = init(nullptr, nullptr, nullptr, 8, 1, w, h, mode);
+        EXPECT_EQ(obj, nullptr) << family << " " << w << "x" << h << " mode " << mode;
+        if (obj != nullptr) EXPECT_EQ(free_(obj), 1);
+      }
+      ObjHandle* empty = init(nullptr, nullptr, nullptr, 8, 1, 0, 0, mode);
+      ASSERT_NE(empty, nullptr) << family << " 0x0";
+      EXPECT_EQ(free_(empty), 1);
+    }
 }
 
 TEST_F(HandleExports, EachCallWritesItsTraceRecords) {
