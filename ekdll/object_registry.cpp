@@ -1,20 +1,15 @@
-// Slots with generations under one lock.
+// Live objects by token under one lock.
 #include "object_registry.h"
 
-#include <deque>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace {
 
-constexpr uint32_t kSlotBits = 16;
-constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-
-struct Slot {
+struct Entry {
   std::shared_ptr<VideoObject> object;
   uint32_t id = 0;
-  uint16_t generation = 0;
 };
 
 class Registry {
@@ -23,47 +18,35 @@ class Registry {
     if (obj == nullptr || id == 0) return nullptr;
     std::shared_ptr<VideoObject> shared(std::move(obj));
     std::lock_guard<std::mutex> lock(guard_);
-    uint32_t index;
-    if (!free_.empty()) {
-      index = free_.front();
-      free_.pop_front();
-    } else if (slots_.size() < static_cast<size_t>(kMaxLiveObjects)) {
-      index = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    } else {
-      return nullptr;  // `shared` is destroyed after the lock is released
-    }
-    Slot& s = slots_[index];
-    s.object = std::move(shared);
-    s.id = id;
-    ++live_;
-    return toHandle((static_cast<uint32_t>(s.generation) << kSlotBits) | (index + 1));
+    // `shared` is destroyed after the lock is released when it is refused.
+    if (live_.size() >= static_cast<size_t>(kMaxLiveObjects) || next_ == 0) return nullptr;
+    const uint32_t token = next_;
+    live_.emplace(token, Entry{std::move(shared), id});
+    ++next_;  // wraps to 0 once 0xFFFFFFFF is out: then every token has been used
+    return toHandle(token);
   }
 
   HeldObject find(const ObjHandle* h) {
     std::lock_guard<std::mutex> lock(guard_);
-    const Slot* s = slotOf(h);
-    return s != nullptr ? HeldObject{s->object, s->id} : HeldObject{};
+    const Entry* e = entryOf(h);
+    return e != nullptr ? HeldObject{e->object, e->id} : HeldObject{};
   }
 
   bool remove(const ObjHandle* h) {
     std::shared_ptr<VideoObject> dying;
     {
       std::lock_guard<std::mutex> lock(guard_);
-      Slot* s = slotOf(h);
-      if (s == nullptr) return false;
-      dying = std::move(s->object);
-      s->id = 0;
-      ++s->generation;
-      free_.push_back(static_cast<uint32_t>(s - slots_.data()));
-      --live_;
+      const auto it = live_.find(tokenOf(h));
+      if (it == live_.end()) return false;
+      dying = std::move(it->second.object);
+      live_.erase(it);
     }
     return true;  // `dying` releases the registry's reference outside the lock
   }
 
   int live() {
     std::lock_guard<std::mutex> lock(guard_);
-    return live_;
+    return static_cast<int>(live_.size());
   }
 
  private:
@@ -71,22 +54,21 @@ class Registry {
     return reinterpret_cast<ObjHandle*>(static_cast<uintptr_t>(token));
   }
 
-  // The live slot a token names, or NULL; the token's value is all that is read.
-  Slot* slotOf(const ObjHandle* h) {
+  // The token a handle carries, or 0 (which no object has) for a value that
+  // is not one; the handle's value is all that is read.
+  static uint32_t tokenOf(const ObjHandle* h) {
     const uintptr_t v = reinterpret_cast<uintptr_t>(h);
-    if (v == 0 || v > 0xFFFFFFFFu) return nullptr;
-    const uint32_t token = static_cast<uint32_t>(v);
-    const uint32_t index = (token & kSlotMask);
-    if (index == 0 || index > slots_.size()) return nullptr;
-    Slot& s = slots_[index - 1];
-    if (s.object == nullptr || s.generation != static_cast<uint16_t>(token >> kSlotBits)) return nullptr;
-    return &s;
+    return v <= 0xFFFFFFFFu ? static_cast<uint32_t>(v) : 0;
+  }
+
+  const Entry* entryOf(const ObjHandle* h) const {
+    const auto it = live_.find(tokenOf(h));
+    return it != live_.end() ? &it->second : nullptr;
   }
 
   std::mutex guard_;
-  std::vector<Slot> slots_;
-  std::deque<uint32_t> free_;
-  int live_ = 0;
+  std::unordered_map<uint32_t, Entry> live_;
+  uint32_t next_ = 1;  // the next token; 0 once all are spent
 };
 
 Registry& registry() {

@@ -1,14 +1,14 @@
 // The registry of live video objects behind the handles the library hands
 // out.
 //
-// A handle is a 32-bit token, never 0: the low 16 bits name a slot (index + 1),
-// the high 16 bits the slot's generation. The token travels as the value of
-// an ObjHandle pointer, which callers store (one host keeps it in a 32-bit
-// field) and hand back; nothing ever dereferences it. A token is accepted
-// only while its slot holds a live object of the same generation, so NULL,
-// forged, stale and freed handles all read as "no object". Freed slots are
-// reused in first-in first-out order and their generation advances, so a
-// stale token could only come back after 65536 reuses of its slot.
+// A handle is a 32-bit token, never 0, that the registry maps to a live
+// object. The token travels as the value of an ObjHandle pointer, which
+// callers store (one host keeps it in a 32-bit field) and hand back; nothing
+// ever dereferences it. Tokens are handed out in increasing order and never
+// twice in the life of the process, so NULL, forged, stale and freed handles
+// all read as "no object", however many objects came and went since. Once
+// all 2^32 - 1 tokens have been used, registration refuses (Init answers
+// NULL).
 //
 // Every function is thread-safe. A looked-up object is held by the caller's
 // reference: removing it from the registry makes its handle invalid at once,
@@ -39,7 +39,8 @@ struct HeldObject {
 inline constexpr int kMaxLiveObjects = 65535;
 
 // Registers obj under type id `id` (never 0); the new handle, or NULL when
-// obj is NULL or kMaxLiveObjects objects are live (obj is then destroyed).
+// obj is NULL, kMaxLiveObjects objects are live or every token has been used
+// (obj is then destroyed).
 ObjHandle* registerObject(std::unique_ptr<VideoObject> obj, uint32_t id);
 
 // The live object behind h with its type id, held for as long as the result

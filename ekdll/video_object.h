@@ -35,6 +35,7 @@
 // only when Proc returns. Nothing here lets an exception out.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -66,16 +67,20 @@ inline constexpr FamilyIds kDeInterlaceIds{KX_ID_DEINTERLACE_8U, KX_ID_DEINTERLA
 // Whether an object of width x height (mode 1: 8-bit, 2: 16-bit samples)
 // can be built: sizes not negative, and the largest block it allocates (the
 // interleaved fetch buffer of 4 samples a pixel, or a plane enlarged `scale`
-// times) addressable with 32-bit row arithmetic.
+// times) addressable with 32-bit row arithmetic. Each dimension is checked
+// on its own: a width or height of 0 (an empty object) counts as 1 here, so
+// the other dimension must be one a frame of one row or column could have,
+// and the int products made from it (scale x width, 4 x width, the tile
+// origins) stay in range.
 [[nodiscard]] inline bool videoSizeOk(int width, int height, int mode, int scale) {
   if (width < 0 || height < 0 || (mode != 1 && mode != 2) || scale < 1) return false;
   const int64_t sample = mode;
+  const int64_t w = std::max(width, 1), h = std::max(height, 1);
   auto fits = [](int64_t rowBytes, int64_t rows) {
-    if (rowBytes == 0 || rows == 0) return true;
     const int64_t step = vpp::alignedStep(rowBytes);
     return step > 0 && step * rows <= std::numeric_limits<int32_t>::max();
   };
-  return fits(4 * sample * width, height) && fits(sample * width * scale, int64_t(height) * scale);
+  return fits(4 * sample * w, h) && fits(sample * w * scale, h * scale);
 }
 
 // Init's frame: NULL for a mode other than 1 or 2 or a size videoSizeOk

@@ -27,7 +27,10 @@ extern "C" {
 
 /* Opaque handle of a video object. Handles are tokens checked against the
  * library's registry of live objects: stale, forged and freed handles are
- * rejected, never dereferenced. */
+ * rejected, never dereferenced. A token fits in 32 bits and is never handed
+ * out twice in the life of the process, so a freed handle stays rejected
+ * however many objects are made and freed after it; once all 2^32 - 1
+ * tokens have been used, the Init functions answer NULL. */
 typedef struct ObjHandle ObjHandle;
 
 /* Type ids of the video objects. */
@@ -113,6 +116,10 @@ int kxDeInterlaceProc(ObjHandle* handle, void* user, int32_t time, void* dst,
 void kxDeInterlaceClearCache(ObjHandle* handle);
 
 /* ---- handles ------------------------------------------------------------- */
+/* For a NULL, forged, stale or freed handle: kxObjFree 0 (nothing released),
+ * kxObjIsValid 0, kxObjGetId 0, and ERR_BAD_HANDLE from the Param and Proc
+ * functions; for a live handle: kxObjFree 1 (the handle is then freed),
+ * kxObjIsValid 1 when id is its type id, kxObjGetId its type id. */
 int kxObjFree(ObjHandle* handle);
 int kxObjIsValid(ObjHandle* handle, int id);
 int kxObjGetId(ObjHandle* handle);
@@ -146,6 +153,15 @@ int kxDIF5_8uARGB_Y(void** frames, int* rowBytes, int width, int height, int fra
                     int x, int y, int roiWidth, int roiHeight, void* dst, int dstRowBytes,
                     int parity, int fieldOrder, float threshold, float fusion,
                     int motionCandidates, float balance, int flag);
+/* One packed RGB tile (rows of 3 x width samples of 8 or 16 bits) sharpened
+ * and denoised in place over the ROI and 8 pixels around it; yRadius and
+ * cRadius point to 2 floats, bandWeights to 8. A NULL pointer: 0, the tile
+ * untouched. Non-finite and huge float settings give a defined result, never
+ * an undefined conversion: a chromaGain beyond the int range acts as the
+ * largest gain (NaN as no gain); a value that non-finite luma settings
+ * (ySharpness, lineAccent, bandWeights, or radius, threshold and floor) make
+ * NaN is rounded as 0 (in YUV mode a NaN ySharpness gives what 0 gives);
+ * every other value saturates. */
 int mrwldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY,
                  int roiWidth, int roiHeight, int medianMode, float* yRadius,
                  float yThreshold, float ySharpness, float lineAccent, float yFloor,
@@ -156,8 +172,9 @@ int mrwldnRGB_1s(int is16, void* tile, int width, int height, int roiX, int roiY
  * 20-pixel margin from src, denoised jointly over R, G and B, and written into
  * the same rectangle of dst (a frame of the same size; alpha untouched).
  * thr and gain: L rows of 3 floats (R, G, B); gHi: L floats; gLo: the floor
- * of the band gain; K: 4 or 8 orientations; L: scales. 1 when handled, 0 when
- * refused (dst untouched). */
+ * of the band gain; K: 4 or 8 orientations; L: 2, 3 or 4 scales. 1 when
+ * handled, 0 when refused (dst untouched); an L outside 2..4 is refused
+ * before thr, gain or gHi is read. */
 int mrwldn4scale_ARGBJointly(int depth, void* src, int srcRowBytes, int frameW,
                              int frameH, int x, int y, int tileW, int tileH,
                              void* dst, int dstRowBytes, float* thr, float* gain,

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/loaded_library.h"
@@ -107,6 +109,55 @@ TEST_F(HandleExports, TwoXHandlesLiveUntilFreedAndAreRejectedAfterwards) {
   expectRez2XRejects(a);
   EXPECT_EQ(free_(b), 1);
   EXPECT_EQ(free_(c), 1);
+}
+
+// A freed deinterlacing handle stays rejected by every function after 65536
+// Init/Free cycles, also when an object of another family is live then.
+TEST_F(HandleExports, AFreedHandleStaysRejectedAfterManyCycles) {
+  const auto diInit = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+  const auto diParam = lib_.bind<decltype(&kxDeInterlaceParam)>("kxDeInterlaceParam");
+  ASSERT_TRUE(diInit && diParam);
+  ObjHandle* stale = diInit(nullptr, nullptr, nullptr, 8, 1, 1, 1, 1);
+  ASSERT_NE(stale, nullptr);
+  ASSERT_EQ(free_(stale), 1);
+  for (int cycle = 0; cycle < 65536; ++cycle) {
+    ObjHandle* h = diInit(nullptr, nullptr, nullptr, 8, 1, 1, 1, 1);
+    ASSERT_NE(h, nullptr) << cycle;
+    ASSERT_NE(h, stale) << "cycle " << cycle;
+    ASSERT_EQ(free_(h), 1);
+  }
+  ObjHandle* other = rezInit_(nullptr, nullptr, nullptr, 8, 1, 16, 16, 1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, stale);
+  for (const int id : kIds) EXPECT_EQ(isValid_(stale, id), 0) << id;
+  EXPECT_EQ(getId_(stale), 0);
+  EXPECT_EQ(diParam(stale, 0, 2, 4.0f, 0.025f, 0.5f, 8), ERR_BAD_HANDLE);
+  expectRez2XRejects(stale);
+  EXPECT_EQ(free_(stale), 0);
+  EXPECT_EQ(getId_(other), KX_ID_REZ2X_8U) << "the failed free released nothing";
+  EXPECT_EQ(free_(other), 1);
+}
+
+// A size whose one dimension is 0 is checked in the other dimension all the
+// same: Init of every family refuses what it would refuse with a 1 there.
+TEST_F(HandleExports, InitChecksEachDimensionOnItsOwn) {
+  const auto diInit = lib_.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
+  const auto rezDiInit = lib_.bind<decltype(&kxRezDI2XInit)>("kxRezDI2XInit");
+  ASSERT_TRUE(diInit && rezDiInit);
+  const std::pair<const char*, decltype(&kxRez2XInit)> inits[] = {
+      {"2x", rezInit_}, {"deinterlace then 2x", rezDiInit}, {"deinterlace", diInit}};
+  for (const auto& [family, init] : inits)
+    for (const int mode : {1, 2}) {
+      for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+               {INT_MAX, 0}, {0, INT_MAX}, {1 << 30, 0}, {0, 1 << 30}}) {
+        ObjHandle* obj = init(nullptr, nullptr, nullptr, 8, 1, w, h, mode);
+        EXPECT_EQ(obj, nullptr) << family << " " << w << "x" << h << " mode " << mode;
+        if (obj != nullptr) EXPECT_EQ(free_(obj), 1);
+      }
+      ObjHandle* empty = init(nullptr, nullptr, nullptr, 8, 1, 0, 0, mode);
+      ASSERT_NE(empty, nullptr) << family << " 0x0";
+      EXPECT_EQ(free_(empty), 1);
+    }
 }
 
 TEST_F(HandleExports, EachCallWritesItsTraceRecords) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "filters/wavelet/wldn4scale_argb.h"
@@ -63,6 +64,22 @@ TEST_F(WaveletExport, RefusesAndCatchesWithoutWriting) {
   // Work planes too wide for a row step: the allocation fails inside the
   // body and the export answers 0.
   EXPECT_EQ(f.call(fn_, 0, 0, 600000000, 10, f.dst.data()), 0);
+  EXPECT_TRUE(f.dst == before);
+}
+
+// A caller that sizes its arrays by the scale count it passes is never read
+// past: counts outside 2..4 are refused with the destination untouched.
+TEST_F(WaveletExport, ScaleCountsOutside2To4AreRefused) {
+  Frames f;
+  const std::vector<uint8_t> before = f.dst;
+  for (const int L : {1, 0, -1, 5}) {
+    const size_t n = L > 0 ? size_t(L) : 0;
+    std::unique_ptr<float[]> thr(new float[3 * n]()), gain(new float[3 * n]()), gHi(new float[n]());
+    EXPECT_EQ(fn_(0, f.src.data(), f.pitch, f.w, f.h, 0, 0, 50, 40, f.dst.data(), f.pitch, thr.get(), gain.get(),
+                  gHi.get(), 0.1f, 4, L),
+              0)
+        << L;
+  }
   EXPECT_TRUE(f.dst == before);
 }
 

@@ -107,6 +107,44 @@ TEST(ObjectRegistry, AFullRegistryRefusesAndReleasesTheObject) {
   EXPECT_EQ(liveObjectCount(), live);
 }
 
+// A freed token stays dead however often objects come and go after it: with
+// the registry full but for the freed object's place, 65536 Init/Free cycles
+// reuse that place every time and must never hand the old token out again.
+TEST(ObjectRegistry, AFreedTokenNeverComesBack) {
+  const int live = liveObjectCount();
+  std::vector<ObjHandle*> handles;
+  struct FreeAll {
+    std::vector<ObjHandle*>& handles;
+    ~FreeAll() {
+      for (ObjHandle* h : handles) static_cast<void>(removeObject(h));
+    }
+  } freeAll{handles};  // also when an assertion ends the test early
+  for (int i = live; i < kMaxLiveObjects; ++i) {
+    handles.push_back(registerObject(std::make_unique<Probe>(), 13));
+    ASSERT_NE(handles.back(), nullptr);
+  }
+  ObjHandle* stale = handles.back();
+  handles.pop_back();
+  ASSERT_TRUE(removeObject(stale));
+  for (int cycle = 0; cycle < 65536; ++cycle) {
+    ObjHandle* h = registerObject(std::make_unique<Probe>(cycle), 14);
+    ASSERT_NE(h, nullptr) << cycle;
+    ASSERT_NE(h, stale) << "cycle " << cycle;
+    ASSERT_FALSE(findObject(stale)) << "cycle " << cycle;
+    ASSERT_TRUE(removeObject(h));
+  }
+  ObjHandle* other = registerObject(std::make_unique<Probe>(), 15);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, stale);
+  EXPECT_FALSE(findObject(stale));
+  EXPECT_FALSE(removeObject(stale));
+  EXPECT_TRUE(findObject(other)) << "the failed free touched nothing";
+  ASSERT_TRUE(removeObject(other));
+  for (ObjHandle* h : handles) ASSERT_TRUE(removeObject(h));
+  handles.clear();
+  EXPECT_EQ(liveObjectCount(), live);
+}
+
 TEST(ObjectRegistry, ThreadsRegisterFindAndFreeConcurrently) {
   const int live = liveObjectCount(), destroyedBefore = gDestroyed;
   constexpr int kThreads = 8, kRounds = 3000;

@@ -3,10 +3,13 @@
 // frame, and what happens when memory runs out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/address_space.h"
@@ -66,6 +69,22 @@ TEST(VideoObject, InitRefusesBadModesAndSizesAndReleasesAPartialBuild) {
             nullptr);
   EXPECT_EQ(gAlive, alive);
   EXPECT_EQ(liveObjectCount(), live);
+}
+
+// Each dimension on its own: a 0 in one never lets the other be one that
+// would be refused with a 1 there (2 x width, 4 x width and the tile
+// origins are int arithmetic).
+TEST(VideoObject, SizesAreCheckedInEachDimensionOnItsOwn) {
+  for (const int mode : {1, 2})
+    for (const int scale : {1, 2}) {
+      for (const auto& [w, h] : std::vector<std::pair<int, int>>{
+               {INT_MAX, 0}, {0, INT_MAX}, {1 << 30, 0}, {0, 1 << 30}, {1 << 29, 0}, {0, 1 << 27}}) {
+        EXPECT_FALSE(videoSizeOk(w, h, mode, scale)) << w << "x" << h << " mode " << mode << " scale " << scale;
+        EXPECT_EQ(videoSizeOk(w, h, mode, scale), videoSizeOk(std::max(w, 1), std::max(h, 1), mode, scale));
+      }
+      for (const auto& [w, h] : std::vector<std::pair<int, int>>{{0, 0}, {0, 1080}, {1920, 0}, {0, 1 << 20}})
+        EXPECT_TRUE(videoSizeOk(w, h, mode, scale)) << w << "x" << h << " mode " << mode << " scale " << scale;
+    }
 }
 
 // The rejection table of Param and Proc: every handle that does not name a

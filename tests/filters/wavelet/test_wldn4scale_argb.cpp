@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "filters/wavelet/wldn4scale_argb.h"
@@ -102,6 +104,34 @@ TEST(ArgbDriver, RefusalsLeaveTheDestinationUntouched) {
   EXPECT_EQ(run(0, s, sp, 64, 48, -5, 0, 32, 24, d, dp, c.args.thr), 1);
   EXPECT_EQ(run(0, s, sp, 64, 48, 0, -1, 32, 24, d, dp, c.args.thr), 1);
   EXPECT_TRUE(dst.data == before);
+}
+
+// A scale count outside 2..4 is refused before the per-scale arrays are read:
+// each array holds exactly what its count asks for (3 L, 3 L, L floats), so a
+// read past one shows under the address sanitizer. Counts in 2..4 run.
+TEST(ArgbDriver, ScaleCountsOutside2To4AreRefusedWithoutReadingTheArrays) {
+  const Frame<uint8_t> src(64, 48);
+  const Call c = callFor(0);
+  for (const int L : {1, 0, -1, 5, 100, INT_MIN, 2, 3, 4}) {
+    const size_t n = L > 0 && L <= 100 ? size_t(L) : 0;
+    std::unique_ptr<float[]> thr(new float[3 * n]), gain(new float[3 * n]), gHi(new float[n]);
+    for (size_t i = 0; i < 3 * n; ++i) {
+      thr[i] = c.args.thr[i % 12];
+      gain[i] = c.args.gain[i % 12];
+    }
+    for (size_t i = 0; i < n; ++i) gHi[i] = c.args.gHi[i % 4];
+    Frame<uint8_t> dst(64, 48, uint8_t(0x5A));
+    const std::vector<uint8_t> before = dst.data;
+    const int rc = wldn4scale_ARGBJointly(0, src.data.data(), src.pitch, 64, 48, 8, 8, 40, 30, dst.data.data(),
+                                          dst.pitch, thr.get(), gain.get(), gHi.get(), c.args.gLo, 4, L);
+    if (L >= 2 && L <= 4) {
+      EXPECT_EQ(rc, 1) << L;
+      EXPECT_FALSE(dst.data == before) << L;
+    } else {
+      EXPECT_EQ(rc, 0) << L;
+      EXPECT_TRUE(dst.data == before) << L;
+    }
+  }
 }
 
 // Exactly the colour samples of the tile's part inside the frame change;

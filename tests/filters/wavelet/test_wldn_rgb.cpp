@@ -2,7 +2,9 @@
 // chroma and edge gates, fields, the window it writes, and concurrency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -187,6 +189,91 @@ TEST(WldnRgb, Gates) {
       ASSERT_EQ(gr[3 * (y * 40 + x) + 1], 128);
       ASSERT_EQ(gr[3 * (y * 40 + x) + 2], 128);
     }
+}
+
+// A chroma gain beyond what the fixed-point factor can hold saturates: it
+// gives what the largest gain that fits gives. NaN scales nothing (the gate
+// reads it as no gain), like a gain of 1.
+TEST(WldnRgb, ChromaGainsBeyondTheIntRangeSaturate) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const int is16 : {0, 1}) {
+    Call c;
+    c.is16 = is16;
+    c.ycMode = 5;
+    c.cRadius[0] = c.cRadius[1] = 1.0f;
+    const auto base8 = tileOf<uint8_t>(c.width, c.height, 11, 255);
+    const auto base16 = tileOf<uint16_t>(c.width, c.height, 11, 32767);
+    auto out = [&](float gain) {
+      Call g = c;
+      g.chromaGain = gain;
+      if (is16 != 0) {
+        auto t = base16;
+        EXPECT_EQ(g.run(t.data()), 1) << gain;
+        return std::vector<int>(t.begin(), t.end());
+      }
+      auto t = base8;
+      EXPECT_EQ(g.run(t.data()), 1) << gain;
+      return std::vector<int>(t.begin(), t.end());
+    };
+    const auto high = out(5e8f), low = out(-5e8f);
+    EXPECT_NE(high, low);
+    for (const float g : {5.37e8f, 1e30f, inf}) EXPECT_EQ(out(g), high) << is16 << " " << g;
+    for (const float g : {-5.37e8f, -1e30f, -inf}) EXPECT_EQ(out(g), low) << is16 << " " << g;
+    EXPECT_EQ(out(std::numeric_limits<float>::quiet_NaN()), out(1.0f)) << is16;
+  }
+}
+
+// Non-finite luma settings never reach an integer conversion undefined: the
+// call runs, writes only its window and gives the same bytes every time. A
+// NaN sharpness lets no detail through, as a sharpness of 0 does.
+TEST(WldnRgb, NonFiniteLumaSettingsGiveADefinedResult) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Setting {
+    const char* what;
+    void (*set)(Call&, float);
+  };
+  const Setting settings[] = {
+      {"ySharpness", [](Call& c, float v) { c.ySharpness = v; }},
+      {"lineAccent", [](Call& c, float v) { c.lineAccent = v; }},
+      {"one band weight", [](Call& c, float v) { c.bandWeights[2] = v; }},
+      {"all band weights", [](Call& c, float v) { std::fill(c.bandWeights, c.bandWeights + 8, v); }},
+      {"radius, threshold and floor", [](Call& c, float v) {
+         c.yRadius[0] = c.yRadius[1] = v;
+         c.yThreshold = c.yFloor = v;
+       }}};
+  // A tile larger than its window, which is columns 4..39 and rows 2..35.
+  const Call sized{.width = 60, .height = 50, .roiX = 12, .roiY = 10, .roiW = 20, .roiH = 18};
+  const auto base = tileOf<uint8_t>(60, 50, 12, 255);
+  for (const Setting& st : settings)
+    for (const float v : {nan, inf, -inf})
+      for (const int ycMode : {5, 4})
+        for (const int directional : {0, 1}) {
+          Call c = sized;
+          c.ycMode = ycMode;
+          c.directional = directional;
+          st.set(c, v);
+          auto a = base, b = base;
+          ASSERT_EQ(c.run(a.data()), 1) << st.what << " " << v;
+          ASSERT_EQ(c.run(b.data()), 1);
+          EXPECT_EQ(a, b) << st.what << " " << v << " mode " << ycMode << " directional " << directional;
+          for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+              if (x >= 4 && x < 40 && y >= 2 && y < 36) continue;
+              for (int k = 0; k < 3; ++k) ASSERT_EQ(a[3 * (y * c.width + x) + k], base[3 * (y * c.width + x) + k]);
+            }
+        }
+  for (const int directional : {0, 1}) {
+    Call c = sized;
+    c.ycMode = 5;
+    c.directional = directional;
+    c.ySharpness = nan;
+    Call zero = c;
+    zero.ySharpness = 0.0f;
+    auto a = base, b = base;
+    ASSERT_EQ(c.run(a.data()), 1);
+    ASSERT_EQ(zero.run(b.data()), 1);
+    EXPECT_EQ(a, b) << directional;
+  }
 }
 
 TEST(WldnRgb, SixteenBitRgbClampsFullScale) {

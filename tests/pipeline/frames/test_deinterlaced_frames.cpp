@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/di5/di5_frames.h"
@@ -251,6 +253,32 @@ TYPED_TEST(DeinterlacedFrameT, TinyPlanes) {
     EXPECT_EQ(rig.compute(16), 0) << w << "x" << h;
     EXPECT_EQ(rig.frame->planes[0].at(0, 0), rig.inputs[2]->planes[0].at(0, 0));
   }
+}
+
+// One or two rows hold no missing line between two kept ones: the frame is
+// the middle input as it is, every tile still asks progress, and the status
+// is 0 or the cancel, whichever field is kept (the engine is not asked for
+// fields it cannot make, in an assertion build too).
+TYPED_TEST(DeinterlacedFrameT, FramesOfOneOrTwoRowsAreTheMiddleFrame) {
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{16, 2}, {8, 1}, {2, 2}, {1, 1}, {3, 2}, {300, 1}, {300, 2}})
+    for (const int lff : {0, 1})
+      for (const int32_t time : {16, 20})
+        for (const int cancelAt : {0, 1}) {
+          Rig<TypeParam> rig(w, h);
+          rig.params.lowerFieldFirst = lff;
+          gCancelAt = cancelAt;
+          const std::string what = std::to_string(w) + "x" + std::to_string(h) + " lff " + std::to_string(lff) +
+                                   " time " + std::to_string(time) + " cancel " + std::to_string(cancelAt);
+          EXPECT_EQ(rig.compute(time), cancelAt == 0 ? 0 : 77) << what;
+          EXPECT_EQ(gProgressCalls, cancelAt == 0 ? diTileGrid(w, h).count() : 1) << what;
+          for (int k = 0; k < 3; ++k)
+            for (int y = 0; y < h; ++y)
+              ASSERT_EQ(std::memcmp(rig.frame->planes[k].rowPtr(y), rig.inputs[2]->planes[k].rowPtr(y),
+                                    sizeof(TypeParam) * w),
+                        0)
+                  << what << " plane " << k << " row " << y;
+        }
+  gCancelAt = 0;
 }
 
 // Through the graph: evaluated by getFrame and cached; a repeat costs no

@@ -10,16 +10,15 @@
 #include "image/core/image_ops.h"
 #include "image/core/planes.h"
 #include "image/smoothing/wzgauss11.h"
+#include "vpp/core.h"
 #include "vpp/filter_symmetric.h"
 
 namespace {
 
 constexpr int kInset = 8;
 
-inline int16_t roundSat16(float v) {
-  const float c = std::min(std::max(v, -32768.0f), 32767.0f);
-  return static_cast<int16_t>(std::nearbyint(c));
-}
+// Nearest, ties to even, saturated; NaN (from non-finite settings) to 0.
+inline int16_t roundSat16(float v) { return vpp::saturate<int16_t>(v); }
 
 inline int16_t addSat16(int a, int b) { return static_cast<int16_t>(std::clamp(a + b, -32768, 32767)); }
 

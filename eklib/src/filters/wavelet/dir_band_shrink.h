@@ -27,7 +27,8 @@
 //   plane becomes round(low + R) in float (the frame: the low band, or 0
 //   without the split). Weighted: round(R), the frame 0, then the interior
 //   plus the low band in saturating 16-bit steps.
-// Rounding is to nearest, ties to even, saturated to -32768..32767.
+// Rounding is to nearest, ties to even, saturated to -32768..32767; a NaN
+// (which non-finite settings can make) becomes 0.
 //
 // Before anything else the median of medianMode (1..4; others none) runs on
 // the image in place.

@@ -37,6 +37,9 @@ template <class T>
   const T* in = static_cast<const T*>(src);
   T* out = static_cast<T*>(dst);
   if (thr == nullptr || gain == nullptr || gHi == nullptr) return 0;
+  // The arrays hold 3 L, 3 L and L values; the denoiser reads them for 2..4
+  // scales only (another count would act as 4 and read past them).
+  if (L < 2 || L > 4) return 0;
   if (!hostFrameUsable(in, srcRowBytes, frameW, frameH) || !hostFrameUsable(out, dstRowBytes, frameW, frameH))
     return 0;
   if (tileW < 0 || tileH < 0 || tileW > INT_MAX - 2 * kMargin || tileH > INT_MAX - 2 * kMargin) return 0;

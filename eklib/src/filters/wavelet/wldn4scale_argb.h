@@ -12,7 +12,8 @@
 //
 // Results
 //   0, dst untouched: x > frameW or y > frameH; depth other than 0 or 1; a
-//     NULL src, dst or parameter array; a frame below 1 x 1; a row pitch
+//     NULL src, dst or parameter array; L outside 2..4 (the arrays are then
+//     not read); a frame below 1 x 1; a row pitch
 //     shorter than a row (or not a multiple of 2 for 16-bit frames); a
 //     negative or oversized tile size; a read window that does not overlap
 //     the frame.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "vpp/colour.h"
+#include "vpp/core.h"
 #include "filters/wavelet/dir_band_shrink.h"
 #include "filters/wavelet/wldn_plane.h"
 #include "image/colour/colour_space.h"
@@ -131,7 +132,10 @@ struct Args {
     if (static_cast<double>(a.cRadius[0]) > 0.51 || static_cast<double>(a.cRadius[1]) > 0.51 ||
         std::fabs(g - 1.0) > 1e-6) {
       const bool scale = std::fabs(g - 1.0) > 0.001;
-      const int mul = static_cast<int>(std::trunc(4.0 * g));
+      // Saturated (NaN to 0; `scale` is false for NaN anyway): a gain beyond
+      // the int range acts as the largest one, which already saturates every
+      // non-zero sample.
+      const int mul = vpp::saturate<int>(std::trunc(4.0 * g));
       const int off = is8 ? 128 : 0;
       for (int c = 1; c < 3; ++c) {
         for (int y = 0; y < h; ++y) {

@@ -19,6 +19,11 @@
 // work image released; the window is then unchanged.
 //
 // In RGB mode 16-bit samples above 32767 enter as 32767.
+//
+// Non-finite and huge settings are defined: a chromaGain whose fixed-point
+// factor (4 x gain, truncated) leaves the int range saturates to the
+// nearest end of it (NaN to 0, though a NaN gain scales nothing), and NaN
+// band values round to 0 (dir_band_shrink.h).
 #pragma once
 
 [[nodiscard]] int wldnPlanes_16s(int is16, void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH,

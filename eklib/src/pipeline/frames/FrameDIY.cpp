@@ -92,13 +92,17 @@ int CFrameDIP<T>::computeFrame() {
   for (int i = 0; i < kDi5Frames; ++i) luma[i] = &in[i]->planes[0];
   const int upperFirst = pr.lowerFieldFirst == 0 ? 1 : 0;
   const float threshold = std::is_same_v<T, uint8_t> ? pr.threshold : 128.0f * pr.threshold;
+  // Fewer than 3 rows hold no missing line between two kept ones: the
+  // border copy above is then the whole luma, and the engine, which has no
+  // field to make, is not run (the tiles still ask progress).
+  const bool rebuilds = H >= 3;
   // An exception of a tile is rethrown after the loop; the chroma is then
   // not made and the frame stays uncached.
   const int status = parallelForAsking(
       grid.count(), [&](int) { return askProgress<T>(progress, user); },
       [&](int t) {
         const int x = grid.originX(t), y = grid.originY(t);
-        if (x >= W || y >= H) return;
+        if (!rebuilds || x >= W || y >= H) return;
         // The fields and the plane are sized for each other: no tile is refused.
         assuredDone(di5Frames<T>(luma, kDi5Frames, &this->planes[0], x, y, grid.tileW, grid.tileH, p, upperFirst,
                                  threshold, pr.fusion, pr.motionCandidates, balance));

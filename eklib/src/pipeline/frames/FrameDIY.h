@@ -50,7 +50,9 @@ class CFrameDIP : public CFrameP<T> {
   // answer (the luma tiles not yet started are skipped, the chroma is still
   // made). A middle input without a valid time leaves the frame untouched
   // and uncached with 0; another missing input turns the temporal balance
-  // off. An exception (out of memory) passes on after the loops.
+  // off. A frame of fewer than 3 rows has no line to rebuild: it becomes the
+  // middle input as it is. An exception (out of memory) passes on after the
+  // loops.
   int computeFrame() override;
 };
 
