@@ -1,0 +1,71 @@
+#include "line_accent_settings.h"
+
+#include <algorithm>
+
+#include "even_size.h"
+
+namespace {
+
+constexpr float kThresholdUnit8 = 0.0625f;
+constexpr float kThresholdUnit16 = 16.0f;
+constexpr int kOverlap = 8;
+constexpr int kTile = 112;
+
+// The sharpener's fixed arguments, the same for every tile.
+constexpr int kMedianMode = 0;        // no median prefilter
+constexpr float kLumaFloor = 0.125f;  // the least gain left to a band the threshold removes
+constexpr int kOrientations = 8;
+constexpr float kChromaFloor = 0.125f;
+constexpr float kChromaGain = 1.0f;
+constexpr float kEdgeGain = 0.0f;
+constexpr int kWholeFrames = 0;  // never as fields
+constexpr int kDirectional = 1;
+
+}  // namespace
+
+int lineAccentMode(int preview) {
+  switch (static_cast<LineAccentPreview>(preview)) {
+    case LineAccentPreview::kFinalRgb:
+      return 1 | 4;
+    case LineAccentPreview::kProcessedYc:
+      return 1 | 2 | 4;
+    case LineAccentPreview::kOriginalYc:
+      return 1 | 2;
+  }
+  return 1;
+}
+
+LineAccentSettings lineAccentSettings(const LineAccentControls& c, bool is16) {
+  const float k = is16 ? kThresholdUnit16 : kThresholdUnit8;
+  LineAccentSettings s{};
+  s.yRadius = {c.radius, c.radius};
+  s.yThreshold = (c.noiseThreshold * c.radius) * k;
+  s.ySharpness = c.sharpness;
+  s.lineAccent = c.lineAccent;
+  s.mode = lineAccentMode(c.preview);
+  s.cRadius = {c.cRadius, c.radius};
+  s.cSharpness = c.cSharpness;
+  s.cThreshold = (c.cThreshold * c.cRadius) * k;
+  s.bandWeights.fill(1.0f);
+  s.bandWeights[0] = 1.0f - c.verSuppress;
+  s.bandWeights[4] = 1.0f - c.horSuppress;
+  return s;
+}
+
+LineAccentBlocks lineAccentBlocks(int width, int height) {
+  LineAccentBlocks b;
+  b.overlap = kOverlap;
+  const int cols = std::max(1, width / kTile);
+  const int rows = std::max(1, height / kTile);
+  b.blockW = roundUpToEven(std::min(width, width / cols + 2 * kOverlap + 1));
+  b.blockH = roundUpToEven(std::min(height, height / rows + 2 * kOverlap + 1));
+  return b;
+}
+
+int sharpenLineAccentTile(decltype(&mrwldnRGB_1s) sharpen, bool is16, void* tile, int blockW, int blockH,
+                          const blockIterator& walk, LineAccentSettings& s) {
+  return sharpen(is16 ? 1 : 0, tile, blockW, blockH, walk.overlapX, walk.overlapY, walk.curW, walk.curH, kMedianMode,
+                 s.yRadius.data(), s.yThreshold, s.ySharpness, s.lineAccent, kLumaFloor, kOrientations, s.mode,
+                 s.cRadius.data(), s.cSharpness, s.cThreshold, kChromaFloor, kChromaGain, kEdgeGain, kWholeFrames,
+                 kDirectional, s.bandWeights.data());
+}
