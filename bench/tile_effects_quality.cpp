@@ -182,6 +182,10 @@ int main(int argc, char** argv) {
         line.push_back(std::string("noise_threshold=") + nt + ":sharpness=" + sh);
         line.push_back(std::string("noise_threshold=") + nt + ":sharpness=" + sh + ":c_threshold=" + nt);
       }
+    for (const char* r : {"2", "3", "4"})
+      for (const char* la : {"0", "1"})
+        line.push_back(std::string("radius=") + r + ":line_accent=" + la +
+                       ":noise_threshold=20:sharpness=1:c_threshold=20");
     sweep("ae-line-accent", clean, noisy, line);
   }
   return 0;
