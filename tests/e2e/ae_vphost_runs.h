@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ae_session.h"
 #include "city_frames.h"
@@ -13,12 +14,21 @@
 namespace e2e {
 
 // vphost over the city frames with `filter` as the -vf argument, written with
-// `bits` a sample to `outPattern`.
-inline vptest::ProgramResult runVphostOnCity(const std::string& filter, int bits, const std::string& outPattern) {
+// `bits` a sample to `outPattern`; `env` is added to its environment.
+inline vptest::ProgramResult runVphostOnCity(const std::string& filter, int bits, const std::string& outPattern,
+                                             const std::vector<std::string>& env = {}) {
   return vptest::runProgram({VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i",
                              vptest::dataPath("city_%03d.png"), "-vf", filter, "-pix_fmt", bits == 16 ? "rgba64" : "rgba",
-                             outPattern});
+                             outPattern},
+                            env);
 }
+
+// The environment of a vphost run whose core library uses the JPEG library:
+// that library keeps thread-local data, and when it arrives with a library
+// opened at run time the leak checker of the sanitizer builds cannot walk
+// the worker threads' thread-local blocks at exit (it crashes); it then
+// leaves them out of its roots. Other builds ignore the setting.
+inline const std::vector<std::string> kJpegRunEnv = {"LSAN_OPTIONS=use_tls=0"};
 
 // The file name vphost gives output frame i (from 0) of the pattern out_%03d.png.
 inline std::string outName(int i) {

@@ -169,7 +169,9 @@ TEST_P(TileEffectsThroughVphost, EqualTheExportsOnTheCityFrames) {
   TileEffectReference ref;
   ASSERT_TRUE(ref.loaded());
   vptest::TempDir dir;
-  const vptest::ProgramResult r = e2e::runVphostOnCity(c.filter, bits, dir.file("out_%03d.png"));
+  const vptest::ProgramResult r = e2e::runVphostOnCity(c.filter, bits, dir.file("out_%03d.png"),
+                                                       c.effect == Effect::kDeblock ? e2e::kJpegRunEnv
+                                                                                    : std::vector<std::string>{});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
   for (int i = 0; i < kCityCount; ++i) {
@@ -221,7 +223,8 @@ TEST(TileEffectsThroughVphost, DeblockCleansWovenFramesFieldByField) {
     const Case c{"deblock_interlaced", Effect::kDeblock, run.vf, run.params, {}, {}};
     const vptest::ProgramResult r =
         vptest::runProgram({VP_VPHOST, "-field_order", "tt", "-start_number", "1", "-i", wovenDir.file("out_%03d.png"),
-                            "-vf", run.vf, "-y", dir.file("out_%03d.png")});
+                            "-vf", run.vf, "-y", dir.file("out_%03d.png")},
+                           e2e::kJpegRunEnv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (size_t i = 0; i < woven.size(); ++i) {
       const std::string name = e2e::outName(static_cast<int>(i));
