@@ -9,9 +9,8 @@
 #include "copy_msg.h"
 #include "core_library.h"
 #include "deblock_settings.h"
-#include "effect_region.h"
-#include "effect_shell.h"
 #include "tiled_render.h"
+#include "effect_shell.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   // for, keeps the copy.
   if (isDeep(output)) return copied;
 
-  const Extent e = effectRegion(*output);
+  const Extent e = outputExtent(*output);
   if (suppression == 0 || e.width < 1 || e.height < 1) return copied;
   const TileSpec spec = deblockTiles(e.left, e.top, e.width, e.height, fields);
   const uint8_t quality = dejpegQualityFromFixed(suppression);

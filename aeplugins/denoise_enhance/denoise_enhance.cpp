@@ -18,7 +18,6 @@
 #include "parallel_tiles.h"
 #include "tiled_render.h"
 #include "vidproc.h"
-#include "work_extent.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   }
 
   const DenoiseEnhanceValues v = denoiseEnhanceValues(p, spatial);
-  const WorkExtent extent = workExtent(*output);
+  const Extent extent = outputExtent(*output);
   const DenoiseEnhanceTiles tiles = denoiseEnhanceTiles(extent.width, extent.height);
   const int count = extent.empty() ? 0 : tiles.cols * tiles.rows;
   // The core writes what it filters into the output at the input's

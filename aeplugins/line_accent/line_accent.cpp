@@ -8,10 +8,9 @@
 
 #include "copy_msg.h"
 #include "core_library.h"
-#include "effect_region.h"
+#include "tiled_render.h"
 #include "effect_shell.h"
 #include "line_accent_settings.h"
-#include "tiled_render.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   }
   LineAccentSettings settings = lineAccentSettings(controls(params), deep);
 
-  const Extent e = effectRegion(*output);
+  const Extent e = outputExtent(*output);
   if (e.width < 1 || e.height < 1) return PF_Err_NONE;
   const TileSpec spec = lineAccentTiles(e.left, e.top, e.width, e.height);
   HostTileBuffer tile(in_data, spec.tileBytes(deep));

@@ -12,7 +12,6 @@
 #include "parallel_tiles.h"
 #include "tiled_render.h"
 #include "vidproc.h"
-#include "work_extent.h"
 
 namespace {
 
@@ -96,7 +95,7 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
   const int64_t now = in_data->current_time;
   const FrameWindow w = clipFrameWindow(*chosen, now, step, in_data->total_time);
 
-  const WorkExtent extent = workExtent(*output);
+  const Extent extent = outputExtent(*output);
   const CleanTiles tiles = cleanTiles(extent.width, extent.height);
   if (extent.empty() || !tiles.walkable()) return PF_Err_NONE;
 

@@ -13,8 +13,8 @@
 //   return r.end == WalkEnd::kStopped ? r.status : PF_Err_NONE;
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 #include "ae_effect.h"
 #include "ae_suite_handler.h"
@@ -26,13 +26,22 @@ inline HostFrameView frameView(const PF_LayerDef& world) {
 }
 
 // The region an effect that uses the output extent works on: the output
-// world's extent_hint, its size as the absolute differences of its edges.
+// world's extent_hint, its edges in either order, cut to the world, so that
+// tiles start at the extent's top-left corner and never walk where nothing can
+// be written whatever extent a host hands over. Empty when the extent and the
+// world do not meet.
 struct Extent {
   int left, top, width, height;
+  bool empty() const { return width < 1 || height < 1; }
 };
 inline Extent outputExtent(const PF_LayerDef& output) {
   const PF_Rect& r = output.extent_hint;
-  return {r.left, r.top, std::abs(r.right - r.left), std::abs(r.bottom - r.top)};
+  const int width = std::max(0, output.width), height = std::max(0, output.height);
+  const int left = std::clamp<int>(std::min(r.left, r.right), 0, width);
+  const int top = std::clamp<int>(std::min(r.top, r.bottom), 0, height);
+  const int right = std::clamp<int>(std::max(r.left, r.right), 0, width);
+  const int bottom = std::clamp<int>(std::max(r.top, r.bottom), 0, height);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 // The host's progress as a walk's progress function: its status, 0 to go on.

@@ -8,9 +8,8 @@
 
 #include "copy_msg.h"
 #include "core_library.h"
-#include "effect_region.h"
-#include "effect_shell.h"
 #include "tiled_render.h"
+#include "effect_shell.h"
 #include "wavelet_settings.h"
 
 namespace {
@@ -79,7 +78,7 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   if (isDeep(&input) != deep || !frameView(input).usable() || !frameView(*output).usable()) return PF_Err_NONE;
   const int frameW = std::min(input.width, output->width);
   const int frameH = std::min(input.height, output->height);
-  const Extent e = effectRegion(*output);
+  const Extent e = outputExtent(*output);
   const GridSpec grid = waveletGrid(e.left, e.top, e.width, e.height);
   const auto filter = [&](const GridTile& t) {
     if (t.x >= frameW || t.y >= frameH) return;

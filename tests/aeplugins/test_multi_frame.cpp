@@ -15,7 +15,7 @@
 #include "ae_session.h"
 #include "layer_frames.h"
 #include "parallel_tiles.h"
-#include "work_extent.h"
+#include "tiled_render.h"
 
 namespace {
 
@@ -159,10 +159,10 @@ TEST(LayerCheckouts, RefusalsAndFailedCheckIns) {
   EXPECT_EQ(RecordingHost::checkedIn.size(), 8u);
 }
 
-TEST(WorkExtent, TheExtentInEitherOrderCutToTheWorld) {
+TEST(Extent, TheExtentInEitherOrderCutToTheWorld) {
   struct Case {
     PF_Rect hint;  // top, left, bottom, right
-    WorkExtent want;
+    Extent want;
   };
   const Case cases[] = {
       {{0, 0, 486, 720}, {0, 0, 720, 486}},       {{10, 20, 200, 300}, {20, 10, 280, 190}},
@@ -175,7 +175,7 @@ TEST(WorkExtent, TheExtentInEitherOrderCutToTheWorld) {
     w.width = 720;
     w.height = 486;
     w.extent_hint = c.hint;
-    const WorkExtent e = workExtent(w);
+    const Extent e = outputExtent(w);
     EXPECT_EQ(e.left, c.want.left);
     EXPECT_EQ(e.top, c.want.top);
     EXPECT_EQ(e.width, c.want.width);

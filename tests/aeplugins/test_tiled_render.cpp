@@ -32,11 +32,14 @@ TEST(TiledRender, WorldsAsFrameViewsAndTheOutputsExtent) {
   EXPECT_EQ(v.height, 2);
   EXPECT_TRUE(v.deep);
   EXPECT_TRUE(v.usable());
+  // Reversed edges (rows 1..5, columns 10..40) cut to the 3 x 2 world: the
+  // corner (3, 1) with no columns left.
   const Extent e = outputExtent(w);
-  EXPECT_EQ(e.left, 40);
-  EXPECT_EQ(e.top, 5);
-  EXPECT_EQ(e.width, 30);
-  EXPECT_EQ(e.height, 4);
+  EXPECT_EQ(e.left, 3);
+  EXPECT_EQ(e.top, 1);
+  EXPECT_EQ(e.width, 0);
+  EXPECT_EQ(e.height, 1);
+  EXPECT_TRUE(e.empty());
   w.world_flags = 0;
   EXPECT_FALSE(frameView(w).deep);
 }

@@ -152,7 +152,9 @@ TEST_F(HandleExports, InitChecksEachDimensionOnItsOwn) {
                {INT_MAX, 0}, {0, INT_MAX}, {1 << 30, 0}, {0, 1 << 30}}) {
         ObjHandle* obj = init(nullptr, nullptr, nullptr, 8, 1, w, h, mode);
         EXPECT_EQ(obj, nullptr) << family << " " << w << "x" << h << " mode " << mode;
-        if (obj != nullptr) EXPECT_EQ(free_(obj), 1);
+        if (obj != nullptr) {
+          EXPECT_EQ(free_(obj), 1);
+        }
       }
       ObjHandle* empty = init(nullptr, nullptr, nullptr, 8, 1, 0, 0, mode);
       ASSERT_NE(empty, nullptr) << family << " 0x0";

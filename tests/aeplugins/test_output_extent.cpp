@@ -2,11 +2,11 @@
 // order its edges come in, clipped to the output world.
 #include <gtest/gtest.h>
 
-#include "effect_region.h"
+#include "tiled_render.h"
 
 namespace {
 
-TEST(EffectRegion, IsTheExtentInsideTheWorld) {
+TEST(OutputExtent, IsTheExtentInsideTheWorld) {
   struct Case {
     PF_Rect hint;  // top, left, bottom, right
     int left, top, width, height;
@@ -25,7 +25,7 @@ TEST(EffectRegion, IsTheExtentInsideTheWorld) {
   world.height = 224;
   for (const Case& c : cases) {
     world.extent_hint = c.hint;
-    const Extent e = effectRegion(world);
+    const Extent e = outputExtent(world);
     SCOPED_TRACE(::testing::Message() << c.hint.left << "," << c.hint.top << " .. " << c.hint.right << ","
                                       << c.hint.bottom);
     EXPECT_EQ(e.left, c.left);
