@@ -9,13 +9,8 @@ enum CleanerRGBParam : unsigned {
   kCleanerRGBBlueAdj = 8,
 };
 
-// From "Threshold" T, "Radius" R, the G and B threshold adjustments, the
-// "Iterations" entry and "De-speckles", for 8-bit or 16-bit samples.
-CleanerValues cleanerRGBValues(float threshold, float radius, float greenAdj, float blueAdj, int iterations,
-                               bool despeckle, bool deep);
-
 class BaseCleanerRGBRender : public BaseCleanerRender {
  protected:
-  std::optional<CleanerValues> readValues(bool deep) override;
+  CleanParams readParams(bool deep) override;
   bool cancelShowsMessage() const override { return false; }
 };

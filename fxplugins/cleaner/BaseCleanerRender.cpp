@@ -1,69 +1,28 @@
 #include "BaseCleanerRender.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "tile_functions.h"
 #include "vidproc.h"
 
-namespace {
-
-// "Use frames" entries: the window's length and the rendered frame's place
-// in it, centred (the later frame left out for two).
-constexpr CleanerWindow kWindows[] = {{1, 0}, {2, 1}, {3, 1}, {5, 2}};
-
-// A window length shrunk by a (whole) number of frames.
-int truncated(double v) { return static_cast<int>(std::trunc(v)); }
-
-int evenUp(int v) { return v + (v & 1); }
-
-// The margin every tile has left and right; above and below it doubles for
-// interlaced frames, whose rows of one field lie two apart.
-constexpr int kOverlap = 6;
-// Interior a tile aims at: 244 columns, 116 rows (232 interlaced).
-constexpr int kTileColumns = 244;
-constexpr int kTileRows = 116;
-
-}  // namespace
-
 CleanerWindow cleanerWindow(int useFrames, double t, std::optional<double> duration) {
-  if (useFrames < 0 || useFrames > 3) return {1, 0, "Program error, 'ekFrame'"};
-  CleanerWindow w = kWindows[useFrames];
-  // The clip's start: the frames before frame 0 are dropped from the front.
-  if (w.current > t) {
-    const double m = w.current - t;
-    w.count = truncated(w.count - m);
-    w.current = truncated(w.current - m);
-  }
-  if (!duration) {
-    w.message = "Could not load 'FxTimingAPI'";
-    return w;
-  }
-  const double d = *duration;
-  if (w.current > d) return {1, 0, "Program error, 'curFrame > duration'"};
-  // The clip's end: the frames past it are dropped from the back.
-  if (w.count + t - w.current > d) w.count = truncated(w.current + d - t);
-  w.count = std::max(w.count, 1);
-  w.current = std::min(w.current, w.count - 1);
-  return w;
-}
-
-CleanerTiles cleanerTiles(int width, int height, bool interlaced) {
-  CleanerTiles t;
-  t.overlapY = interlaced ? 2 * kOverlap : kOverlap;
-  const int cols = std::max(1, width / kTileColumns);
-  const int rows = height / (interlaced ? 2 * kTileRows : kTileRows);
-  t.blockW = evenUp(std::min(width, width / cols + 2 * kOverlap + 1));
-  t.blockH = evenUp(std::min(height, height / std::max(1, rows) + 2 * t.overlapY + 1));
-  return t;
+  const std::optional<FrameWindow> chosen = cleanWindowForChoice(useFrames);
+  if (!chosen) return {{1, 0}, "Program error, 'ekFrame'"};
+  const auto time = static_cast<int64_t>(std::floor(t));
+  // The clip's start first: frames before frame 0 leave the window's front.
+  const FrameWindow w = clipFrameWindow(*chosen, time, 1, INT64_MAX);
+  if (!duration) return {w, "Could not load 'FxTimingAPI'"};
+  if (w.current > *duration) return {{1, 0}, "Program error, 'curFrame > duration'"};
+  // The last frame of the clip is the whole frame below its duration.
+  return {clipFrameWindow(w, time, 1, static_cast<int64_t>(std::floor(*duration - 1.0))), nullptr};
 }
 
 void BaseCleanerRender::adjustFrameNumbers(int* current, int* count) {
   const CleanerWindow w = cleanerWindow(getIntValue(kCleanerUseFrames), getRenderTime(), getInputDuration());
   if (w.message != nullptr) setErrorMessage(w.message);
-  *current = w.current;
-  *count = w.count;
+  *current = w.window.current;
+  *count = w.window.count;
 }
 
 bool BaseCleanerRender::render() {
@@ -79,13 +38,14 @@ bool BaseCleanerRender::render() {
     setErrorMessage("Could not find function 'kxsndn_8uRGBFn'");
     return false;
   }
-  std::optional<CleanerValues> values = readValues(deep);
-  if (!values) return false;
+  const CleanParams params = readParams(deep);
+  if (cleanNothingToFilter(params)) return false;
+  CleanValues values = cleanValues(params);
 
   int current = 0, count = 1;
   adjustFrameNumbers(&current, &count);
   const int W = getExtentWidth(), H = getExtentHeight();
-  const CleanerTiles tiles = cleanerTiles(W, H, interlaced());
+  const CleanTiles tiles = cleanTiles(W, H, interlaced());
   // No tile fits: the output keeps the input it was filled with.
   if (!tiles.walkable()) return true;
   if (!loadImageData(count, current)) return false;
@@ -127,10 +87,10 @@ bool BaseCleanerRender::render() {
     // copied, which is the input.
     if (deep)
       static_cast<void>(clean16(1, tilePtrs, count, current, tiles.blockW, tiles.blockH, it.overlapX, it.overlapY,
-                                it.curW, it.curH, values->thresholds, values->radii, values->iteration, values->mode));
+                                it.curW, it.curH, values.thresholds, values.radii, values.iteration, values.mode));
     else
       static_cast<void>(clean8(tilePtrs, count, current, tiles.blockW, tiles.blockH, it.overlapX, it.overlapY, it.curW,
-                               it.curH, values->thresholds, values->radii, values->iteration, values->mode));
+                               it.curH, values.thresholds, values.radii, values.iteration, values.mode));
     if (deep)
       static_cast<void>(copyFromBlock_16uC4_16uC3(reinterpret_cast<uint16_t*>(out), outPitch / 2, it.x + it.overlapX,
                                                   it.y + it.overlapY, it.curW, it.curH,

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "algorithm_host.h"
+#include "clean_settings.h"
 
 // The ids both cleaners share; each adds its own from 7 on.
 enum CleanerParam : unsigned {
@@ -22,42 +23,23 @@ enum CleanerParam : unsigned {
   kCleanerDespeckles = 6,
 };
 
-// Tile buffers and frames held at most.
+// Tile buffers and frames held at most: the five-frame window and one more.
 inline constexpr int kCleanerSlots = 6;
 
-// The frames handed to the core library: `count` frames of the clip from
-// render time - current on, the rendered one at index `current`.
+// The window of frames handed to the core library (clean_settings.h), and
+// the message its limits recorded, if any.
 struct CleanerWindow {
-  int count = 1;
-  int current = 0;
+  FrameWindow window{1, 0};
   const char* message = nullptr;  // recorded; shown only if the render fails later
 };
 
 // The window for "Use frames" entry `useFrames` (0..3: 1, 2, 3, 5 frames) at
-// render time t (frames from the clip's first), shrunk to the clip: it may
-// not begin before frame 0 nor run past `duration` frames. Without a
-// duration (the host has no timing interface) only the start is checked.
+// render time t (frames from the clip's first), cut to the clip: it may not
+// begin before frame 0 nor run past `duration` frames. Without a duration
+// (the host has no timing interface) only the start is checked. An entry the
+// menu does not have, or a render past the clip's end, gives the current
+// frame alone.
 CleanerWindow cleanerWindow(int useFrames, double t, std::optional<double> duration);
-
-// The tile layout: blocks (margins included) of about 244 x 116 pixels of
-// interior (twice the rows for interlaced frames, whose margins are 12 rows)
-// cut from a W x H frame.
-struct CleanerTiles {
-  int blockW = 0, blockH = 0;
-  int overlapX = 6, overlapY = 6;
-  // A block must be wider and higher than its two margins for the walk to
-  // advance: frames of 12 pixels or less (24 rows interlaced) have none.
-  bool walkable() const { return blockW > 2 * overlapX && blockH > 2 * overlapY; }
-};
-CleanerTiles cleanerTiles(int width, int height, bool interlaced);
-
-// What the core cleaner is given besides the tiles.
-struct CleanerValues {
-  float thresholds[3] = {0, 0, 0};
-  float radii[3] = {0, 0, 0};
-  int iteration = 0;  // "Iterations" entry, 0..3
-  int mode = 0;       // bits: 1 work in YC, 2 keep YC, 4 filter, 16 remove speckles
-};
 
 class BaseCleanerRender : public AlgorithmHost {
  public:
@@ -93,9 +75,8 @@ class BaseCleanerRender : public AlgorithmHost {
   virtual void transferAlphaValues() {}
 
  protected:
-  // The flavour's values from its parameters; none when every threshold is
-  // 0 (nothing to filter).
-  virtual std::optional<CleanerValues> readValues(bool deep) = 0;
+  // The flavour's parameters, read at the render time.
+  virtual CleanParams readParams(bool deep) = 0;
   // What a cancel leaves: a message to show (true) or a silent NO.
   virtual bool cancelShowsMessage() const = 0;
 };

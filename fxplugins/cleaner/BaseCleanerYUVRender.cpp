@@ -1,35 +1,24 @@
 #include "BaseCleanerYUVRender.h"
 
-#include "cleaner_values.h"
-
-namespace {
-
-// "Preview Mode" entries: the final RGB filters in YC and converts back; the
-// processed YC keeps the filtered YC; the original YC only converts.
-constexpr int kPreviewModes[] = {kCleanerYC | kCleanerFilter, kCleanerYC | kCleanerKeepYC | kCleanerFilter,
-                                 kCleanerYC | kCleanerKeepYC};
-
-}  // namespace
-
-CleanerValues cleanerYUVValues(float threshold, float radius, float chromaThresholdAdj, float chromaRadiusAdj,
-                               int preview, int iterations, bool despeckle, bool deep) {
-  const float t = cleanerThreshold(threshold, deep);
-  CleanerValues v;
-  v.thresholds[0] = t;
-  v.thresholds[1] = v.thresholds[2] = t * chromaThresholdAdj;
-  v.radii[0] = radius;
-  v.radii[1] = v.radii[2] = radius * chromaRadiusAdj;
-  v.iteration = iterations;
-  // An entry the menu does not have works in YC and does nothing more.
-  v.mode = (preview >= 0 && preview <= 2 ? kPreviewModes[preview] : kCleanerYC) | (despeckle ? kCleanerDespeckle : 0);
-  return v;
+CleanPreview cleanerPreview(int entry) {
+  switch (entry) {
+    case 0: return CleanPreview::kFinalRgb;
+    case 1: return CleanPreview::kProcessedYc;
+    case 2: return CleanPreview::kOriginalYc;
+    default: return CleanPreview::kNone;
+  }
 }
 
-std::optional<CleanerValues> BaseCleanerYUVRender::readValues(bool deep) {
-  const float threshold = getFloatValue(kCleanerThreshold);
-  const float chromaAdj = getFloatValue(kCleanerYUVChromaThresholdAdj);
-  if (threshold == 0.0f && chromaAdj == 0.0f) return std::nullopt;
-  return cleanerYUVValues(threshold, getFloatValue(kCleanerRadius), chromaAdj,
-                          getFloatValue(kCleanerYUVChromaRadiusAdj), getIntValue(kCleanerYUVPreviewMode),
-                          getIntValue(kCleanerIterations), getBoolValue(kCleanerDespeckles), deep);
+CleanParams BaseCleanerYUVRender::readParams(bool deep) {
+  CleanParams p;
+  p.space = CleanSpace::kYc;
+  p.threshold = getFloatValue(kCleanerThreshold);
+  p.radius = getFloatValue(kCleanerRadius);
+  p.adjust1 = getFloatValue(kCleanerYUVChromaThresholdAdj);
+  p.adjust2 = getFloatValue(kCleanerYUVChromaRadiusAdj);
+  p.iterationIndex = getIntValue(kCleanerIterations);
+  p.preview = cleanerPreview(getIntValue(kCleanerYUVPreviewMode));
+  p.despeckle = getBoolValue(kCleanerDespeckles);
+  p.deep = deep;
+  return p;
 }

@@ -11,14 +11,12 @@ enum CleanerYUVParam : unsigned {
   kCleanerYUVPreviewMode = 9,
 };
 
-// From "Threshold" T, "Radius" R, "C Threshold Adj.", "C Radius Adj.", the
-// "Preview Mode" entry (0 final RGB, 1 processed YC, 2 original YC), the
-// "Iterations" entry and "De-speckles", for 8-bit or 16-bit samples.
-CleanerValues cleanerYUVValues(float threshold, float radius, float chromaThresholdAdj, float chromaRadiusAdj,
-                               int preview, int iterations, bool despeckle, bool deep);
+// The "Preview Mode" entry (0 "Final RGB", 1 "Processed YC", 2 "Original
+// YC"); an entry the menu does not have only converts.
+CleanPreview cleanerPreview(int entry);
 
 class BaseCleanerYUVRender : public BaseCleanerRender {
  protected:
-  std::optional<CleanerValues> readValues(bool deep) override;
+  CleanParams readParams(bool deep) override;
   bool cancelShowsMessage() const override { return true; }
 };

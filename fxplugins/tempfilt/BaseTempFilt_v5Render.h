@@ -8,6 +8,7 @@
 #pragma once
 
 #include "algorithm_host.h"
+#include "denoise_enhance_settings.h"
 
 enum TempFiltParam : unsigned {
   kTempFiltThreshold = 1,
@@ -19,47 +20,18 @@ enum TempFiltParam : unsigned {
   kTempFiltChromaWeight = 7,
 };
 
-inline constexpr int kTempFiltFrames = 9;
-// The filter's reach in time: four frames on either side.
-inline constexpr int kTempFiltReach = kTempFiltFrames / 2;
-
 // The nine frames in time order (entry 4 the rendered one): their ARGB
-// starts, row pitches in bytes and sizes.
+// starts, and their sizes and row pitches in bytes.
 struct TempFiltFrames {
-  void* ptrs[kTempFiltFrames] = {};
-  int rowBytes[kTempFiltFrames] = {};
-  int widths[kTempFiltFrames] = {};
-  int heights[kTempFiltFrames] = {};
+  void* ptrs[kNineFrames] = {};
+  int rowBytes[kNineFrames] = {};
+  NineFrameShape shapes[kNineFrames] = {};
+  void set(int i, void* p, int width, int height, int pitch) {
+    ptrs[i] = p;
+    rowBytes[i] = pitch;
+    shapes[i] = {width, height, pitch};
+  }
 };
-
-// The core filter reads every entry as a frame of the rendered frame's size,
-// and the outer and middle entries must share a row pitch.
-bool tempFiltFramesUsable(const TempFiltFrames& frames, int width, int height);
-
-// Whether frame t of a clip of `total` frames is filtered spatially only: a
-// neighbour would lie outside the clip, or the temporal weight is too small
-// to matter.
-bool tempFiltSpatialOnly(int t, int total, float balance);
-
-// Tiles of about 96 x 96 pixels, no margin: cols x rows of them cover the
-// W x H frame, the last column and row reaching past it (the core filter
-// clips them).
-struct TempFiltTiles {
-  int cols = 1, rows = 1;
-  int blockW = 0, blockH = 0;
-};
-TempFiltTiles tempFiltTiles(int width, int height);
-
-// What the core filter is given besides the frames and the tile.
-struct TempFiltValues {
-  float threshold = 0, sharpness = 0;
-  float originalWeight = 0;  // the unfiltered pixel's weight
-  float chromaWeight = 0;
-  int strength[2] = {0, 0};
-  float balance = 0;  // 0: spatial only
-};
-TempFiltValues tempFiltValues(float threshold, float sharpness, float strength, float balance, float originalWeight,
-                              float chromaWeight, bool spatialOnly, bool deep);
 
 class BaseTempFilt_v5Render : public AlgorithmHost {
  public:

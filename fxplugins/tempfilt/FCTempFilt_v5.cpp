@@ -56,27 +56,20 @@ class FCTempFilt_v5Render final : public FCMultiFrameAdapter<BaseTempFilt_v5Rend
       setErrorMessage("Could not load 'FxTemporalImageAPI'");
       return false;
     }
-    const auto entry = [&](int i, unsigned char* p, int rowBytes, int width, int height) {
-      table.ptrs[i] = p;
-      table.rowBytes[i] = rowBytes;
-      table.widths[i] = width;
-      table.heights[i] = height;
-    };
-    for (int i = 0; i < kTempFiltFrames; ++i)
-      entry(i, getInputImagePtr(), getInputImageRowBytes(), getInputImageWidth(), getInputImageHeight());
+    for (int i = 0; i < kNineFrames; ++i)
+      table.set(i, getInputImagePtr(), getInputImageWidth(), getInputImageHeight(), getInputImageRowBytes());
     if (spatialOnly) return true;
     const int t = getCurrentTime();
-    for (int k = 1; k <= kTempFiltReach; ++k)
-      for (const int side : {-1, 1}) {
-        if (!loadFrame(temporal, t + side * k)) {
-          deallocateImagesAndData();
-          setErrorMessage("Could not load 'NonInterlaceBitmap'");
-          return false;
-        }
-        const NonInterlaceBitmap* f = frames_.at(frames_.count() - 1);
-        entry(kTempFiltReach + side * k, f->dataPtrARGB(), static_cast<int>(f->rowBytes()),
-              static_cast<int>(f->width()), static_cast<int>(f->height()));
+    for (const int k : kNeighbourOrder) {
+      if (!loadFrame(temporal, static_cast<double>(neighbourTime(t, k, getTimeStep())))) {
+        deallocateImagesAndData();
+        setErrorMessage("Could not load 'NonInterlaceBitmap'");
+        return false;
       }
+      const NonInterlaceBitmap* f = frames_.at(frames_.count() - 1);
+      table.set(nineFrameIndex(k), f->dataPtrARGB(), static_cast<int>(f->width()), static_cast<int>(f->height()),
+                static_cast<int>(f->rowBytes()));
+    }
     return true;
   }
   void deallocateImagesAndData() override { frames_.release(); }
