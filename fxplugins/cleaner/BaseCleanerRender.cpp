@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tile_functions.h"
-#include "vidproc.h"
+#include "core_binding.h"
+#include "tiled_algorithm.h"
 
 CleanerWindow cleanerWindow(int useFrames, double t, std::optional<double> duration) {
   const std::optional<FrameWindow> chosen = cleanWindowForChoice(useFrames);
@@ -28,12 +28,12 @@ void BaseCleanerRender::adjustFrameNumbers(int* current, int* count) {
 bool BaseCleanerRender::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
-  const auto clean16 = reinterpret_cast<decltype(&kxsndn_RGBFn)>(getDLLFunctionPtr("kxsndn_RGBFn"));
+  const auto clean16 = exportAs<decltype(&kxsndn_RGBFn)>(getDLLFunctionPtr("kxsndn_RGBFn"));
   if (clean16 == nullptr) {
     setErrorMessage("Could not find function 'kxsndn_RGBFn'");
     return false;
   }
-  const auto clean8 = reinterpret_cast<decltype(&kxsndn_8uRGBFn)>(getDLLFunctionPtr("kxsndn_8uRGBFn"));
+  const auto clean8 = exportAs<decltype(&kxsndn_8uRGBFn)>(getDLLFunctionPtr("kxsndn_8uRGBFn"));
   if (clean8 == nullptr) {
     setErrorMessage("Could not find function 'kxsndn_8uRGBFn'");
     return false;
@@ -50,64 +50,44 @@ bool BaseCleanerRender::render() {
   if (!tiles.walkable()) return true;
   if (!loadImageData(count, current)) return false;
 
-  blockIterator it;
-  if (!blockIterator_init(&it, tiles.blockW, tiles.blockH, tiles.overlapX, tiles.overlapY, getExtentLeft(),
-                          getExtentTop(), W, H)) {
-    releaseImageData();
-    return true;
-  }
-  const int sample = deep ? 2 : 1;
-  const int tilePitch = tiles.blockW * 3;  // samples
-  unsigned char** buffers =
-      allocatePtrData(count, static_cast<unsigned long>(tiles.blockW) * static_cast<unsigned long>(tiles.blockH) * 3u *
-                                 static_cast<unsigned long>(sample));
+  const TileSpec spec{tiles.blockW, tiles.blockH, tiles.overlapX, tiles.overlapY, getExtentLeft(), getExtentTop(),
+                      W, H};
+  unsigned char** buffers = allocatePtrData(count, spec.tileBytes(deep));
   if (buffers == nullptr) {
     releaseImageData();
     return false;
   }
-  unsigned char* out = getOutputImagePtr();
-  const int outPitch = getOutputRowBytes();
+  HostFrameView frames[kCleanerSlots];
   void* tilePtrs[kCleanerSlots] = {};
-  for (int i = 0; i < count; ++i) tilePtrs[i] = buffers[i];
-
-  do {
-    for (int i = 0; i < count; ++i) {
-      unsigned char* frame = getInputImagePtr(i);
-      const int pitch = getInputImageRowBytes(i);
-      const int fw = getInputImageWidth(i), fh = getInputImageHeight(i);
-      if (deep)
-        static_cast<void>(copyToBlock_16uC4_16uC3(reinterpret_cast<uint16_t*>(buffers[i]), tilePitch, tiles.blockW,
-                                                  tiles.blockH, reinterpret_cast<const uint16_t*>(frame), pitch / 2,
-                                                  fw, fh, it.x, it.y));
-      else
-        static_cast<void>(copyToBlock_8uC48uC3(buffers[i], tilePitch, tiles.blockW, tiles.blockH, frame, pitch, fw, fh,
-                                               it.x, it.y));
-    }
-    // The cleaner's result is not examined: a refused tile stays as it was
-    // copied, which is the input.
+  for (int i = 0; i < count; ++i) {
+    frames[i] = {getInputImagePtr(i), getInputImageRowBytes(i), getInputImageWidth(i), getInputImageHeight(i), deep};
+    tilePtrs[i] = buffers[i];
+  }
+  // The cleaner's result is not examined: a refused tile stays as it was
+  // copied, which is the input.
+  const auto cleanTile = [&](const TileStep& t) {
     if (deep)
-      static_cast<void>(clean16(1, tilePtrs, count, current, tiles.blockW, tiles.blockH, it.overlapX, it.overlapY,
-                                it.curW, it.curH, values.thresholds, values.radii, values.iteration, values.mode));
+      static_cast<void>(clean16(1, t.tiles.data(), count, current, t.spec.blockW, t.spec.blockH, t.at.overlapX,
+                                t.at.overlapY, t.at.curW, t.at.curH, values.thresholds, values.radii,
+                                values.iteration, values.mode));
     else
-      static_cast<void>(clean8(tilePtrs, count, current, tiles.blockW, tiles.blockH, it.overlapX, it.overlapY, it.curW,
-                               it.curH, values.thresholds, values.radii, values.iteration, values.mode));
-    if (deep)
-      static_cast<void>(copyFromBlock_16uC4_16uC3(reinterpret_cast<uint16_t*>(out), outPitch / 2, it.x + it.overlapX,
-                                                  it.y + it.overlapY, it.curW, it.curH,
-                                                  reinterpret_cast<const uint16_t*>(buffers[current]), tilePitch,
-                                                  it.overlapX, it.overlapY));
-    else
-      static_cast<void>(copyFromBlock_8uC48uC3(out, outPitch, it.x + it.overlapX, it.y + it.overlapY, it.curW, it.curH,
-                                               buffers[current], tilePitch, it.overlapX, it.overlapY));
-    // Only 8-bit renders report progress and can be cancelled between tiles.
-    if (!deep && progress(it.blockNo, it.blockTotal)) {
-      releasePtrData();
-      releaseImageData();
-      if (cancelShowsMessage()) setErrorMessage("User Cancelled");
-      return false;
-    }
-  } while (blockIterator_next(&it));
+      static_cast<void>(clean8(t.tiles.data(), count, current, t.spec.blockW, t.spec.blockH, t.at.overlapX,
+                               t.at.overlapY, t.at.curW, t.at.curH, values.thresholds, values.radii, values.iteration,
+                               values.mode));
+  };
+  const std::span<const HostFrameView> sources(frames, static_cast<size_t>(count));
+  const std::span<void*> tileSpan(tilePtrs, static_cast<size_t>(count));
+  // Only 8-bit renders report progress and can be cancelled between tiles.
+  const WalkResult r = deep ? walkTiles(spec, sources, current, outputFrame(*this), tileSpan, cleanTile)
+                            : walkTiles(spec, sources, current, outputFrame(*this), tileSpan, cleanTile,
+                                        hostProgress(*this));
   releasePtrData();
   releaseImageData();
-  return true;
+  if (r.end == WalkEnd::kStopped) {
+    if (cancelShowsMessage()) setErrorMessage("User Cancelled");
+    return false;
+  }
+  // Frames the walk cannot take (a neighbour of another sample size) refuse
+  // the render without a message; the output keeps the input.
+  return r.end != WalkEnd::kRejected;
 }

@@ -2,12 +2,13 @@
 
 #include <cstdlib>
 
-#include "vidproc.h"
+#include "core_binding.h"
+#include "tiled_algorithm.h"
 
 bool BaseTempFilt_v5Render::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
-  const auto filter = reinterpret_cast<decltype(&kxSRFilt_NFrames_YC)>(getDLLFunctionPtr("kxSRFilt_NFrames_YC"));
+  const auto filter = exportAs<decltype(&kxSRFilt_NFrames_YC)>(getDLLFunctionPtr("kxSRFilt_NFrames_YC"));
   if (filter == nullptr) return false;  // the framework's message names the export
   // The core filter takes 8-bit frames only: a 16-bit frame keeps the input
   // the output was filled with.
@@ -40,19 +41,21 @@ bool BaseTempFilt_v5Render::render() {
   DenoiseEnhanceValues v = denoiseEnhanceValues(p, spatialOnly);
   unsigned char* out = getOutputImagePtr();
   const int outPitch = getOutputRowBytes();
-  const int total = tiles.cols * tiles.rows;
-  int done = 0;
-  for (int y = getExtentTop(); y < getExtentBottom(); y += tiles.blockH)
-    for (int x = getExtentLeft(); x < getExtentRight(); x += tiles.blockW) {
-      // The result is not examined: a refused tile keeps the input.
-      static_cast<void>(filter(v.mode, frames.ptrs, frames.rowBytes, getInputImageWidth(), getInputImageHeight(),
-                               kNineFrames, x, y, tiles.blockW, tiles.blockH, out, outPitch, v.threshold, v.sharpness,
-                               v.pixelWeight, v.chromaWeight, v.strength, v.balance, 0));
-      if (progress(++done, total)) {
-        deallocateImagesAndData();
-        return false;
-      }
-    }
+  // Tiles from the extent's corner while they start inside it; the core
+  // filter clips those that reach past the frame. Progress counts against
+  // the rule's cols x rows.
+  GridSpec grid = gridCovering(getExtentLeft(), getExtentTop(), getExtentRight() - getExtentLeft(),
+                               getExtentBottom() - getExtentTop(), tiles.blockW, tiles.blockH);
+  grid.progressTotal = tiles.cols * tiles.rows;
+  // The result is not examined: a refused tile keeps the input.
+  const WalkResult r = walkGrid(
+      grid,
+      [&](const GridTile& t) {
+        static_cast<void>(filter(v.mode, frames.ptrs, frames.rowBytes, getInputImageWidth(), getInputImageHeight(),
+                                 kNineFrames, t.x, t.y, t.width, t.height, out, outPitch, v.threshold, v.sharpness,
+                                 v.pixelWeight, v.chromaWeight, v.strength, v.balance, 0));
+      },
+      hostProgress(*this));
   deallocateImagesAndData();
-  return true;
+  return r.end != WalkEnd::kStopped;
 }
