@@ -18,6 +18,19 @@ CleanerWindow cleanerWindow(int useFrames, double t, std::optional<double> durat
   return {clipFrameWindow(w, time, 1, static_cast<int64_t>(std::floor(*duration - 1.0))), nullptr};
 }
 
+CleanParams BaseCleanerRender::readSharedParams(CleanSpace space, int adjust1, int adjust2, bool deep) {
+  CleanParams p;
+  p.space = space;
+  p.threshold = getFloatValue(kCleanerThreshold);
+  p.radius = getFloatValue(kCleanerRadius);
+  p.adjust1 = getFloatValue(adjust1);
+  p.adjust2 = getFloatValue(adjust2);
+  p.iterationIndex = getIntValue(kCleanerIterations);
+  p.despeckle = getBoolValue(kCleanerDespeckles);
+  p.deep = deep;
+  return p;
+}
+
 void BaseCleanerRender::adjustFrameNumbers(int* current, int* count) {
   const CleanerWindow w = cleanerWindow(getIntValue(kCleanerUseFrames), getRenderTime(), getInputDuration());
   if (w.message != nullptr) setErrorMessage(w.message);

@@ -77,6 +77,8 @@ class BaseCleanerRender : public AlgorithmHost {
  protected:
   // The flavour's parameters, read at the render time.
   virtual CleanParams readParams(bool deep) = 0;
+  // The parameters both flavours have, and the flavour's two adjustments.
+  CleanParams readSharedParams(CleanSpace space, int adjust1, int adjust2, bool deep);
   // What a cancel leaves: a message to show (true) or a silent NO.
   virtual bool cancelShowsMessage() const = 0;
 };

@@ -10,15 +10,7 @@ CleanPreview cleanerPreview(int entry) {
 }
 
 CleanParams BaseCleanerYUVRender::readParams(bool deep) {
-  CleanParams p;
-  p.space = CleanSpace::kYc;
-  p.threshold = getFloatValue(kCleanerThreshold);
-  p.radius = getFloatValue(kCleanerRadius);
-  p.adjust1 = getFloatValue(kCleanerYUVChromaThresholdAdj);
-  p.adjust2 = getFloatValue(kCleanerYUVChromaRadiusAdj);
-  p.iterationIndex = getIntValue(kCleanerIterations);
+  CleanParams p = readSharedParams(CleanSpace::kYc, kCleanerYUVChromaThresholdAdj, kCleanerYUVChromaRadiusAdj, deep);
   p.preview = cleanerPreview(getIntValue(kCleanerYUVPreviewMode));
-  p.despeckle = getBoolValue(kCleanerDespeckles);
-  p.deep = deep;
   return p;
 }

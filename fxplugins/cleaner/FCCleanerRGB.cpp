@@ -12,17 +12,9 @@
 
 namespace {
 
-constexpr FxParamSpec kParams[] = {
-    floatSlider(kCleanerThreshold, "Threshold", 4, 0.5, 30, 0.1),
-    subGroup(kCleanerAdvanced, "ADVANCED"),
-    floatSlider(kCleanerRadius, "Radius", 2.5, 0.5, 4, 0.05),
-    popupMenu(kCleanerUseFrames, "Use frames", 2, kCleanerFrameEntries),
-    popupMenu(kCleanerIterations, "Iterations", 0, kCleanerIterationEntries),
-    toggle(kCleanerDespeckles, "De-speckles", true),
-    floatSlider(kCleanerRGBGreenAdj, "G ch. Threshold Adj.", 1, 0.25, 4),
-    floatSlider(kCleanerRGBBlueAdj, "B ch. Threshold Adj.", 1, 0.25, 4),
-    endSubGroup(),
-};
+constexpr auto kParams =
+    cleanerParameters(0.05, std::array{floatSlider(kCleanerRGBGreenAdj, "G ch. Threshold Adj.", 1, 0.25, 4),
+                                       floatSlider(kCleanerRGBBlueAdj, "B ch. Threshold Adj.", 1, 0.25, 4)});
 
 // Counts, over rows x cols pixels, the pixels whose samples differ in each
 // channel (A, R, G, B) between an ARGB buffer `b` and `a` (ARGB, or packed

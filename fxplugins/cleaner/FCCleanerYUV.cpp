@@ -8,18 +8,10 @@ namespace {
 
 constexpr const char* kPreviewEntries[] = {"Final RGB", "Processed YC", "Original YC"};
 
-constexpr FxParamSpec kParams[] = {
-    floatSlider(kCleanerThreshold, "Threshold", 4, 0.5, 30, 0.1),
-    subGroup(kCleanerAdvanced, "ADVANCED"),
-    floatSlider(kCleanerRadius, "Radius", 2.5, 0.5, 4, 0.1),
-    popupMenu(kCleanerUseFrames, "Use frames", 2, kCleanerFrameEntries),
-    popupMenu(kCleanerIterations, "Iterations", 0, kCleanerIterationEntries),
-    toggle(kCleanerDespeckles, "De-speckles", true),
-    floatSlider(kCleanerYUVChromaThresholdAdj, "C Threshold Adj.", 1.5, 0.25, 4),
-    floatSlider(kCleanerYUVChromaRadiusAdj, "C Radius Adj.", 1.5, 0.25, 4),
-    popupMenu(kCleanerYUVPreviewMode, "Preview Mode", 0, kPreviewEntries),
-    endSubGroup(),
-};
+constexpr auto kParams = cleanerParameters(
+    0.1, std::array{floatSlider(kCleanerYUVChromaThresholdAdj, "C Threshold Adj.", 1.5, 0.25, 4),
+                    floatSlider(kCleanerYUVChromaRadiusAdj, "C Radius Adj.", 1.5, 0.25, 4),
+                    popupMenu(kCleanerYUVPreviewMode, "Preview Mode", 0, kPreviewEntries)});
 
 }  // namespace
 

@@ -264,6 +264,71 @@ TEST(FxMultiFrameHelp, DescribesEachBundleAndItsKeys) {
   }
 }
 
+// The parameters as a host stores them: ids, names, defaults, ranges and
+// steps; and the properties (the temporal filter has no "PixelIndependent").
+TEST(FxMultiFrameParameters, TablesAndProperties) {
+  using K = vphost::FxParam::Kind;
+  struct Param {
+    K kind;
+    unsigned id;
+    const char* name;
+    double dephault, min, max, delta;
+  };
+  const std::vector<Param> shared = {
+      {K::kFloatSlider, 1, "Threshold", 4, 0.5, 30, 0.1},  {K::kGroupStart, 2, "ADVANCED", 0, 0, 0, 0},
+      {K::kFloatSlider, 3, "Radius", 2.5, 0.5, 4, 0.05},   {K::kPopup, 4, "Use frames", 2, 0, 3, 1},
+      {K::kPopup, 5, "Iterations", 0, 0, 3, 1},            {K::kToggle, 6, "De-speckles", 1, 0, 1, 1}};
+  std::vector<Param> rgb = shared, yuv = shared;
+  rgb.insert(rgb.end(), {{K::kFloatSlider, 7, "G ch. Threshold Adj.", 1, 0.25, 4, 0.01},
+                         {K::kFloatSlider, 8, "B ch. Threshold Adj.", 1, 0.25, 4, 0.01},
+                         {K::kGroupEnd, 0, "", 0, 0, 0, 0}});
+  yuv[2].delta = 0.1;
+  yuv.insert(yuv.end(), {{K::kFloatSlider, 7, "C Threshold Adj.", 1.5, 0.25, 4, 0.01},
+                         {K::kFloatSlider, 8, "C Radius Adj.", 1.5, 0.25, 4, 0.01},
+                         {K::kPopup, 9, "Preview Mode", 0, 0, 2, 1},
+                         {K::kGroupEnd, 0, "", 0, 0, 0, 0}});
+  const std::vector<Param> temp = {{K::kFloatSlider, 1, "Threshold", 6, 0.5, 20, 0.01},
+                                   {K::kFloatSlider, 2, "Sharpness", 1.5, 1, 5, 0.01},
+                                   {K::kGroupStart, 3, "ADVANCED", 0, 0, 0, 0},
+                                   {K::kFloatSlider, 4, "Filtering Strength", 2, 1, 4, 0.01},
+                                   {K::kFloatSlider, 5, "Spatial-Temporal Balance", 0.625, 0, 1, 0.01},
+                                   {K::kFloatSlider, 6, "Original Pixel Weight", 0.08, 0.01, 1, 0.01},
+                                   {K::kFloatSlider, 7, "C Channel Weight", 1, 0, 4, 0.01},
+                                   {K::kGroupEnd, 0, "", 0, 0, 0, 0}};
+  const struct {
+    const char* bundle;
+    const std::vector<Param>& params;
+    size_t properties;
+  } cases[] = {{"fx-cleaner-rgb", rgb, 7}, {"fx-cleaner-yuv", yuv, 7}, {"fx-tempfilt", temp, 6}};
+  for (const auto& c : cases) {
+    vphost::MemorySource source(std::vector<Frame>{readFrame(cityPath(0))});
+    vphost::FxModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/" + c.bundle + ".so", error)) << error;
+    vphost::FxSession session(module, source, vphost::FxOptions{});
+    ASSERT_TRUE(session.createFilter());
+    ASSERT_TRUE(session.addParameters());
+    ASSERT_EQ(session.params().size(), c.params.size()) << c.bundle;
+    for (size_t i = 0; i < c.params.size(); ++i) {
+      const vphost::FxParam& got = session.params()[i];
+      const Param& want = c.params[i];
+      EXPECT_EQ(got.kind, want.kind) << c.bundle << " " << i;
+      EXPECT_EQ(got.id, want.id) << c.bundle << " " << i;
+      EXPECT_EQ(got.name, want.name) << c.bundle << " " << i;
+      if (want.kind == K::kGroupStart || want.kind == K::kGroupEnd) continue;
+      EXPECT_EQ(got.dephault, want.dephault) << c.bundle << " " << want.name;
+      EXPECT_EQ(got.min, want.min) << c.bundle << " " << want.name;
+      EXPECT_EQ(got.max, want.max) << c.bundle << " " << want.name;
+      EXPECT_EQ(got.delta, want.delta) << c.bundle << " " << want.name;
+    }
+    const FxProperties p = session.filter()->properties();
+    EXPECT_EQ(p.size(), c.properties) << c.bundle;
+    EXPECT_EQ(p.count("PixelIndependent"), c.properties == 7 ? 1u : 0u) << c.bundle;
+    EXPECT_EQ(p.at("MayRemapTime"), 1);
+    EXPECT_EQ(p.at("PreservesAlpha"), 1);
+  }
+}
+
 // ---- cancel, in this process --------------------------------------------------------
 
 // One render of frame t through the filter with the host's cancel set after

@@ -291,28 +291,48 @@ std::map<int, float> yuvDefaults() {
 
 // ---- values ---------------------------------------------------------------------
 
-TEST(CleanerRender, RGBValuesReachTheCore) {
+// One render of the flavour with these parameters; the core's calls are in
+// g_calls.
+template <class Algorithm>
+bool renderWith(const std::map<int, float>& values, bool deep) {
+  CleanerHost<Algorithm> h;
+  h.values = values;
+  h.deep = deep;
+  return h.render();
+}
+
+TEST(CleanerRender, ValuesReachTheCore) {
   const struct {
     const char* what;
-    bool deep;
+    bool yuv, deep;
     std::map<int, float> changes;
     float t[3], r[3];
     int iteration, mode;
   } cases[] = {
-      {"defaults", false, {}, {4, 4, 4}, {2.5f, 2.5f, 2.5f}, 0, 20},
-      {"16-bit, own adjustments, no speckles", true,
+      {"RGB defaults", false, false, {}, {4, 4, 4}, {2.5f, 2.5f, 2.5f}, 0, 20},
+      {"RGB 16-bit, own adjustments, no speckles", false, true,
        {{kCleanerRGBGreenAdj, 0.5f}, {kCleanerRGBBlueAdj, 2}, {kCleanerDespeckles, 0}, {kCleanerIterations, 3}},
        {512, 256, 1024}, {2.5f, 2.5f, 2.5f}, 3, 4},
-      {"the smallest thresholds still filter", false,
+      {"RGB: the smallest thresholds still filter", false, false,
        {{kCleanerThreshold, 0.5f}, {kCleanerRGBGreenAdj, 0.25f}, {kCleanerRGBBlueAdj, 0.25f}, {kCleanerRadius, 4}},
        {0.5f, 0.125f, 0.125f}, {4, 4, 4}, 0, 20},
+      {"YUV defaults", true, false, {}, {4, 6, 6}, {2.5f, 3.75f, 3.75f}, 0, 21},
+      {"YUV processed YC", true, false, {{kCleanerYUVPreviewMode, 1}, {kCleanerIterations, 2}}, {4, 6, 6},
+       {2.5f, 3.75f, 3.75f}, 2, 23},
+      {"YUV original YC", true, false, {{kCleanerYUVPreviewMode, 2}, {kCleanerDespeckles, 0}}, {4, 6, 6},
+       {2.5f, 3.75f, 3.75f}, 0, 3},
+      {"YUV original YC with speckles", true, false, {{kCleanerYUVPreviewMode, 2}}, {4, 6, 6}, {2.5f, 3.75f, 3.75f},
+       0, 19},
+      {"YUV: an entry the menu lacks", true, false, {{kCleanerYUVPreviewMode, 5}, {kCleanerDespeckles, 0}},
+       {4, 6, 6}, {2.5f, 3.75f, 3.75f}, 0, 1},
+      {"YUV 16-bit", true, true, {{kCleanerYUVChromaThresholdAdj, 0.25f}, {kCleanerYUVChromaRadiusAdj, 4}},
+       {512, 128, 128}, {2.5f, 10, 10}, 0, 21},
   };
   for (const auto& c : cases) {
-    CleanerHost<BaseCleanerRGBRender> h;
-    h.values = rgbDefaults();
-    for (const auto& [id, v] : c.changes) h.values[id] = v;
-    h.deep = c.deep;
-    ASSERT_TRUE(h.render()) << c.what;
+    std::map<int, float> values = c.yuv ? yuvDefaults() : rgbDefaults();
+    for (const auto& [id, v] : c.changes) values[id] = v;
+    ASSERT_TRUE(c.yuv ? renderWith<BaseCleanerYUVRender>(values, c.deep) : renderWith<BaseCleanerRGBRender>(values, c.deep))
+        << c.what;
     ASSERT_FALSE(g_calls.empty()) << c.what;
     for (const CleanCall& call : g_calls) {
       EXPECT_EQ(call.deep, c.deep) << c.what;
@@ -321,41 +341,6 @@ TEST(CleanerRender, RGBValuesReachTheCore) {
         EXPECT_EQ(call.radii[i], c.r[i]) << c.what << " " << i;
       }
       EXPECT_EQ(call.iteration, c.iteration) << c.what;
-      EXPECT_EQ(call.mode, c.mode) << c.what;
-    }
-  }
-}
-
-TEST(CleanerRender, YUVValuesReachTheCore) {
-  const struct {
-    const char* what;
-    bool deep;
-    std::map<int, float> changes;
-    float t[3], r[3];
-    int mode;
-  } cases[] = {
-      {"defaults", false, {}, {4, 6, 6}, {2.5f, 3.75f, 3.75f}, 21},
-      {"processed YC", false, {{kCleanerYUVPreviewMode, 1}}, {4, 6, 6}, {2.5f, 3.75f, 3.75f}, 23},
-      {"original YC", false, {{kCleanerYUVPreviewMode, 2}, {kCleanerDespeckles, 0}}, {4, 6, 6}, {2.5f, 3.75f, 3.75f},
-       3},
-      {"original YC with speckles", false, {{kCleanerYUVPreviewMode, 2}}, {4, 6, 6}, {2.5f, 3.75f, 3.75f}, 19},
-      {"an entry the menu lacks", false, {{kCleanerYUVPreviewMode, 5}, {kCleanerDespeckles, 0}}, {4, 6, 6},
-       {2.5f, 3.75f, 3.75f}, 1},
-      {"16-bit", true, {{kCleanerYUVChromaThresholdAdj, 0.25f}, {kCleanerYUVChromaRadiusAdj, 4}}, {512, 128, 128},
-       {2.5f, 10, 10}, 21},
-  };
-  for (const auto& c : cases) {
-    CleanerHost<BaseCleanerYUVRender> h;
-    h.values = yuvDefaults();
-    for (const auto& [id, v] : c.changes) h.values[id] = v;
-    h.deep = c.deep;
-    ASSERT_TRUE(h.render()) << c.what;
-    ASSERT_FALSE(g_calls.empty()) << c.what;
-    for (const CleanCall& call : g_calls) {
-      for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(call.thresholds[i], c.t[i]) << c.what << " " << i;
-        EXPECT_EQ(call.radii[i], c.r[i]) << c.what << " " << i;
-      }
       EXPECT_EQ(call.mode, c.mode) << c.what;
     }
   }
