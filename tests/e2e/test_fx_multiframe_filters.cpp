@@ -390,9 +390,36 @@ TEST(FxMultiFrameCancel, FinishedTilesStayOverTheInput) {
     EXPECT_EQ(differing(asFile(*r.output, 8), asFile(*expectedFrame(ref, f, clip, 4, 3), 8)), 0u) << f.name;
     EXPECT_NE(differing(asFile(*r.output, 8), asFile(*expectedFrame(ref, f, clip, 4), 8)), 0u) << f.name;
   }
+  // The YUV cleaner's box, through a PNG file as a host would keep it.
   const CancelledRender yuv = renderCancelling("fx-cleaner-yuv", frames, 4, 1);
   EXPECT_TRUE(yuv.answer);
-  EXPECT_EQ(differing(asFile(*yuv.output, 8), messageFrame("Render Error:\nUser Cancelled", 720, 300, false)), 0u);
+  vptest::TempDir dir;
+  std::string error;
+  ASSERT_TRUE(vphost::writePng(dir.file("cancelled.png"), asFile(*yuv.output, 8), error)) << error;
+  EXPECT_EQ(differing(readFrame(dir.file("cancelled.png")), messageFrame("Render Error:\nUser Cancelled", 720, 300, false)),
+            0u);
+}
+
+// A host without the timing or the temporal image interface: the text names
+// the one missing.
+TEST(FxMultiFrameMessages, AMissingHostInterfaceIsDrawn) {
+  const std::vector<Frame> frames = cityFrames();
+  for (const char* bundle : {"fx-cleaner-rgb", "fx-cleaner-yuv", "fx-tempfilt"})
+    for (const std::string protocol : {"FxTimingAPI", "FxTemporalImageAPI"}) {
+      vphost::MemorySource source(frames);
+      vphost::FxModule module;
+      std::string error;
+      ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", error)) << error;
+      vphost::FxOptions options;
+      options.withheldProtocols = {protocol};
+      vphost::FxSession session(module, source, options);
+      ASSERT_TRUE(session.createFilter());
+      ASSERT_TRUE(session.addParameters());
+      Frame out;
+      ASSERT_EQ(session.render(4, out, 8), vphost::FxRenderResult::kDone) << bundle << " " << protocol;
+      EXPECT_EQ(differing(out, messageFrame("Render Error:\nCould not load '" + protocol + "'", 352, 224, false)), 0u)
+          << bundle << " " << protocol;
+    }
 }
 
 }  // namespace
