@@ -65,7 +65,7 @@ bool BaseCleanerRender::render() {
 
   const TileSpec spec{tiles.blockW, tiles.blockH, tiles.overlapX, tiles.overlapY, getExtentLeft(), getExtentTop(),
                       W, H};
-  unsigned char** buffers = allocatePtrData(count, spec.tileBytes(deep));
+  unsigned char** buffers = allocateTileBuffers(count, spec.tileBytes(deep));
   if (buffers == nullptr) {
     releaseImageData();
     return false;
@@ -73,7 +73,7 @@ bool BaseCleanerRender::render() {
   HostFrameView frames[kCleanerSlots];
   void* tilePtrs[kCleanerSlots] = {};
   for (int i = 0; i < count; ++i) {
-    frames[i] = {getInputImagePtr(i), getInputImageRowBytes(i), getInputImageWidth(i), getInputImageHeight(i), deep};
+    frames[i] = windowFrame(i);
     tilePtrs[i] = buffers[i];
   }
   // The cleaner's result is not examined: a refused tile stays as it was

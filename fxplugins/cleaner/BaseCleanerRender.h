@@ -12,6 +12,7 @@
 
 #include "algorithm_host.h"
 #include "clean_settings.h"
+#include "host_frame_view.h"
 
 // The ids both cleaners share; each adds its own from 7 on.
 enum CleanerParam : unsigned {
@@ -47,12 +48,6 @@ class BaseCleanerRender : public AlgorithmHost {
   // says why).
   virtual bool render();
 
-  using AlgorithmHost::getInputImageHeight;
-  using AlgorithmHost::getInputImagePtr;
-  using AlgorithmHost::getInputImageRowBytes;
-  using AlgorithmHost::getInputImageWidth;
-  using RenderAccessors::allocatePtrData;
-
   virtual bool getBoolValue(int id) = 0;
   virtual int getOutputField() { return 0; }
   // The render time in frames, and the clip's length (none without the
@@ -64,14 +59,11 @@ class BaseCleanerRender : public AlgorithmHost {
   // Fetches the window's frames; false with the message recorded.
   [[nodiscard]] virtual bool loadImageData(int count, int current) = 0;
   virtual void releaseImageData() = 0;
-  // Frame i of the window.
-  virtual int getInputImageWidth(int i) = 0;
-  virtual int getInputImageHeight(int i) = 0;
-  virtual unsigned char* getInputImagePtr(int i) = 0;
-  virtual int getInputImageRowBytes(int i) = 0;
-  // min(count, kCleanerSlots) buffers of `size` bytes; NULL ("Out of memory"
-  // recorded) when one cannot be had.
-  virtual unsigned char** allocatePtrData(int count, unsigned long size) = 0;
+  // Frame i of the window (its ARGB start, pitch and size).
+  virtual HostFrameView windowFrame(int i) = 0;
+  // min(count, kCleanerSlots) tile buffers of `size` bytes; NULL ("Out of
+  // memory" recorded) when one cannot be had. Freed by releasePtrData.
+  virtual unsigned char** allocateTileBuffers(int count, unsigned long size) = 0;
   virtual void transferAlphaValues() {}
 
  protected:

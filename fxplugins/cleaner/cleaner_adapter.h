@@ -44,18 +44,14 @@ class FCCleanerRender : public FCMultiFrameAdapter<Algorithm> {
   }
   void releaseImageData() override { this->frames_.release(); }
 
-  int getInputImageWidth(int i) override { return frame(i) != nullptr ? static_cast<int>(frame(i)->width()) : 0; }
-  int getInputImageHeight(int i) override { return frame(i) != nullptr ? static_cast<int>(frame(i)->height()) : 0; }
-  unsigned char* getInputImagePtr(int i) override { return frame(i) != nullptr ? frame(i)->dataPtrARGB() : nullptr; }
-  int getInputImageRowBytes(int i) override {
-    return frame(i) != nullptr ? static_cast<int>(frame(i)->rowBytes()) : 0;
+  HostFrameView windowFrame(int i) override {
+    const NonInterlaceBitmap* f = this->frames_.at(i);
+    if (f == nullptr) return {};
+    return {f->dataPtrARGB(), static_cast<int>(f->rowBytes()), static_cast<int>(f->width()),
+            static_cast<int>(f->height()), BaseFCRender::isDeep(f->depth())};
   }
-  using FCMultiFrameAdapter<Algorithm>::getInputImageWidth;
-  using FCMultiFrameAdapter<Algorithm>::getInputImageHeight;
-  using FCMultiFrameAdapter<Algorithm>::getInputImagePtr;
-  using FCMultiFrameAdapter<Algorithm>::getInputImageRowBytes;
 
-  unsigned char** allocatePtrData(int count, unsigned long size) override {
+  unsigned char** allocateTileBuffers(int count, unsigned long size) override {
     freeTiles();
     for (int i = 0; i < std::min(count, kCleanerSlots); ++i) {
       tiles_[static_cast<size_t>(i)] = this->fc_.allocatePtrData(size);
@@ -67,14 +63,12 @@ class FCCleanerRender : public FCMultiFrameAdapter<Algorithm> {
     }
     return tiles_.data();
   }
-  using FCMultiFrameAdapter<Algorithm>::allocatePtrData;
   void releasePtrData() override {
     freeTiles();
     FCMultiFrameAdapter<Algorithm>::releasePtrData();
   }
 
  private:
-  NonInterlaceBitmap* frame(int i) const { return this->frames_.at(i); }
   void freeTiles() {
     for (unsigned char*& t : tiles_) {
       BaseFCRender::releasePtrData(t);

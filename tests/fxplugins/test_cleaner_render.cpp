@@ -220,11 +220,11 @@ class CleanerHost : public Algorithm {
     window_.clear();
     pixels_.clear();
   }
-  int getInputImageWidth(int i) override { return frameWidth(window_.at(static_cast<size_t>(i))); }
-  int getInputImageHeight(int i) override { return frameHeight(window_.at(static_cast<size_t>(i))); }
-  unsigned char* getInputImagePtr(int i) override { return pixels_.at(static_cast<size_t>(i)).data(); }
-  int getInputImageRowBytes(int i) override { return pitch(window_.at(static_cast<size_t>(i))); }
-  unsigned char** allocatePtrData(int count, unsigned long size) override {
+  HostFrameView windowFrame(int i) override {
+    const int k = window_.at(static_cast<size_t>(i));
+    return {pixels_.at(static_cast<size_t>(i)).data(), pitch(k), frameWidth(k), frameHeight(k), deep};
+  }
+  unsigned char** allocateTileBuffers(int count, unsigned long size) override {
     if (refuseBuffers) {
       message = "Out of memory";
       return nullptr;
