@@ -166,6 +166,26 @@ void tempFiltDirectly(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// What vphost's FxPlug host itself does for each render once its frames are
+// cached: one new frame read from the footage and turned into a host
+// buffer, the output buffer made and turned back into a file frame. The
+// framework's and the kit's share of a render is the host path less the
+// direct one less this.
+void BM_hostFrameWork(benchmark::State& state) {
+  vphost::MemorySource source(clip());
+  std::string error;
+  vphost::Frame in, out;
+  int i = 0;
+  for (auto _ : state) {
+    if (!source.load(kFirst + i++ % kRendered, in, error)) break;
+    FxRef<vphost::FrameBuffer> b = FxRef<vphost::FrameBuffer>::adopt(vphost::FrameBuffer::create(kW, kH, {}));
+    vphost::frameToBuffer(in, *b);
+    FxRef<vphost::FrameBuffer> o = FxRef<vphost::FrameBuffer>::adopt(vphost::FrameBuffer::create(kW, kH, {}));
+    vphost::bufferToFrame(*o, out, 8);
+    benchmark::DoNotOptimize(out.rgba.data());
+  }
+}
+
 void BM_fxCleanerRGBThroughHost(benchmark::State& s) { renderThroughHost(s, "fx-cleaner-rgb.so"); }
 void BM_cleanerRGBExportOverTiles(benchmark::State& s) { cleanDirectly(s, 3, 1, 20, 1, 1); }
 void BM_fxCleanerRGB5ThroughHost(benchmark::State& s) { renderThroughHost(s, "fx-cleaner-rgb.so", "use_frames", "4"); }
@@ -186,6 +206,7 @@ void renders(benchmark::internal::Benchmark* b) {
     b->MinTime(2.0);
 }
 
+BENCHMARK(BM_hostFrameWork)->Apply(renders);
 BENCHMARK(BM_fxCleanerRGBThroughHost)->Apply(renders);
 BENCHMARK(BM_cleanerRGBExportOverTiles)->Apply(renders);
 BENCHMARK(BM_fxCleanerRGB5ThroughHost)->Apply(renders);

@@ -3,7 +3,8 @@
 # FxPlug host and of its export called over the same tiles directly:
 # callgrind's instruction count (one thread) of each benchmark run for 1 and
 # for 3 renders, the difference over 2 renders. A busy machine does not blur
-# these counts as it blurs times.
+# these counts as it blurs times. The last column leaves out what vphost
+# itself does a render (BM_hostFrameWork): the framework's and the kit's share.
 #   bench/fx_multiframe_instructions.sh [BUILD_DIR]
 set -eu
 build=${1:-build}
@@ -16,9 +17,12 @@ count() {  # count NAME RENDERS -> instructions
   awk '/^totals:/ {print $2}' "$out/cg"
 }
 perRender() { echo $(( ($(count "$1" 3) - $(count "$1" 1)) / 2 )); }
-printf '%-12s %16s %16s %9s\n' filter host direct overhead
+hostWork=$(perRender BM_hostFrameWork)
+echo "vphost's own work a render: $hostWork instructions"
+printf '%-12s %16s %16s %9s %14s\n' filter host direct overhead "less vphost's"
 for pair in ${PAIRS:-CleanerRGB:cleanerRGB CleanerRGB5:cleanerRGB5 CleanerYUV:cleanerYUV TempFilt:tempFilt}; do
   host=$(perRender "BM_fx${pair%%:*}ThroughHost")
   direct=$(perRender "BM_${pair##*:}ExportOverTiles")
-  printf '%-12s %16d %16d %8.2f%%\n' "${pair%%:*}" "$host" "$direct" "$(echo "100 * ($host - $direct) / $direct" | bc -l)"
+  printf '%-12s %16d %16d %8.2f%% %13.2f%%\n' "${pair%%:*}" "$host" "$direct" \
+    "$(echo "100 * ($host - $direct) / $direct" | bc -l)" "$(echo "100 * ($host - $direct - $hostWork) / $direct" | bc -l)"
 done
