@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_binding.h"
 #include "tiled_algorithm.h"
 
 CleanerWindow cleanerWindow(int useFrames, double t, std::optional<double> duration) {
@@ -41,16 +40,11 @@ void BaseCleanerRender::adjustFrameNumbers(int* current, int* count) {
 bool BaseCleanerRender::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
-  const auto clean16 = exportAs<decltype(&kxsndn_RGBFn)>(getDLLFunctionPtr("kxsndn_RGBFn"));
-  if (clean16 == nullptr) {
-    setErrorMessage("Could not find function 'kxsndn_RGBFn'");
-    return false;
-  }
-  const auto clean8 = exportAs<decltype(&kxsndn_8uRGBFn)>(getDLLFunctionPtr("kxsndn_8uRGBFn"));
-  if (clean8 == nullptr) {
-    setErrorMessage("Could not find function 'kxsndn_8uRGBFn'");
-    return false;
-  }
+  // Both exports must be there, whichever the frame's depth calls.
+  const auto clean16 = bind<decltype(&kxsndn_RGBFn)>("kxsndn_RGBFn", "Could not find function 'kxsndn_RGBFn'");
+  if (clean16 == nullptr) return false;
+  const auto clean8 = bind<decltype(&kxsndn_8uRGBFn)>("kxsndn_8uRGBFn", "Could not find function 'kxsndn_8uRGBFn'");
+  if (clean8 == nullptr) return false;
   const CleanParams params = readParams(deep);
   if (cleanNothingToFilter(params)) return false;
   CleanValues values = cleanValues(params);

@@ -2,13 +2,12 @@
 
 #include <cstdlib>
 
-#include "core_binding.h"
 #include "tiled_algorithm.h"
 
 bool BaseTempFilt_v5Render::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
-  const auto filter = exportAs<decltype(&kxSRFilt_NFrames_YC)>(getDLLFunctionPtr("kxSRFilt_NFrames_YC"));
+  const auto filter = bind<decltype(&kxSRFilt_NFrames_YC)>("kxSRFilt_NFrames_YC");
   if (filter == nullptr) return false;  // the framework's message names the export
   // The core filter takes 8-bit frames only: a 16-bit frame keeps the input
   // the output was filled with.
