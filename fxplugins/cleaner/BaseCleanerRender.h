@@ -49,7 +49,6 @@ class BaseCleanerRender : public AlgorithmHost {
   virtual bool render();
 
   virtual bool getBoolValue(int id) = 0;
-  virtual int getOutputField() { return 0; }
   // The render time in frames, and the clip's length (none without the
   // host's timing interface).
   virtual double getRenderTime() = 0;
@@ -64,7 +63,6 @@ class BaseCleanerRender : public AlgorithmHost {
   // min(count, kCleanerSlots) tile buffers of `size` bytes; NULL ("Out of
   // memory" recorded) when one cannot be had. Freed by releasePtrData.
   virtual unsigned char** allocateTileBuffers(int count, unsigned long size) = 0;
-  virtual void transferAlphaValues() {}
 
  protected:
   // The flavour's parameters, read at the render time.

@@ -24,7 +24,6 @@ class FCCleanerRender : public FCMultiFrameAdapter<Algorithm> {
     return true;
   }
   bool getBoolValue(int id) override { return this->fc_.getBoolValue(id); }
-  void transferAlphaValues() override { this->fc_.transferAlphaValues(); }
   double getRenderTime() override { return this->renderTime(); }
   std::optional<double> getInputDuration() override { return this->inputDuration(); }
 

@@ -8,6 +8,8 @@
 // draw or leave.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <filesystem>
 #include <ostream>
@@ -17,6 +19,7 @@
 #include "bitmap_frames.h"
 #include "city_frames.h"
 #include "fx_filter.h"
+#include "fx_log.h"
 #include "fx_multiframe_reference.h"
 #include "fx_session.h"
 #include "png_io.h"
@@ -327,6 +330,38 @@ TEST(FxMultiFrameParameters, TablesAndProperties) {
     EXPECT_EQ(p.at("MayRemapTime"), 1);
     EXPECT_EQ(p.at("PreservesAlpha"), 1);
   }
+}
+
+// The RGB cleaner's two debugging exports count the pixels whose channels
+// differ between a packed RGB or an ARGB buffer and an ARGB buffer of one
+// row pitch, and log the counts.
+TEST(FxMultiFrameParameters, TheCleanersComparisonExportsLogTheirCounts) {
+  void* module = ::dlopen((std::string(VP_PLUGIN_DIR) + "/fx-cleaner-rgb.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << ::dlerror();
+  using Compare = void (*)(int, int, int, unsigned char*, unsigned char*);
+  const auto compare3 = reinterpret_cast<Compare>(::dlsym(module, "comparePtrs3and4"));
+  const auto compare4 = reinterpret_cast<Compare>(::dlsym(module, "comparePtrs4and4"));
+  ASSERT_NE(compare3, nullptr);
+  ASSERT_NE(compare4, nullptr);
+  // 2 rows of 3 pixels, rows 16 bytes apart.
+  unsigned char argb[32] = {}, other[32] = {}, rgb[32] = {};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 3; ++c) rgb[16 * y + 3 * x + c] = argb[16 * y + 4 * x + 1 + c] = other[16 * y + 4 * x + 1 + c] =
+                                      static_cast<unsigned char>(10 * y + 3 * x + c);
+  rgb[16 + 3 * 2 + 0] ^= 1;                   // R of pixel (2, 1)
+  rgb[3 * 1 + 2] ^= 1, rgb[3 * 0 + 2] ^= 1;   // B of pixels (1, 0) and (0, 0)
+  argb[28] = 7;                               // beyond the 3 pixels of row 1: not compared
+  other[4 * 1] = 9, other[16 + 4 * 2 + 2] = 1;  // A of (1, 0), G of (2, 1)
+  std::vector<std::string> lines;
+  FxLogSetSink([](void* user, const char* line) { static_cast<std::vector<std::string>*>(user)->emplace_back(line); },
+               &lines);
+  compare3(2, 3, 16, rgb, argb);
+  compare4(2, 3, 16, other, argb);
+  FxLogSetSink(nullptr, nullptr);
+  ::dlclose(module);
+  EXPECT_EQ(lines, (std::vector<std::string>{"comparePtrs3and4 - rdiff - 1, gdiff - 0, bdiff - 2",
+                                              "comparePtrs4and4 - adiff - 1, rdiff - 0, gdiff - 1, bdiff - 0"}));
 }
 
 // ---- cancel, in this process --------------------------------------------------------
