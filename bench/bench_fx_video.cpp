@@ -14,38 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "fx_host_clip.h"
 #include "fx_session.h"
 #include "vidproc.h"
 
 namespace {
 
-constexpr int kW = 720, kH = 576, kClip = 16;
+constexpr int kW = vpbench::kFxClipWidth, kH = vpbench::kFxClipHeight, kClip = vpbench::kFxClipLength;
 
-// A textured scene panning by (1.5, -0.5) samples a frame with a little
-// hashed grain, 8 bits a sample.
-std::vector<vphost::Frame> panningClip() {
-  std::vector<vphost::Frame> clip(kClip);
-  for (int k = 0; k < kClip; ++k) {
-    vphost::Frame& f = clip[static_cast<size_t>(k)];
-    f.resize(kW, kH, 8);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const double u = x - 1.5 * k, v = y + 0.5 * k;
-        const uint32_t hash = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
-                              (static_cast<uint32_t>(k) * 83492791u);
-        const double s = 110 + 60 * std::sin(0.21 * u + 0.07 * v) * std::cos(0.05 * u - 0.19 * v) + (hash % 9);
-        const auto g = static_cast<uint16_t>(s);
-        uint16_t* p = f.rowPtr(y) + 4 * x;
-        p[0] = g, p[1] = static_cast<uint16_t>(g * 3 / 4 + 40), p[2] = static_cast<uint16_t>(255 - g), p[3] = 255;
-      }
-  }
-  return clip;
-}
-
-const std::vector<vphost::Frame>& clip() {
-  static const std::vector<vphost::Frame> c = panningClip();
-  return c;
-}
+const std::vector<vphost::Frame>& clip() { return vpbench::fxHostClip(); }
 
 void renderThroughHost(benchmark::State& state, const char* bundle, vphost::FieldOrder order) {
   vphost::MemorySource source(clip());

@@ -156,7 +156,6 @@ FxSession::FxSession(FxModule& module, FrameSource& source, FxOptions options)
 
 FxSession::~FxSession() {
   if (filter_ != nullptr) filter_->release();
-  if (cached_ != nullptr) cached_->release();
   if (module_.logSwitch() != nullptr) module_.logSwitch()(nullptr, nullptr);
   delete apis_;
 }
@@ -255,19 +254,22 @@ bool FxSession::setParam(const std::string& key, const std::string& value, std::
 }
 
 FrameBuffer* FxSession::loadFrame(int index) {
-  if (index == cachedIndex_ && cached_ != nullptr) return cached_;
+  const auto hit = std::find_if(cached_.begin(), cached_.end(), [&](const auto& c) { return c.first == index; });
+  if (hit != cached_.end()) {
+    std::rotate(hit, hit + 1, cached_.end());
+    return cached_.back().second.get();
+  }
   Frame frame;
   if (!source_.load(index, frame, hostError_)) return nullptr;
-  FrameBuffer* b = FrameBuffer::create(frame.width, frame.height, options_.format);
-  if (b == nullptr) {
+  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, options_.format));
+  if (!b) {
     hostError_ = "out of memory for a frame";
     return nullptr;
   }
   frameToBuffer(frame, *b);
-  if (cached_ != nullptr) cached_->release();
-  cached_ = b;
-  cachedIndex_ = index;
-  return b;
+  if (cached_.size() >= kCachedFrames) cached_.erase(cached_.begin());
+  cached_.emplace_back(index, std::move(b));
+  return cached_.back().second.get();
 }
 
 // The field shown at `time`: the clip's first field at whole frames, the

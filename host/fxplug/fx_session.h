@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bitmap_frames.h"
@@ -128,8 +129,11 @@ class FxSession : public FxHostAPIManager {
   FxFilter* filter_ = nullptr;
   Apis* apis_ = nullptr;
   std::vector<FxParam> params_;
-  FrameBuffer* cached_ = nullptr;
-  int cachedIndex_ = -1;
+  // The frames read last, the most recent at the back: enough for a filter
+  // that reads nine frames around each render, one render after another,
+  // without reading a frame twice.
+  static constexpr size_t kCachedFrames = 10;
+  std::vector<std::pair<int, FxRef<FrameBuffer>>> cached_;
   std::string hostError_;
   const std::atomic<bool>* cancel_ = nullptr;
   std::function<void(double)> progress_;
