@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core_binding.h"
 #include "fx_message.h"
-#include "module_path.h"
-#include "vidproc.h"
 
 namespace {
 
@@ -38,10 +37,7 @@ void copyPixels(const unsigned char* srcRow, unsigned char* dstRow, unsigned ow,
 
 }  // namespace
 
-void* loadKXDLL() {
-  const std::string beside = fileBesideModule(reinterpret_cast<const void*>(&debugAbsInt), VP_LIBRARY_FILE);
-  return ::dlopen(beside.empty() ? VP_LIBRARY_FILE : beside.c_str(), RTLD_LAZY | RTLD_LOCAL);
-}
+void* loadKXDLL() { return openCoreLibrary(); }
 
 std::string getPixelFormatString(unsigned long format) {
   switch (format) {

@@ -7,7 +7,7 @@
 
 #include "core_library.h"
 #include "effect_shell.h"
-#include "tile_functions.h"
+#include "copy_msg.h"
 
 namespace {
 

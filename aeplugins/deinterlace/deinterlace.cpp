@@ -9,7 +9,7 @@
 #include "core_library.h"
 #include "effect_shell.h"
 #include "sequence_data.h"
-#include "tile_functions.h"
+#include "copy_msg.h"
 #include "video_effect.h"
 #include "vidproc.h"
 

@@ -2,12 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <string>
-
 #include "ae_suite_handler.h"
-#include "module_path.h"
-#include "tile_functions.h"
-#include "vidproc.h"
+#include "copy_msg.h"
+#include "core_binding.h"
 
 PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
   if (in_data->global_data != nullptr) return PF_Err_NONE;
@@ -21,8 +18,7 @@ PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
   if (word == nullptr) return PF_Err_OUT_OF_MEMORY;
 
   ::dlerror();  // no stale text from an earlier failure
-  const std::string beside = fileBesideModule(reinterpret_cast<const void*>(&freeKXDLL), VP_LIBRARY_FILE);
-  *word = ::dlopen(beside.empty() ? VP_LIBRARY_FILE : beside.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  *word = openCoreLibrary();
   if (*word == nullptr) {
     const char* why = ::dlerror();
     copyMsg(out_data->return_msg, why != nullptr ? why : "cannot open " VP_LIBRARY_FILE);
@@ -51,6 +47,6 @@ void** getKXDLL(PF_InData* in_data) {
 
 void* bindKX(PF_InData* in_data, const char* name) {
   void** word = getKXDLL(in_data);
-  if (word == nullptr || *word == nullptr) return nullptr;
+  if (word == nullptr || *word == nullptr || name == nullptr) return nullptr;
   return ::dlsym(*word, name);
 }

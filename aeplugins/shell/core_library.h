@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ae_effect.h"
+#include "core_binding.h"
 
 enum : PF_Err {
   kStatusNoCoreFunction = 9001,  // a core function, the library or the sequence data is missing
@@ -31,7 +32,9 @@ void** getKXDLL(PF_InData* in_data);
 // lookup on a NULL handle would search the whole process.
 void* bindKX(PF_InData* in_data, const char* name);
 
+// The same with the type of the export's declaration in vidproc.h:
+//   bindKX<decltype(&kxDeJpeg)>(in_data, "kxDeJpeg")
 template <class Fn>
-Fn bindKX(PF_InData* in_data, const char* name) {
-  return reinterpret_cast<Fn>(bindKX(in_data, name));
+[[nodiscard]] Fn bindKX(PF_InData* in_data, const char* name) {
+  return exportAs<Fn>(bindKX(in_data, name));
 }

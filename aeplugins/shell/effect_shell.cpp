@@ -6,7 +6,7 @@
 
 #include "ae_suite_handler.h"
 #include "core_library.h"
-#include "tile_functions.h"
+#include "copy_msg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ae_suite_handler.h"
 #include "core_library.h"
 #include "effect_shell.h"
-#include "tile_functions.h"
+#include "copy_msg.h"
 
 uint32_t objectToken(ObjHandle* handle) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(handle);

@@ -8,7 +8,7 @@
 #include "core_library.h"
 #include "footage_info.h"
 #include "frame_callbacks.h"
-#include "tile_functions.h"
+#include "copy_msg.h"
 #include "vidproc.h"
 
 namespace {

@@ -1,7 +1,11 @@
 // The tile walk and the tile copies the plug-ins use to run the core library's
 // single-call filters on small packed tiles of a host frame, and the bounded
-// message copy into a host's message buffer. Every plug-in compiles this
-// source in; the walk itself is the core library's (block_iterator.h).
+// message copy into a host's message buffer (copy_msg.h). These are the
+// plug-ins' C-level tile functions: FxHostBridge exports them by these names,
+// every After Effects effect links them in, and tile_walk.h drives them. The
+// walk's record and its two steps are the core library's own unit
+// (block_iterator.h), compiled into the plug-in kit once more for the plug-in
+// side, which never links the core library.
 //
 // Host frames hold 4 samples a pixel with alpha first (A, R, G, B); tiles
 // hold R, G, B packed. The 8-bit copies count row pitches in bytes, the
@@ -17,6 +21,7 @@
 
 #include <cstdint>
 
+#include "copy_msg.h"
 #include "image/core/block_iterator.h"
 
 extern "C" {
@@ -38,10 +43,3 @@ int copyFromBlock_16uC4_16sC3(uint16_t* frame, int framePitch, int dstX, int dst
                               int tilePitch, int srcX, int srcY);
 
 }  // extern "C"
-
-// The most a message copy writes: 254 characters and the terminator.
-inline constexpr int kMessageBytes = 255;
-
-// Copies src into dst, at most kMessageBytes - 1 characters, and always
-// terminates dst. A NULL src copies the empty text; a NULL dst writes nothing.
-void copyMsg(char* dst, const char* src);

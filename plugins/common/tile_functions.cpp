@@ -1,7 +1,6 @@
 #include "tile_functions.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "image/frames/tile_copy.h"
 
@@ -60,10 +59,3 @@ int copyFromBlock_16uC4_16sC3(uint16_t* frame, int framePitch, int dstX, int dst
 }
 
 }  // extern "C"
-
-void copyMsg(char* dst, const char* src) {
-  if (dst == nullptr) return;
-  const std::size_t n = src == nullptr ? 0 : ::strnlen(src, kMessageBytes - 1);
-  if (n > 0) std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
