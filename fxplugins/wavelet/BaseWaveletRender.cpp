@@ -1,0 +1,46 @@
+#include "BaseWaveletRender.h"
+
+#include "core_binding.h"
+#include "tiled_algorithm.h"
+
+bool BaseWaveletRender::render() {
+  if (!conditionsValid()) return false;
+  const bool is16 = isDeep();
+  const auto denoise =
+      exportAs<decltype(&mrwldn4scale_ARGBJointly)>(getDLLFunctionPtr("mrwldn4scale_ARGBJointly"));
+  if (denoise == nullptr) return false;
+
+  WaveletControls c{};
+  c.noiseThreshold = getFloatValue(kWaveletNoiseThreshold);
+  c.sharpness = getFloatValue(kWaveletSharpness);
+  for (int i = 0; i < 3; ++i) {
+    c.scaleThreshold[static_cast<size_t>(i)] = getFloatValue(kWaveletThresholdAdj45 + i);
+    c.scaleSharpness[static_cast<size_t>(i)] = getFloatValue(kWaveletSharpAdj45 + i);
+    c.channelThreshold[static_cast<size_t>(i)] = getFloatValue(kWaveletRThresholdAdj + i);
+  }
+  c.maxSuppression = getFloatValue(kWaveletMaxSuppression);
+  c.hardness = getFloatValue(kWaveletThresholdHardness);
+  WaveletArrays a = waveletArrays(c, is16, kFxWaveletRounding);
+
+  unsigned char* in = getInputImagePtr();
+  unsigned char* out = getOutputImagePtr();
+  if (in == nullptr || out == nullptr) return false;
+  const int inRowBytes = getInputImageRowBytes();
+  const int inWidth = getInputImageWidth();
+  const int inHeight = getInputImageHeight();
+  const int outRowBytes = getOutputRowBytes();
+  const WaveletGrid g = waveletGrid(getExtentWidth(), getExtentHeight());
+  const GridSpec grid{getExtentLeft(), getExtentTop(), g.tileW, g.tileH, g.cols, g.rows, 0};
+  // The core bounds a tile reaching past the frame by the input size and
+  // leaves one starting past it alone; its answer changes nothing here.
+  const WalkResult r = walkGrid(
+      grid,
+      [&](const GridTile& t) {
+        static_cast<void>(denoise(is16 ? 1 : 0, in, inRowBytes, inWidth, inHeight, t.x, t.y, t.width, t.height, out,
+                                  outRowBytes, a.thresholds.data(), a.hardness.data(), a.gains.data(), a.suppression,
+                                  kWaveletOrientations, kWaveletScales));
+      },
+      hostProgress(*this), ProgressAt::kAfterTileCountingBefore);
+  // A cancel answers NO without a message; the finished tiles stay.
+  return r.end != WalkEnd::kStopped;
+}
