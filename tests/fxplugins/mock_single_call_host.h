@@ -250,6 +250,17 @@ class MockSingleCallHost : public Algorithm {
   std::vector<uint8_t> buffer_;
 };
 
+// Whether the bytes past each row's pixels still hold the fill they were
+// made with: nothing was written outside the frame.
+inline bool paddingIntact(const TestFrame& f) {
+  const int used = f.width * 4 * (f.deep ? 2 : 1);
+  for (int y = 0; y < f.height; ++y)
+    for (int i = used; i < f.rowBytes; ++i)
+      if (f.bytes[static_cast<size_t>(y) * static_cast<size_t>(f.rowBytes) + static_cast<size_t>(i)] != 0xAB)
+        return false;
+  return true;
+}
+
 // Whether two frames hold the same samples (padding aside).
 inline bool sameFrame(const TestFrame& a, const TestFrame& b) {
   if (a.width != b.width || a.height != b.height || a.deep != b.deep) return false;

@@ -127,6 +127,7 @@ TEST(DeblockRender, OddFramesAreCoveredOnceAndTinyOnesKeepTheInput) {
       EXPECT_TRUE(fxtest::sameFrame(host.output, c.tiles ? host.input.invertedIn(0, 0, c.w, c.h) : host.input))
           << c.w << "x" << c.h;
       EXPECT_FALSE(host.message);
+      EXPECT_TRUE(fxtest::paddingIntact(host.output)) << c.w << "x" << c.h;
     }
 }
 

@@ -144,6 +144,7 @@ TEST(SharpenYUVRender, OddFramesAreCoveredOnceAndTinyOnesKeepTheInput) {
       EXPECT_TRUE(fxtest::sameFrame(host.output, c.tiles ? host.input.invertedIn(0, 0, c.w, c.h) : host.input))
           << c.w << "x" << c.h;
       EXPECT_FALSE(host.message);
+      EXPECT_TRUE(fxtest::paddingIntact(host.output)) << c.w << "x" << c.h;
       EXPECT_EQ(host.buffersHeld, 0);
     }
 }

@@ -186,6 +186,7 @@ TEST(WaveletRender, OddAndTinyFramesAreCoveredOnce) {
     WaveletHost host(w, h, true);
     ASSERT_TRUE(host.render()) << w << "x" << h;
     EXPECT_TRUE(fxtest::sameFrame(host.output, host.input.invertedIn(0, 0, w, h))) << w << "x" << h;
+    EXPECT_TRUE(fxtest::paddingIntact(host.output)) << w << "x" << h;
   }
 }
 
