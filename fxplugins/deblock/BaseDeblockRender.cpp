@@ -17,10 +17,9 @@ bool BaseDeblockRender::render() {
     return false;
   }
 
-  const int width = getExtentWidth();
-  const int height = getExtentHeight();
-  const DeblockBlocks b = deblockBlocks(width, height, false);
-  const TileSpec spec{b.blockW, b.blockH, b.overlapX, b.overlapY, getExtentLeft(), getExtentTop(), width, height};
+  // Field images come one at a time: each is tiled as a frame of its own.
+  const TileSpec spec =
+      deblockTiles(getExtentLeft(), getExtentTop(), getExtentWidth(), getExtentHeight(), false);
   unsigned char* tile = allocatePtrData(spec.tileBytes(is16));
   if (tile == nullptr) return false;
   // Nothing to suppress: the output keeps the input, no tile is walked.

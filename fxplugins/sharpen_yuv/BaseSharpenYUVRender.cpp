@@ -25,10 +25,7 @@ bool BaseSharpenYUVRender::render() {
   c.preview = getIntValue(kSharpenYUVPreviewMode) + 1;  // the choices counted from 1
   LineAccentSettings s = lineAccentSettings(c, is16);
 
-  const int width = getExtentWidth();
-  const int height = getExtentHeight();
-  const LineAccentBlocks b = lineAccentBlocks(width, height);
-  const TileSpec spec{b.blockW, b.blockH, b.overlap, b.overlap, getExtentLeft(), getExtentTop(), width, height};
+  const TileSpec spec = lineAccentTiles(getExtentLeft(), getExtentTop(), getExtentWidth(), getExtentHeight());
   // Sized for 16-bit samples whatever the depth.
   unsigned char* tile = allocatePtrData(spec.tileBytes(true));
   if (tile == nullptr) return false;

@@ -29,8 +29,7 @@ bool BaseWaveletRender::render() {
   const int inWidth = getInputImageWidth();
   const int inHeight = getInputImageHeight();
   const int outRowBytes = getOutputRowBytes();
-  const WaveletGrid g = waveletGrid(getExtentWidth(), getExtentHeight());
-  const GridSpec grid{getExtentLeft(), getExtentTop(), g.tileW, g.tileH, g.cols, g.rows, 0};
+  const GridSpec grid = waveletGrid(getExtentLeft(), getExtentTop(), getExtentWidth(), getExtentHeight());
   // The core bounds a tile reaching past the frame by the input size and
   // leaves one starting past it alone; its answer changes nothing here.
   const WalkResult r = walkGrid(

@@ -1,30 +1,20 @@
 #include "deblock_settings.h"
 
-#include <algorithm>
 #include <cmath>
-
-#include "even_size.h"
 
 namespace {
 
-constexpr int kOverlap = 12;        // the shifted 8x8 grids reach 7 pixels, plus a margin
-constexpr int kColumnWidth = 232;   // interior width a tile aims at
-constexpr int kRowHeight = 128;     // block height a progressive tile aims at, margins included
+constexpr int kOverlap = 12;       // the shifted 8x8 grids reach 7 pixels, plus a margin
+constexpr int kColumnWidth = 232;  // interior width a tile aims at
+constexpr int kRowHeight = 104;    // interior height a progressive tile aims at
 
 }  // namespace
 
-DeblockBlocks deblockBlocks(int width, int height, bool fields) {
-  const int f = fields ? 1 : 0;
-  DeblockBlocks b;
-  b.overlapX = kOverlap;
-  b.overlapY = kOverlap + kOverlap * f;
-  const int rowStep = kRowHeight + kRowHeight * f - 2 * b.overlapY;  // 104, or 208 for two fields
-  const int cols = std::max(1, width / kColumnWidth);
-  const int rows = std::max(1, height / rowStep);
-  // One pixel more than the share of each tile, plus both margins.
-  b.blockW = roundUpToEven(std::min(width, width / cols + 2 * kOverlap + 1));
-  b.blockH = roundUpToEven(std::min(height, height / rows + 2 * b.overlapY + 1));
-  return b;
+TileSpec deblockTiles(int left, int top, int width, int height, bool fields) {
+  const int f = fields ? 2 : 1;
+  const BlockSpan cols = blockSpan(width, kColumnWidth, kOverlap);
+  const BlockSpan rows = blockSpan(height, kRowHeight * f, kOverlap * f);
+  return {cols.block, rows.block, kOverlap, kOverlap * f, left, top, width, height};
 }
 
 uint8_t dejpegQualityFromFixed(int32_t suppression) {

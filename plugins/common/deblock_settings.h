@@ -7,22 +7,16 @@
 
 #include <cstdint>
 
-// Tiles over a width x height region, block sizes including the margins.
-struct DeblockBlocks {
-  int overlapX;
-  int overlapY;
-  int blockW;
-  int blockH;
-};
+#include "tile_walk.h"
 
-// Tiles of about 232 x 104 interior pixels with a 12-pixel margin (the reach
-// of the shifted 8x8 JPEG grids plus a block), blocks rounded up to even
-// sizes. `fields`: the tile is filtered as two fields, so its rows are
-// twice as many and its vertical margin twice as deep, giving each field
-// the same 12 rows. A block is never smaller than the region, but may be one
-// larger after rounding; a region no larger than twice the margin gives a
-// block the tile walk refuses (no tile).
-DeblockBlocks deblockBlocks(int width, int height, bool fields);
+// The tiles over the region width x height at (left, top): about 232 x 104
+// interior pixels with a 12-pixel margin (the reach of the shifted 8x8 JPEG
+// grids plus a block), blocks rounded up to even sizes. `fields`: the tile is
+// filtered as two fields, so its rows are twice as many and its vertical
+// margin twice as deep, giving each field the same 12 rows. A block is never
+// smaller than the region, but may be one larger after rounding; a region no
+// larger than twice the margin walks no tile.
+TileSpec deblockTiles(int left, int top, int width, int height, bool fields);
 
 // JPEG quality from a suppression given as a 16.16 fraction of 1:
 // 100 minus the whole percent of suppression (0x4CCC, 0.3, gives 71).

@@ -1,8 +1,5 @@
 #include "line_accent_settings.h"
 
-#include <algorithm>
-
-#include "even_size.h"
 
 namespace {
 
@@ -52,14 +49,9 @@ LineAccentSettings lineAccentSettings(const LineAccentControls& c, bool is16) {
   return s;
 }
 
-LineAccentBlocks lineAccentBlocks(int width, int height) {
-  LineAccentBlocks b;
-  b.overlap = kOverlap;
-  const int cols = std::max(1, width / kTile);
-  const int rows = std::max(1, height / kTile);
-  b.blockW = roundUpToEven(std::min(width, width / cols + 2 * kOverlap + 1));
-  b.blockH = roundUpToEven(std::min(height, height / rows + 2 * kOverlap + 1));
-  return b;
+TileSpec lineAccentTiles(int left, int top, int width, int height) {
+  const BlockSpan cols = blockSpan(width, kTile, kOverlap), rows = blockSpan(height, kTile, kOverlap);
+  return {cols.block, rows.block, kOverlap, kOverlap, left, top, width, height};
 }
 
 int sharpenLineAccentTile(decltype(&mrwldnRGB_1s) sharpen, bool is16, void* tile, int blockW, int blockH,

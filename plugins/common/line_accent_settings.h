@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "image/core/block_iterator.h"
+#include "tile_walk.h"
 #include "vidproc.h"
 
 // The preview choices, numbered from 1 as the After Effects popup numbers
@@ -50,16 +50,11 @@ LineAccentSettings lineAccentSettings(const LineAccentControls& c, bool is16);
 // keep YC, 3 the unfiltered YC, 1 for an unknown choice.
 int lineAccentMode(int preview);
 
-struct LineAccentBlocks {
-  int overlap;  // on every side
-  int blockW;
-  int blockH;
-};
-
-// Tiles of about 112 x 112 interior pixels with an 8-pixel margin (the
-// sharpener's reach), block sizes rounded up to even. A region no larger
-// than twice the margin gives a block the tile walk refuses (no tile).
-LineAccentBlocks lineAccentBlocks(int width, int height);
+// The tiles over the region width x height at (left, top): about 112 x 112
+// interior pixels with an 8-pixel margin (the sharpener's reach), blocks
+// rounded up to even sizes. A region no larger than twice the margin walks
+// no tile.
+TileSpec lineAccentTiles(int left, int top, int width, int height);
 
 // Sharpens the interior of the walk's current tile in place in `tile`
 // (packed R, G, B, blockW x 3 samples a row); the sharpener's answer.

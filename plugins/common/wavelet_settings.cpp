@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "even_size.h"
-
 namespace {
 
 constexpr float kPerThresholdUnit = 0.0625f;  // a threshold of 16 is one sample step of the 8-bit scale
@@ -42,11 +40,7 @@ WaveletArrays waveletArrays(const WaveletControls& c, bool is16, WaveletRounding
   return a;
 }
 
-WaveletGrid waveletGrid(int width, int height) {
-  WaveletGrid g;
-  g.cols = std::max(2, width / kGridColumnWidth);
-  g.rows = std::max(1, height / kGridRowHeight);
-  g.tileW = roundUpToEven(std::min(width, width / g.cols + 1));
-  g.tileH = roundUpToEven(std::min(height, height / g.rows + 1));
-  return g;
+GridSpec waveletGrid(int left, int top, int width, int height) {
+  const BlockSpan cols = blockSpan(width, kGridColumnWidth, 0, 2), rows = blockSpan(height, kGridRowHeight, 0);
+  return {left, top, cols.block, rows.block, cols.count, rows.count, 0};
 }

@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "tile_walk.h"
+
 // Three wavelet scales are filtered; the arrays are sized for four, the
 // fourth (the residual) left at 0.
 inline constexpr int kWaveletScales = 3;
@@ -50,13 +52,8 @@ struct WaveletArrays {
 // much as the fine one; a negative gain is 0.
 WaveletArrays waveletArrays(const WaveletControls& c, bool is16, WaveletRounding rounding = {});
 
-// Tiles of about 320 x 240 pixels without overlap (the denoiser reads its
-// own margin): at least two columns, sizes rounded up to even. The last
-// column and row may reach past the region.
-struct WaveletGrid {
-  int cols;
-  int rows;
-  int tileW;
-  int tileH;
-};
-WaveletGrid waveletGrid(int width, int height);
+// The grid over the region width x height at (left, top): tiles of about
+// 320 x 240 pixels without overlap (the denoiser reads its own margin), at
+// least two columns, sizes rounded up to even. The last column and row may
+// reach past the region.
+GridSpec waveletGrid(int left, int top, int width, int height);

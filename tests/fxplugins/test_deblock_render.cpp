@@ -35,11 +35,11 @@ TEST(DeblockTiles, BlockSizesOfTheWalk) {
       {20, 10, 20, 10},
   };
   for (const auto& c : cases) {
-    const DeblockBlocks b = deblockBlocks(c.w, c.h, false);
-    EXPECT_EQ(b.overlapX, 12);
-    EXPECT_EQ(b.overlapY, 12);
-    EXPECT_EQ(b.blockW, c.blockW) << c.w << "x" << c.h;
-    EXPECT_EQ(b.blockH, c.blockH) << c.w << "x" << c.h;
+    const TileSpec t = deblockTiles(0, 0, c.w, c.h, false);
+    EXPECT_EQ(t.overlapX, 12);
+    EXPECT_EQ(t.overlapY, 12);
+    EXPECT_EQ(t.blockW, c.blockW) << c.w << "x" << c.h;
+    EXPECT_EQ(t.blockH, c.blockH) << c.w << "x" << c.h;
   }
 }
 

@@ -33,10 +33,11 @@ TEST(SharpenYUVTiles, BlockSizesOfTheWalk) {
       {112, 111, 112, 112},
   };
   for (const auto& c : cases) {
-    const LineAccentBlocks b = lineAccentBlocks(c.w, c.h);
-    EXPECT_EQ(b.overlap, 8);
-    EXPECT_EQ(b.blockW, c.blockW) << c.w << "x" << c.h;
-    EXPECT_EQ(b.blockH, c.blockH) << c.w << "x" << c.h;
+    const TileSpec t = lineAccentTiles(0, 0, c.w, c.h);
+    EXPECT_EQ(t.overlapX, 8);
+    EXPECT_EQ(t.overlapY, 8);
+    EXPECT_EQ(t.blockW, c.blockW) << c.w << "x" << c.h;
+    EXPECT_EQ(t.blockH, c.blockH) << c.w << "x" << c.h;
   }
 }
 

@@ -96,22 +96,24 @@ TEST(WaveletSettings, GainsPerScale) {
 TEST(WaveletGrid, ColumnsRowsAndEvenTileSizes) {
   const struct {
     int w, h;
-    WaveletGrid g;
+    int cols, rows, tileW, tileH;
   } cases[] = {
-      {720, 480, {2, 2, 362, 242}},  // 361 and 241 rounded up
-      {720, 576, {2, 2, 362, 290}},
-      {300, 200, {2, 1, 152, 200}},  // still two columns
-      {1920, 1080, {6, 4, 322, 272}},
-      {351, 223, {2, 1, 176, 224}},  // 223 made even: one row past the edge
-      {20, 10, {2, 1, 12, 10}},
-      {1, 1, {2, 1, 2, 2}},
+      {720, 480, 2, 2, 362, 242},  // 361 and 241 rounded up
+      {720, 576, 2, 2, 362, 290},
+      {300, 200, 2, 1, 152, 200},  // still two columns
+      {1920, 1080, 6, 4, 322, 272},
+      {351, 223, 2, 1, 176, 224},  // 223 made even: one row past the edge
+      {20, 10, 2, 1, 12, 10},
+      {1, 1, 2, 1, 2, 2},
   };
   for (const auto& c : cases) {
-    const WaveletGrid g = waveletGrid(c.w, c.h);
-    EXPECT_EQ(g.cols, c.g.cols) << c.w << "x" << c.h;
-    EXPECT_EQ(g.rows, c.g.rows) << c.w << "x" << c.h;
-    EXPECT_EQ(g.tileW, c.g.tileW) << c.w << "x" << c.h;
-    EXPECT_EQ(g.tileH, c.g.tileH) << c.w << "x" << c.h;
+    const GridSpec g = waveletGrid(0, 0, c.w, c.h);
+    EXPECT_EQ(g.left, 0);
+    EXPECT_EQ(g.top, 0);
+    EXPECT_EQ(g.cols, c.cols) << c.w << "x" << c.h;
+    EXPECT_EQ(g.rows, c.rows) << c.w << "x" << c.h;
+    EXPECT_EQ(g.tileW, c.tileW) << c.w << "x" << c.h;
+    EXPECT_EQ(g.tileH, c.tileH) << c.w << "x" << c.h;
   }
 }
 

@@ -66,7 +66,7 @@ TEST(LineAccentSettings, PreviewModes) {
   }
 }
 
-TEST(LineAccentBlocks, FollowTheRegion) {
+TEST(LineAccentTiles, FollowTheRegion) {
   struct Case {
     int width, height, blockW, blockH;
     int cols, rows, lastW, lastH;  // of the walk
@@ -75,12 +75,15 @@ TEST(LineAccentBlocks, FollowTheRegion) {
                        Case{720, 576, 138, 132, 6, 5, 110, 112}, Case{351, 223, 134, 224, 3, 2, 115, 15},
                        Case{112, 112, 112, 112, 2, 2, 16, 16}}) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-    const LineAccentBlocks b = lineAccentBlocks(c.width, c.height);
-    EXPECT_EQ(b.overlap, 8);
-    EXPECT_EQ(b.blockW, c.blockW);
-    EXPECT_EQ(b.blockH, c.blockH);
+    const TileSpec t = lineAccentTiles(3, 9, c.width, c.height);
+    EXPECT_EQ(t.overlapX, 8);
+    EXPECT_EQ(t.overlapY, 8);
+    EXPECT_EQ(t.blockW, c.blockW);
+    EXPECT_EQ(t.blockH, c.blockH);
+    EXPECT_EQ(t.left, 3);
+    EXPECT_EQ(t.top, 9);
     blockIterator it;
-    ASSERT_EQ(blockIterator_init(&it, b.blockW, b.blockH, 8, 8, 0, 0, c.width, c.height), 1);
+    ASSERT_EQ(blockIterator_init(&it, t.blockW, t.blockH, 8, 8, 0, 0, c.width, c.height), 1);
     EXPECT_EQ(it.cols, c.cols);
     EXPECT_EQ(it.rows, c.rows);
     EXPECT_EQ(it.lastW, c.lastW);
@@ -88,11 +91,11 @@ TEST(LineAccentBlocks, FollowTheRegion) {
   }
 }
 
-TEST(LineAccentBlocks, RegionsNoLargerThanTwoMarginsGiveNoTile) {
+TEST(LineAccentTiles, RegionsNoLargerThanTwoMarginsGiveNoTile) {
   for (const int side : {1, 10, 16}) {
-    const LineAccentBlocks b = lineAccentBlocks(side, 200);
+    const TileSpec t = lineAccentTiles(0, 0, side, 200);
     blockIterator it;
-    EXPECT_EQ(blockIterator_init(&it, b.blockW, b.blockH, 8, 8, 0, 0, side, 200), 0) << side;
+    EXPECT_EQ(blockIterator_init(&it, t.blockW, t.blockH, 8, 8, 0, 0, side, 200), 0) << side;
   }
 }
 

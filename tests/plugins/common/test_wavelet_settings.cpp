@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "wavelet_settings.h"
 
@@ -84,21 +85,52 @@ TEST(WaveletArrays, NegativeGainsBecomeZero) {
 TEST(WaveletGrid, FollowsTheRegion) {
   struct Case {
     int width, height;
-    WaveletGrid grid;
+    int cols, rows, tileW, tileH;
   };
-  for (const Case c : {Case{720, 486, {2, 2, 362, 244}}, Case{720, 480, {2, 2, 362, 242}},
-                       Case{200, 100, {2, 1, 102, 100}}, Case{300, 300, {2, 1, 152, 300}},
-                       Case{1920, 1080, {6, 4, 322, 272}}, Case{720, 576, {2, 2, 362, 290}},
-                       Case{351, 223, {2, 1, 176, 224}}, Case{20, 10, {2, 1, 12, 10}}, Case{1, 1, {2, 1, 2, 2}}}) {
-    const WaveletGrid g = waveletGrid(c.width, c.height);
-    EXPECT_EQ(g.cols, c.grid.cols) << c.width << "x" << c.height;
-    EXPECT_EQ(g.rows, c.grid.rows) << c.width << "x" << c.height;
-    EXPECT_EQ(g.tileW, c.grid.tileW) << c.width << "x" << c.height;
-    EXPECT_EQ(g.tileH, c.grid.tileH) << c.width << "x" << c.height;
+  for (const Case c : {Case{720, 486, 2, 2, 362, 244}, Case{720, 480, 2, 2, 362, 242}, Case{200, 100, 2, 1, 102, 100},
+                       Case{300, 300, 2, 1, 152, 300}, Case{1920, 1080, 6, 4, 322, 272}, Case{720, 576, 2, 2, 362, 290},
+                       Case{351, 223, 2, 1, 176, 224}, Case{20, 10, 2, 1, 12, 10}, Case{1, 1, 2, 1, 2, 2}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+    const GridSpec g = waveletGrid(40, 30, c.width, c.height);
+    EXPECT_EQ(g.left, 40);
+    EXPECT_EQ(g.top, 30);
+    EXPECT_EQ(g.cols, c.cols);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_EQ(g.tileW, c.tileW);
+    EXPECT_EQ(g.tileH, c.tileH);
+    EXPECT_EQ(g.progressTotal, 0);
     // The grid covers the region.
     EXPECT_GE(g.cols * g.tileW, c.width);
     EXPECT_GE(g.rows * g.tileH, c.height);
   }
+}
+
+// Tiles at the extent's corner and one step apart, progress counting the
+// tiles finished before each one: 0, 1, 2, 3 of 4 for a 2 x 2 grid.
+TEST(WaveletGrid, WalksFromTheCornerWithProgressBeforeEachTile) {
+  struct Tile {
+    int x, y, done, total;
+    bool operator==(const Tile&) const = default;
+  };
+  std::vector<Tile> seen;
+  int last = -1;
+  const WalkResult r = walkGrid(
+      waveletGrid(0, 0, 720, 486), [&](const GridTile& t) { seen.push_back({t.x, t.y, -1, -1}); },
+      [&](int done, int total) {
+        seen.back().done = done;
+        seen.back().total = total;
+        last = done;
+        return 0;
+      },
+      ProgressAt::kAfterTileCountingBefore);
+  EXPECT_EQ(r.end, WalkEnd::kFinished);
+  EXPECT_EQ(seen, (std::vector<Tile>{{0, 0, 0, 4}, {362, 0, 1, 4}, {0, 244, 2, 4}, {362, 244, 3, 4}}));
+  EXPECT_EQ(last, 3);
+  seen.clear();
+  static_cast<void>(walkGrid(waveletGrid(40, 30, 200, 100), [&](const GridTile& t) {
+    seen.push_back({t.x, t.y, t.width, t.height});
+  }));
+  EXPECT_EQ(seen, (std::vector<Tile>{{40, 30, 102, 100}, {142, 30, 102, 100}}));
 }
 
 }  // namespace

@@ -4,52 +4,55 @@
 #include <cstdint>
 
 #include "deblock_settings.h"
-#include "image/core/block_iterator.h"
 
 namespace {
 
 struct BlocksCase {
   int width, height;
   bool fields;
-  DeblockBlocks blocks;
+  int overlapX, overlapY, blockW, blockH;
   int cols, rows;  // of the walk over the region
 };
 
 const BlocksCase kBlocks[] = {
-    {1920, 1080, false, {12, 12, 266, 134}, 8, 10},
-    {1920, 1080, true, {12, 24, 266, 266}, 8, 5},
-    {720, 480, false, {12, 12, 266, 146}, 3, 4},
-    {720, 576, false, {12, 12, 266, 140}, 3, 5},
-    {200, 100, false, {12, 12, 200, 100}, 2, 2},    // narrower than a column: the region's own width
-    {351, 223, false, {12, 12, 352, 136}, 2, 2},    // an odd width rounds up past the region
-    {351, 223, true, {12, 24, 352, 224}, 2, 2},
+    {1920, 1080, false, 12, 12, 266, 134, 8, 10},
+    {1920, 1080, true, 12, 24, 266, 266, 8, 5},
+    {720, 480, false, 12, 12, 266, 146, 3, 4},
+    {720, 576, false, 12, 12, 266, 140, 3, 5},
+    {200, 100, false, 12, 12, 200, 100, 2, 2},    // narrower than a column: the region's own width
+    {351, 223, false, 12, 12, 352, 136, 2, 2},    // an odd width rounds up past the region
+    {351, 223, true, 12, 24, 352, 224, 2, 2},
 };
 
-TEST(DeblockBlocks, FollowTheRegion) {
+TEST(DeblockTiles, FollowTheRegion) {
   for (const BlocksCase& c : kBlocks) {
     SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.fields ? " fields" : ""));
-    const DeblockBlocks b = deblockBlocks(c.width, c.height, c.fields);
-    EXPECT_EQ(b.overlapX, c.blocks.overlapX);
-    EXPECT_EQ(b.overlapY, c.blocks.overlapY);
-    EXPECT_EQ(b.blockW, c.blocks.blockW);
-    EXPECT_EQ(b.blockH, c.blocks.blockH);
+    const TileSpec t = deblockTiles(7, 5, c.width, c.height, c.fields);
+    EXPECT_EQ(t.overlapX, c.overlapX);
+    EXPECT_EQ(t.overlapY, c.overlapY);
+    EXPECT_EQ(t.blockW, c.blockW);
+    EXPECT_EQ(t.blockH, c.blockH);
+    EXPECT_EQ(t.left, 7);
+    EXPECT_EQ(t.top, 5);
+    EXPECT_EQ(t.width, c.width);
+    EXPECT_EQ(t.height, c.height);
     blockIterator it;
-    ASSERT_EQ(blockIterator_init(&it, b.blockW, b.blockH, b.overlapX, b.overlapY, 0, 0, c.width, c.height), 1);
+    ASSERT_EQ(blockIterator_init(&it, t.blockW, t.blockH, t.overlapX, t.overlapY, 0, 0, c.width, c.height), 1);
     EXPECT_EQ(it.cols, c.cols);
     EXPECT_EQ(it.rows, c.rows);
   }
 }
 
-TEST(DeblockBlocks, FieldTilesSplitIntoEqualFields) {
+TEST(DeblockTiles, FieldTilesSplitIntoEqualFields) {
   // Every two-field block is even, so both fields have the same rows.
-  for (int h = 50; h < 1200; h += 37) EXPECT_EQ(deblockBlocks(720, h, true).blockH % 2, 0) << h;
+  for (int h = 50; h < 1200; h += 37) EXPECT_EQ(deblockTiles(0, 0, 720, h, true).blockH % 2, 0) << h;
 }
 
-TEST(DeblockBlocks, RegionsNoLargerThanTwoMarginsGiveNoTile) {
+TEST(DeblockTiles, RegionsNoLargerThanTwoMarginsGiveNoTile) {
   for (const int side : {1, 10, 20, 24}) {
-    const DeblockBlocks b = deblockBlocks(side, side, false);
+    const TileSpec t = deblockTiles(0, 0, side, side, false);
     blockIterator it;
-    EXPECT_EQ(blockIterator_init(&it, b.blockW, b.blockH, b.overlapX, b.overlapY, 0, 0, side, side), 0) << side;
+    EXPECT_EQ(blockIterator_init(&it, t.blockW, t.blockH, t.overlapX, t.overlapY, 0, 0, side, side), 0) << side;
   }
 }
 
