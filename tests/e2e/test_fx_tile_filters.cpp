@@ -295,18 +295,24 @@ Frame messageFrame(const std::string& text, int width, int height) {
 }
 
 // A core library without the filters' exports: each filter's text is drawn
-// into the frame, and the render succeeds.
+// into the frame, and the render succeeds. The YUV sharpener also needs the
+// edge sharpener to be there, though it never calls it.
 TEST(FxTileFiltersMissingCore, TheFiltersTextIsDrawn) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"fx-wavelet", "Render Error:\nCould not load DLL function 'mrwldn4scale_ARGBJointly'"},
-      {"fx-sharpen-yuv", "Render Error:\nCould not load DLL function 'mrwldnRGB_1s'"},
-      {"fx-deblock", "Render Error:\nCannot get lib function kxDeJpeg"},
+  const struct {
+    const char* bundle;
+    const char* core;
+    const char* text;
+  } cases[] = {
+      {"fx-wavelet", VP_STUB_CORE, "Render Error:\nCould not load DLL function 'mrwldn4scale_ARGBJointly'"},
+      {"fx-sharpen-yuv", VP_STUB_CORE, "Render Error:\nCould not load DLL function 'mrwldnRGB_1s'"},
+      {"fx-sharpen-yuv", VP_STUB_SHARPEN_CORE, "Render Error:\nCould not load DLL function 'ekAYCbCrEdge'"},
+      {"fx-deblock", VP_STUB_CORE, "Render Error:\nCannot get lib function kxDeJpeg"},
   };
-  for (const auto& [bundle, text] : cases) {
+  for (const auto& [bundle, core, text] : cases) {
     vptest::TempDir plugins, dir;
     std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", plugins.file(std::string(bundle) + ".so"));
     std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    std::filesystem::copy_file(core, plugins.file("libvidproc.so.2.3"));
     Job job;
     job.frames = 2;
     const vptest::ProgramResult r =
