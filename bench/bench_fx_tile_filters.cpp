@@ -6,13 +6,20 @@
 //     already made: the framework (input frame object, output fill), the
 //     plug-in kit's tile walk and the export;
 //   ...Export: the export over the same tiles with the same values, the
-//     tiles cut and written back with the kit's tile copies.
-// Effect / Export is the framework's and kit's share of a frame.
+//     tiles cut and written back with the kit's tile copies;
+//   ...EffectOverNullCore: the render entry over a core library whose exports
+//     return at once: what the bundle does around its export (the
+//     framework's frame objects and fills, the kit's walk and copies).
+// EffectOverNullCore / Export is the framework's and kit's share of a frame;
+// Effect / Export measures it too, where the machine is quiet enough.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,17 +61,59 @@ const std::vector<vphost::Frame>& clip() {
   return c;
 }
 
+// A directory with the three bundles and the framework beside the null core
+// library, made once and removed at exit. The framework stays loaded once
+// opened and opens the core library beside itself, so the null-core
+// benchmarks need a process of their own (--benchmark_filter=NullCore).
+class NullCoreDir {
+ public:
+  static const std::string& path() {
+    static const NullCoreDir dir;
+    return dir.path_;
+  }
+  // Whether this process's framework, if it has one yet, is the null core's.
+  static bool usable() {
+    static const bool fresh = [] {
+      void* loaded = ::dlopen("libFxHostBridge.so", RTLD_LAZY | RTLD_NOLOAD);
+      if (loaded != nullptr) ::dlclose(loaded);
+      return loaded == nullptr;
+    }();
+    return fresh && !path().empty();
+  }
+
+ private:
+  NullCoreDir() {
+    char name[] = "/tmp/vp_null_core_XXXXXX";
+    if (::mkdtemp(name) == nullptr) return;
+    path_ = name;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const char* file : {"fx-wavelet.so", "fx-sharpen-yuv.so", "fx-deblock.so", "libFxHostBridge.so"})
+      if (!ec) fs::copy_file(std::string(VP_PLUGIN_DIR) + "/" + file, path_ + "/" + file, ec);
+    if (!ec) fs::copy_file(VP_NULL_TILE_CORE, path_ + "/" + VP_LIBRARY_FILE, ec);
+    if (ec) {
+      fs::remove_all(path_, ec);
+      path_.clear();
+    }
+  }
+  ~NullCoreDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  std::string path_;
+};
+
 struct Session {
   vphost::MemorySource source{clip()};
   vphost::FxModule module;
   std::unique_ptr<vphost::FxSession> session;
   std::string error;
-  explicit Session(const char* bundle) {
-    if (clip().empty()) {
-      error = "no city frames";
+  explicit Session(const char* bundle, const std::string& dir = VP_PLUGIN_DIR) {
+    if (clip().empty() || dir.empty()) {
+      error = "no city frames or no plug-in directory";
       return;
     }
-    if (!module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", error)) return;
+    if (!module.load(dir + "/" + bundle + ".so", error)) return;
     session = std::make_unique<vphost::FxSession>(module, source, vphost::FxOptions{});
     if (!session->createFilter() || !session->addParameters()) {
       error = "no filter";
@@ -89,8 +138,12 @@ void throughHost(benchmark::State& state, const char* bundle) {
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void effect(benchmark::State& state, const char* bundle) {
-  Session s(bundle);
+void effect(benchmark::State& state, const char* bundle, bool nullCore = false) {
+  if (nullCore && !NullCoreDir::usable()) {
+    state.SkipWithError("run the null-core benchmarks in a process of their own");
+    return;
+  }
+  Session s(bundle, nullCore ? NullCoreDir::path() : std::string(VP_PLUGIN_DIR));
   if (!s.session) {
     state.SkipWithError(s.error.c_str());
     return;
@@ -210,22 +263,28 @@ void exportDirectly(benchmark::State& state, Filter filter) {
 
 void BM_fxWaveletThroughHost(benchmark::State& s) { throughHost(s, "fx-wavelet"); }
 void BM_fxWaveletEffect(benchmark::State& s) { effect(s, "fx-wavelet"); }
+void BM_fxWaveletEffectOverNullCore(benchmark::State& s) { effect(s, "fx-wavelet", true); }
 void BM_waveletExport(benchmark::State& s) { exportDirectly(s, Filter::kWavelet); }
 void BM_fxSharpenYUVThroughHost(benchmark::State& s) { throughHost(s, "fx-sharpen-yuv"); }
 void BM_fxSharpenYUVEffect(benchmark::State& s) { effect(s, "fx-sharpen-yuv"); }
+void BM_fxSharpenYUVEffectOverNullCore(benchmark::State& s) { effect(s, "fx-sharpen-yuv", true); }
 void BM_sharpenExport(benchmark::State& s) { exportDirectly(s, Filter::kSharpen); }
 void BM_fxDeblockThroughHost(benchmark::State& s) { throughHost(s, "fx-deblock"); }
 void BM_fxDeblockEffect(benchmark::State& s) { effect(s, "fx-deblock"); }
+void BM_fxDeblockEffectOverNullCore(benchmark::State& s) { effect(s, "fx-deblock", true); }
 void BM_deJpegExport(benchmark::State& s) { exportDirectly(s, Filter::kDeblock); }
 
 BENCHMARK(BM_fxWaveletThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_fxWaveletEffect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_fxWaveletEffectOverNullCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_waveletExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_fxSharpenYUVThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_fxSharpenYUVEffect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_fxSharpenYUVEffectOverNullCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_sharpenExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_fxDeblockThroughHost)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_fxDeblockEffect)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_fxDeblockEffectOverNullCore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_deJpegExport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
