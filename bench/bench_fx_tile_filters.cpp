@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,35 +102,42 @@ class NullCoreDir {
   std::string path_;
 };
 
+// A filter made by vphost's FxPlug host over the clip, its parameters at
+// their defaults; `ok` false with `error` when it could not be had.
 struct Session {
   vphost::MemorySource source{clip()};
   vphost::FxModule module;
-  std::unique_ptr<vphost::FxSession> session;
   std::string error;
-  explicit Session(const char* bundle, const std::string& dir = VP_PLUGIN_DIR) {
+  bool loaded;
+  vphost::FxSession session;
+  bool ok;
+  explicit Session(const char* bundle, const std::string& dir = VP_PLUGIN_DIR)
+      : loaded(load(bundle, dir)),
+        session(module, source, vphost::FxOptions{}),
+        ok(loaded && session.createFilter() && session.addParameters()) {
+    if (loaded && !ok) error = "no filter";
+  }
+
+ private:
+  bool load(const char* bundle, const std::string& dir) {
     if (clip().empty() || dir.empty()) {
       error = "no city frames or no plug-in directory";
-      return;
+      return false;
     }
-    if (!module.load(dir + "/" + bundle + ".so", error)) return;
-    session = std::make_unique<vphost::FxSession>(module, source, vphost::FxOptions{});
-    if (!session->createFilter() || !session->addParameters()) {
-      error = "no filter";
-      session.reset();
-    }
+    return module.load(dir + "/" + bundle + ".so", error);
   }
 };
 
 void throughHost(benchmark::State& state, const char* bundle) {
   Session s(bundle);
-  if (!s.session) {
+  if (!s.ok) {
     state.SkipWithError(s.error.c_str());
     return;
   }
   vphost::Frame out;
   int i = 0;
   for (auto _ : state)
-    if (s.session->render(i++ % kClip, out, 8) != vphost::FxRenderResult::kDone) {
+    if (s.session.render(i++ % kClip, out, 8) != vphost::FxRenderResult::kDone) {
       state.SkipWithError("render refused");
       return;
     }
@@ -144,14 +150,14 @@ void effect(benchmark::State& state, const char* bundle, bool nullCore = false) 
     return;
   }
   Session s(bundle, nullCore ? NullCoreDir::path() : std::string(VP_PLUGIN_DIR));
-  if (!s.session) {
+  if (!s.ok) {
     state.SkipWithError(s.error.c_str());
     return;
   }
   std::vector<FxRef<FxBitmap>> inputs;
   for (int k = 0; k < kClip; ++k) {
     FxBitmap* in = nullptr;
-    if (!s.session->inputBitmap(&in, k)) {
+    if (!s.session.inputBitmap(&in, k)) {
       state.SkipWithError("no input");
       return;
     }
@@ -165,12 +171,12 @@ void effect(benchmark::State& state, const char* bundle, bool nullCore = false) 
     info.time = i % kClip;
     bool hw = false, sw = false;
     FxBitmap* in = inputs[static_cast<size_t>(i++ % kClip)].get();
-    if (!s.session->filter()->frameSetup_inputInfo_hardware_software(info, in->imageInfo(), &hw, &sw) ||
-        !s.session->filter()->renderOutput_withInput_withInfo(output.get(), in, info)) {
+    if (!s.session.filter()->frameSetup_inputInfo_hardware_software(info, in->imageInfo(), &hw, &sw) ||
+        !s.session.filter()->renderOutput_withInput_withInfo(output.get(), in, info)) {
       state.SkipWithError("render refused");
       return;
     }
-    static_cast<void>(s.session->filter()->parameterChanged(0));  // never a stored frame
+    static_cast<void>(s.session.filter()->parameterChanged(0));  // never a stored frame
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -13,13 +13,16 @@ bool BaseWaveletRender::render() {
   WaveletControls c{};
   c.noiseThreshold = getFloatValue(kWaveletNoiseThreshold);
   c.sharpness = getFloatValue(kWaveletSharpness);
-  for (int i = 0; i < 3; ++i) {
-    c.scaleThreshold[static_cast<size_t>(i)] = getFloatValue(kWaveletThresholdAdj45 + i);
-    c.scaleSharpness[static_cast<size_t>(i)] = getFloatValue(kWaveletSharpAdj45 + i);
-    c.channelThreshold[static_cast<size_t>(i)] = getFloatValue(kWaveletRThresholdAdj + i);
+  // By scale (R = 4.5, 2.2, 1.0) and by channel (R, G, B), ids in order.
+  for (size_t i = 0; i < 3; ++i) {
+    const int step = static_cast<int>(i);
+    c.scaleThreshold[i] = getFloatValue(kWaveletThresholdAdj45 + step);
+    c.scaleSharpness[i] = getFloatValue(kWaveletSharpAdj45 + step);
+    c.channelThreshold[i] = getFloatValue(kWaveletRThresholdAdj + step);
   }
   c.maxSuppression = getFloatValue(kWaveletMaxSuppression);
   c.hardness = getFloatValue(kWaveletThresholdHardness);
+  // The core takes the arrays by non-const pointer.
   WaveletArrays a = waveletArrays(c, is16, kFxWaveletRounding);
 
   unsigned char* in = getInputImagePtr();
