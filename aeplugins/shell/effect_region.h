@@ -12,9 +12,10 @@
 
 inline Extent effectRegion(const PF_LayerDef& output) {
   const PF_Rect& r = output.extent_hint;
-  const int left = std::max(0, std::min<int>(r.left, r.right));
-  const int top = std::max(0, std::min<int>(r.top, r.bottom));
-  const int right = std::min<int>(std::max<int>(r.left, r.right), output.width);
-  const int bottom = std::min<int>(std::max<int>(r.top, r.bottom), output.height);
+  const int width = std::max(0, output.width), height = std::max(0, output.height);
+  const int left = std::clamp<int>(std::min(r.left, r.right), 0, width);
+  const int top = std::clamp<int>(std::min(r.top, r.bottom), 0, height);
+  const int right = std::clamp<int>(std::max(r.left, r.right), 0, width);
+  const int bottom = std::clamp<int>(std::max(r.top, r.bottom), 0, height);
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }

@@ -71,17 +71,18 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   WaveletArrays a = waveletArrays(controls(params), deep);
 
   // The denoiser reads the tile's surroundings from the input and writes the
-  // same rectangle of the output, bounded by the one frame size it is given:
-  // the part both worlds hold, of one sample size.
+  // same rectangle of the output, cut at the one frame size it is given: the
+  // part both worlds hold, of one sample size. The grid's last column and row
+  // reach past the region and are cut there; a tile starting past it is not
+  // asked for.
   const PF_LayerDef& input = params[0]->u.ld;
   if (isDeep(&input) != deep || !frameView(input).usable() || !frameView(*output).usable()) return PF_Err_NONE;
   const int frameW = std::min(input.width, output->width);
   const int frameH = std::min(input.height, output->height);
   const Extent e = effectRegion(*output);
   const GridSpec grid = waveletGrid(e.left, e.top, e.width, e.height);
-  const auto filter = [&](const GridTile& tile) {
-    const GridTile t = tile.clippedTo(frameW, frameH);
-    if (t.width < 1 || t.height < 1) return;
+  const auto filter = [&](const GridTile& t) {
+    if (t.x >= frameW || t.y >= frameH) return;
     static_cast<void>(denoise(deep ? 1 : 0, input.data, input.rowbytes, frameW, frameH, t.x, t.y, t.width, t.height,
                               output->data, output->rowbytes, a.thresholds.data(), a.hardness.data(), a.gains.data(),
                               a.suppression, kWaveletOrientations, kWaveletScales));

@@ -1,22 +1,23 @@
 #include "line_accent_settings.h"
 
-
 namespace {
 
+// Thresholds are in the sharpener's units: 1/16 of a sample step for 8-bit
+// tiles; 16-bit tiles take 256 times that.
 constexpr float kThresholdUnit8 = 0.0625f;
 constexpr float kThresholdUnit16 = 16.0f;
-constexpr int kOverlap = 8;
-constexpr int kTile = 112;
+constexpr int kOverlap = 8;  // the sharpener's reach around the region it writes
+constexpr int kTile = 112;   // interior a tile aims at, both ways
 
-// The sharpener's fixed arguments, the same for every tile.
-constexpr int kMedianMode = 0;        // no median prefilter
-constexpr float kLumaFloor = 0.125f;  // the least gain left to a band the threshold removes
-constexpr int kOrientations = 8;
+// The sharpener's fixed arguments, the same for every tile and both families.
+constexpr int kMedianMode = 0;        // no median prefilter of the luma
+constexpr float kLumaFloor = 0.125f;  // the least gain a luma band keeps under the threshold
+constexpr int kOrientations = 8;      // eight directional bands, as many as band weights
 constexpr float kChromaFloor = 0.125f;
-constexpr float kChromaGain = 1.0f;
-constexpr float kEdgeGain = 0.0f;
-constexpr int kWholeFrames = 0;  // never as fields
-constexpr int kDirectional = 1;
+constexpr float kChromaGain = 1.0f;  // chroma kept at its own level
+constexpr float kEdgeGain = 0.0f;    // the edge sharpener stays off
+constexpr int kWholeFrames = 0;      // frames, never fields
+constexpr int kDirectional = 1;      // the band-weighted directional shrinkage
 
 }  // namespace
 

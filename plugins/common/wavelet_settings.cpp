@@ -8,10 +8,12 @@ constexpr float kPerThresholdUnit = 0.0625f;  // a threshold of 16 is one sample
 constexpr float kDeepScale = 128.0f;          // 16-bit samples (0..32768) over 8-bit ones
 // Single precision of 1.000001: the hardness never reaches 0.
 constexpr float kHardnessCeiling = 1.000001f;
-constexpr float kHardnessScale = 6.0f;
+constexpr float kHardnessScale = 6.0f;  // the control's 0..1 onto the denoiser's 0..6
 // Share of the sharpening each scale gets, coarse to fine.
 constexpr float kGainShare[3] = {0.25f, 0.5f, 1.0f};
 
+// Tiles of about 320 x 240: the denoiser's working planes (the tile and a
+// 20-pixel margin) stay small while the margin's share of the work stays low.
 constexpr int kGridColumnWidth = 320;
 constexpr int kGridRowHeight = 240;
 
@@ -24,6 +26,7 @@ WaveletArrays waveletArrays(const WaveletControls& c, bool is16, WaveletRounding
     for (int ch = 0; ch < 3; ++ch) {
       float t = rounding.channelBeforeScale ? c.scaleThreshold[s] * (c.channelThreshold[ch] * v)
                                             : c.scaleThreshold[s] * c.channelThreshold[ch] * v;
+      // x 2^s, exact whichever way it is written
       if (s == 1) t = t + t;
       if (s == 2) t = t * 4.0f;
       a.thresholds[3 * s + ch] = t;

@@ -45,11 +45,11 @@ struct WaveletArrays {
 };
 
 // v = noise threshold / 16, scaled by 128 for 16-bit samples (0..32768 span
-// 128 times the 8-bit range); the threshold of scale s is doubled per scale
-// (the bands' noise grows with the scale's support), the residual's is 0.
-// Hardness (1.000001 - h) x 6 stays above 0 at h = 1. Gains sharpen the
-// coarse scales a quarter, the middle one half and the finest one fully as
-// much as the fine one; a negative gain is 0.
+// 128 times the 8-bit range); the threshold of scale s is v x 2^s, times the
+// scale's and the channel's adjustments (the residual's is 0). Hardness
+// (1.000001 - h) x 6 stays above 0 at h = 1. Of the sharpening S + adj - 1
+// of each scale the coarsest gain takes a quarter, the middle one half and
+// the finest all; a negative gain is 0.
 WaveletArrays waveletArrays(const WaveletControls& c, bool is16, WaveletRounding rounding = {});
 
 // The grid over the region width x height at (left, top): tiles of about

@@ -9,6 +9,7 @@
 
 #include "ae_effect_reference.h"
 #include "ae_session.h"
+#include "ae_vphost_runs.h"
 #include "city_frames.h"
 #include "png_io.h"
 #include "support/run_program.h"
@@ -97,9 +98,7 @@ TEST_P(AeEffectsThroughVphost, EqualTheExportsOnTheCityFrames) {
   EffectReference ref;
   ASSERT_TRUE(ref.loaded());
   vptest::TempDir dir;
-  const vptest::ProgramResult r = vptest::runProgram(
-      {VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i", vptest::dataPath("city_%03d.png"), "-vf",
-       c.filter, "-pix_fmt", bits == 16 ? "rgba64" : "rgba", dir.file("out_%03d.png")});
+  const vptest::ProgramResult r = e2e::runVphostOnCity(c.filter, bits, dir.file("out_%03d.png"));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
   for (int i = 0; i < kCityCount; ++i) {
@@ -146,14 +145,7 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
         vphost::AeSession session(effect, source, options);
         ASSERT_EQ(session.globalSetup(), 0) << session.message();
         ASSERT_EQ(session.paramsSetup(), 0);
-        const std::string filter = c.filter;
-        for (size_t at = filter.find('='); at != std::string::npos;) {
-          const size_t end = std::min(filter.find(':', at + 1), filter.size());
-          const std::string kv = filter.substr(at + 1, end - at - 1);
-          const size_t eq = kv.find('=');
-          ASSERT_TRUE(session.setParam(kv.substr(0, eq), kv.substr(eq + 1), error)) << error;
-          at = end < filter.size() ? end : std::string::npos;
-        }
+        ASSERT_TRUE(e2e::applyFilterText(session, c.filter, error)) << error;
         ASSERT_EQ(session.sequenceSetup(), 0);
         Frame out;
         ASSERT_EQ(session.render(0, out, deep ? 16 : 8), 0) << session.message();

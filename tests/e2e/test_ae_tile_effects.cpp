@@ -16,6 +16,7 @@
 
 #include "ae_session.h"
 #include "ae_tile_effect_reference.h"
+#include "ae_vphost_runs.h"
 #include "city_frames.h"
 #include "png_io.h"
 #include "support/run_program.h"
@@ -168,18 +169,18 @@ TEST_P(TileEffectsThroughVphost, EqualTheExportsOnTheCityFrames) {
   TileEffectReference ref;
   ASSERT_TRUE(ref.loaded());
   vptest::TempDir dir;
-  const vptest::ProgramResult r = vptest::runProgram(
-      {VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i", vptest::dataPath("city_%03d.png"), "-vf",
-       c.filter, "-pix_fmt", bits == 16 ? "rgba64" : "rgba", dir.file("out_%03d.png")});
+  const vptest::ProgramResult r = e2e::runVphostOnCity(c.filter, bits, dir.file("out_%03d.png"),
+                                                       c.effect == Effect::kDeblock ? e2e::kJpegRunEnv
+                                                                                    : std::vector<std::string>{});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
   for (int i = 0; i < kCityCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
     const Frame in = readFrame(cityPath(i));
     const Frame want = expected(ref, c, in, bits == 16, bits);
-    expectSame(readFrame(dir.file(name)), want, std::string(c.name) + " " + name);
-    if (bits == 8) EXPECT_NE(want.rgba, in.rgba) << c.name << " works on the picture";
+    expectSame(readFrame(dir.file(e2e::outName(i))), want, std::string(c.name) + " " + e2e::outName(i));
+    if (bits == 8) {
+      EXPECT_NE(want.rgba, in.rgba) << c.name << " works on the picture";
+    }
   }
 }
 
@@ -202,16 +203,14 @@ INSTANTIATE_TEST_SUITE_P(Effects, TileEffectsThroughVphost, ::testing::ValuesIn(
 TEST(TileEffectsThroughVphost, DeblockCleansWovenFramesFieldByField) {
   TileEffectReference ref;
   ASSERT_TRUE(ref.loaded());
-  vptest::TempDir dir;
+  vptest::TempDir wovenDir, dir;
   std::vector<Frame> woven;
   for (int k = 0; k + 1 < kCityCount; k += 2) {
     Frame f = readFrame(cityPath(k));
     const Frame second = readFrame(cityPath(k + 1));
     for (int y = 1; y < f.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * f.width, f.rowPtr(y));
     std::string error;
-    char name[32];
-    std::snprintf(name, sizeof name, "woven_%03d.png", static_cast<int>(woven.size()) + 1);
-    ASSERT_TRUE(vphost::writePng(dir.file(name), f, error)) << error;
+    ASSERT_TRUE(vphost::writePng(wovenDir.file(e2e::outName(static_cast<int>(woven.size()))), f, error)) << error;
     woven.push_back(std::move(f));
   }
   struct Run {
@@ -223,12 +222,12 @@ TEST(TileEffectsThroughVphost, DeblockCleansWovenFramesFieldByField) {
                             deblockWith(0x4CCC / 65536.0, 2, false, true)}}) {
     const Case c{"deblock_interlaced", Effect::kDeblock, run.vf, run.params, {}, {}};
     const vptest::ProgramResult r =
-        vptest::runProgram({VP_VPHOST, "-field_order", "tt", "-start_number", "1", "-i", dir.file("woven_%03d.png"),
-                            "-vf", run.vf, "-y", dir.file("out_%03d.png")});
+        vptest::runProgram({VP_VPHOST, "-field_order", "tt", "-start_number", "1", "-i", wovenDir.file("out_%03d.png"),
+                            "-vf", run.vf, "-y", dir.file("out_%03d.png")},
+                           e2e::kJpegRunEnv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     for (size_t i = 0; i < woven.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "out_%03d.png", static_cast<int>(i) + 1);
+      const std::string name = e2e::outName(static_cast<int>(i));
       const Frame want = expected(ref, c, woven[i], false, 8);
       expectSame(readFrame(dir.file(name)), want, std::string(run.vf) + " " + name);
       // Not the progressive result: the fields were cleaned apart.
@@ -307,13 +306,7 @@ class EffectSession {
     session_ = std::make_unique<vphost::AeSession>(effect_, source_, options);
     EXPECT_EQ(session_->globalSetup(), 0) << session_->message();
     EXPECT_EQ(session_->paramsSetup(), 0);
-    for (size_t at = filter.find('='); at != std::string::npos;) {
-      const size_t end = std::min(filter.find(':', at + 1), filter.size());
-      const std::string kv = filter.substr(at + 1, end - at - 1);
-      const size_t eq = kv.find('=');
-      EXPECT_TRUE(session_->setParam(kv.substr(0, eq), kv.substr(eq + 1), error)) << error;
-      at = end < filter.size() ? end : std::string::npos;
-    }
+    EXPECT_TRUE(e2e::applyFilterText(*session_, filter, error)) << error;
     EXPECT_EQ(session_->sequenceSetup(), 0);
   }
   ~EffectSession() {

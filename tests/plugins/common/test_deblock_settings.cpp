@@ -44,6 +44,7 @@ TEST(DeblockTiles, FollowTheRegion) {
 }
 
 TEST(DeblockTiles, FieldTilesSplitIntoEqualFields) {
+  EXPECT_EQ(deblockTiles(0, 0, 1920, 1080, true).blockH / 2, 133);  // each field call's height
   // Every two-field block is even, so both fields have the same rows.
   for (int h = 50; h < 1200; h += 37) EXPECT_EQ(deblockTiles(0, 0, 720, h, true).blockH % 2, 0) << h;
 }
