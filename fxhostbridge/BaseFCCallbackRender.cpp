@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core_binding.h"
 #include "fx_message.h"
 
 namespace {
@@ -101,13 +102,12 @@ void BaseFCCallbackRender::setProcessingData(void* p) {
 int BaseFCCallbackRender::deallocKX() {
   if (processingData == nullptr) return 0;
   fxLog("BaseFCCallbackRender::deallocKX called");
-  using ObjFreeFn = int (*)(void*);
-  const auto objFree = reinterpret_cast<ObjFreeFn>(getDLLFunctionPtr("kxObjFree"));
+  const auto objFree = exportAs<decltype(&kxObjFree)>(getDLLFunctionPtr("kxObjFree"));
   if (objFree == nullptr) {
     setErrorMessage("(!FUNC_kxObjFree)");
     return 0;
   }
-  const int rc = objFree(processingData);
+  const int rc = objFree(static_cast<ObjHandle*>(processingData));
   processingData = nullptr;
   return rc;
 }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "core_library.h"
-#include "effect_shell.h"
 #include "copy_msg.h"
+#include "core_library.h"
+#include "edge_settings.h"
+#include "effect_shell.h"
 
 namespace {
 
@@ -47,40 +48,25 @@ constexpr ParamSpec kParams[] = {
     groupEnd(),
 };
 
-using ColourFn = int (*)(int mode, void* data, int rowBytes, int width, int height);
-using YccEdgeFn = int (*)(int is16, void* data, int rowBytes, int width, int height, double sharp, double details,
-                          double radiusX, double radiusY, double crisp, double prefilterX, double prefilterY,
-                          int shiftX, int shiftY, double bleedRadiusX, double bleedRadiusY, double bleedThreshold,
-                          int lastFlag);
-
 PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const int mode = isDeep(output) ? 1 : 0;
   const PF_Err copied = copyInputToOutput(in_data, params, output);
   if (!fullResolution(in_data)) return copied;
-  if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
-  const ColourFn toYcc = bindKX<ColourFn>(in_data, "ekARGB2AYCbCr");
-  const ColourFn toRgb = toYcc != nullptr ? bindKX<ColourFn>(in_data, "ekAYCbCr2ARGB") : nullptr;
-  const YccEdgeFn edge = toRgb != nullptr ? bindKX<YccEdgeFn>(in_data, "ekAYCbCrEdge") : nullptr;
-  if (edge == nullptr) {
-    copyMsg(out_data->return_msg, kMissingFunction);
-    return kStatusNoCoreFunction;
-  }
+  if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr)
+    return coreFunctionMissing(out_data, kDescription);
+  const auto toYcc = bindKX<decltype(&ekARGB2AYCbCr)>(in_data, "ekARGB2AYCbCr");
+  const auto toRgb = toYcc != nullptr ? bindKX<decltype(&ekAYCbCr2ARGB)>(in_data, "ekAYCbCr2ARGB") : nullptr;
+  const auto edge = toRgb != nullptr ? bindKX<decltype(&ekAYCbCrEdge)>(in_data, "ekAYCbCrEdge") : nullptr;
+  if (edge == nullptr) return coreFunctionMissing(out_data, kMissingFunction);
 
-  const float r = fixedToFloat(fixedParam(params, kYRadius));
-  const float perRadius = 1.0f / r;
-  const float sharp = (fixedToFloat(fixedParam(params, kSharpness)) - 1.0f) * perRadius + 1.0f;
-  const int wholeDetails = fixedParam(params, kDetails) / 65536;
-  const float details = perRadius * ((10.001f - static_cast<float>(wholeDetails)) * 0.01f);
-  const float crisp = fixedToFloat(fixedParam(params, kCrispness)) * perRadius;
-  const float prefilter = fixedToFloat(fixedParam(params, kPrefilterRadius));
+  auto value = [&](int index) { return fixedToFloat(fixedParam(params, index)); };
+  const ColourBleedSettings s = colourBleedSettings(
+      {value(kYRadius), value(kCrispness), value(kSharpness), value(kDetails), value(kPrefilterRadius),
+       value(kBleedRadius), value(kBleedThreshold)},
+      SettingsArithmetic::kEffect);
+  // The shifts move whole pixels: the 16.16 values toward zero.
   const int shiftX = fixedParam(params, kShiftX) / 65536;
   const int shiftY = fixedParam(params, kShiftY) / 65536;
-  const float bleedRadius = fixedToFloat(fixedParam(params, kBleedRadius));
-  const float bleedThreshold =
-      (1.0f / bleedRadius) * (static_cast<float>(fixedParam(params, kBleedThreshold)) * 3.90625e-7f);
   const A_long preview = popupParam(params, kPreviewMode);
 
   void* data = output->data;
@@ -90,8 +76,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   static_cast<void>(toYcc(mode, data, rowBytes, width, height));
   if (const PF_Err err = in_data->inter.progress(in_data->effect_ref, 2, 10); err != PF_Err_NONE) return err;
   if (preview == kOriginalYc) return PF_Err_NONE;
-  static_cast<void>(edge(mode, data, rowBytes, width, height, sharp, details, r, r, crisp, prefilter, prefilter, shiftX,
-                         shiftY, bleedRadius, bleedRadius, bleedThreshold, 1));
+  static_cast<void>(edge(mode, data, rowBytes, width, height, s.sharp, s.details, s.radius, s.radius, s.crisp,
+                         s.prefilter, s.prefilter, shiftX, shiftY, s.bleedRadius, s.bleedRadius, s.bleedThreshold, 1));
   if (const PF_Err err = in_data->inter.progress(in_data->effect_ref, 8, 10); err != PF_Err_NONE) return err;
   if (preview == kFinalRgb) static_cast<void>(toRgb(mode, data, rowBytes, width, height));
   return PF_Err_NONE;

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <iterator>
 
+#include "copy_msg.h"
 #include "core_library.h"
 #include "effect_shell.h"
 #include "sequence_data.h"
-#include "copy_msg.h"
 #include "video_effect.h"
 #include "vidproc.h"
 
@@ -71,10 +71,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   // An object the library refused to create is never handed on.
   if (seq->object == 0) return kStatusParamFailed;
 
-  using ProcFn = int (*)(ObjHandle*, void*, int32_t, void*, int, int, int);
-  using ParamFn = int (*)(ObjHandle*, int, int, float, float, float, int32_t);
-  const ProcFn proc = bindKX<ProcFn>(in_data, "kxDeInterlaceProc");
-  const ParamFn param = proc != nullptr ? bindKX<ParamFn>(in_data, "kxDeInterlaceParam") : nullptr;
+  const auto proc = bindKX<decltype(&kxDeInterlaceProc)>(in_data, "kxDeInterlaceProc");
+  const auto param = proc != nullptr ? bindKX<decltype(&kxDeInterlaceParam)>(in_data, "kxDeInterlaceParam") : nullptr;
   if (param == nullptr) return missing(out_data, kStatusNoCoreFunction);
 
   ObjHandle* object = objectHandle(seq->object);

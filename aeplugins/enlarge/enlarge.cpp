@@ -5,13 +5,15 @@
 // neighbouring renders reuse the frames it has computed.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <iterator>
 
 #include "ae_suite_handler.h"
+#include "copy_msg.h"
 #include "core_library.h"
 #include "effect_shell.h"
+#include "enlarge_settings.h"
 #include "sequence_data.h"
-#include "copy_msg.h"
 #include "video_effect.h"
 #include "vidproc.h"
 
@@ -124,32 +126,14 @@ PF_Err AllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_Layer
 }
 
 // The 2x object's values, derived from the sliders.
-struct Rez2XValues {
-  float threshold, lumaThreshold, temporal, sharpKernel, sharpEdge;
-  int nrLevel, chromaSpatial, chromaTemporal, grain;
-};
-
-Rez2XValues rez2XValues(PF_InData* in_data, PF_ParamDef* params[]) {
+Rez2XSettings rez2XValues(PF_InData* in_data, PF_ParamDef* params[]) {
   auto value = [&](int aeId) { return fixedToFloat(fixedParam(params, paramIndex(in_data, aeId))); };
-  Rez2XValues v{};
-  v.threshold = value(kThreshold);
-  const float luma = value(kLumaNoise);
-  v.lumaThreshold = luma * v.threshold;
-  v.temporal = value(kTemporal);
-  v.sharpKernel = v.sharpEdge = 1.0f + (value(kSharpness) - 1.0f) * 0.5f;
-  v.nrLevel = luma > 0.8f ? 4 : (luma > 0.6f ? 3 : 2);
-  v.grain = static_cast<int>(value(kGrain));
-  static constexpr int kChroma[4][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}};
-  const int c = static_cast<int>(value(kColorNoise));
-  v.chromaSpatial = c >= 0 && c <= 3 ? kChroma[c][0] : 2;
-  v.chromaTemporal = c >= 0 && c <= 3 ? kChroma[c][1] : 2;
-  return v;
+  // The whole-step sliders count toward zero.
+  return rez2XSettings({value(kThreshold), value(kLumaNoise), value(kTemporal), value(kSharpness),
+                        static_cast<int>(value(kColorNoise)), static_cast<int>(value(kGrain))});
 }
 
-PF_Err missing(PF_OutData* out_data) {
-  copyMsg(out_data->return_msg, kDescription);
-  return kStatusNoCoreFunction;
-}
+PF_Err missing(PF_OutData* out_data) { return coreFunctionMissing(out_data, kDescription); }
 
 PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const bool deep = isDeep(output);
@@ -176,14 +160,10 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const bool di = interlaced(seq->videoType);
   const int32_t duration = frameDuration(in_data->time_scale, rate);
   seq->progressCount = 0;
-  const Rez2XValues v = rez2XValues(in_data, params);
+  const Rez2XSettings v = rez2XValues(in_data, params);
 
-  using Rez2XParamFn = int (*)(ObjHandle*, int32_t, float, float, float, float, float, int, int, int, int);
-  using RezDI2XParamFn = int (*)(ObjHandle*, int32_t, int, int, float, float, float, float, float, float, float,
-                                 float, int, int, int, int);
-  using ProcFn = int (*)(ObjHandle*, void*, int32_t, void*, int, int, int);
-  const Rez2XParamFn rez2XParam = di ? nullptr : bindKX<Rez2XParamFn>(in_data, "kxRez2XParam");
-  const RezDI2XParamFn rezDI2XParam = di ? bindKX<RezDI2XParamFn>(in_data, "kxRezDI2XParam") : nullptr;
+  const auto rez2XParam = di ? nullptr : bindKX<decltype(&kxRez2XParam)>(in_data, "kxRez2XParam");
+  const auto rezDI2XParam = di ? bindKX<decltype(&kxRezDI2XParam)>(in_data, "kxRezDI2XParam") : nullptr;
   if ((rez2XParam == nullptr && rezDI2XParam == nullptr) || bindKX(in_data, "kxObjIsValid") == nullptr)
     return missing(out_data);
 
@@ -201,15 +181,17 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     const float diThreshold = fixedToFloat(fixedParam(params, paramIndex(in_data, kDiThreshold)));
     const float diBalance = fixedToFloat(fixedParam(params, paramIndex(in_data, kDiBalance)));
     rc = rezDI2XParam(object, duration, seq->videoType == kLowerFieldFirst ? 1 : 0, 2, diThreshold, 0.025f, diBalance,
-                      v.threshold, v.lumaThreshold, v.temporal, v.sharpKernel, v.sharpEdge, v.nrLevel, v.chromaSpatial,
-                      v.chromaTemporal, v.grain);
+                      v.threshold, v.lumaThreshold, v.temporal, v.sharp, v.sharp, v.nrLevel, v.chroma.spatial,
+                      v.chroma.temporal, v.grain);
   } else {
-    rc = rez2XParam(object, duration, v.threshold, v.lumaThreshold, v.temporal, v.sharpKernel, v.sharpEdge, v.nrLevel,
-                    v.chromaSpatial, v.chromaTemporal, v.grain);
+    rc = rez2XParam(object, duration, v.threshold, v.lumaThreshold, v.temporal, v.sharp, v.sharp, v.nrLevel,
+                    v.chroma.spatial, v.chroma.temporal, v.grain);
   }
   if (rc != 0) return kStatusParamFailed;
 
-  const ProcFn proc = bindKX<ProcFn>(in_data, di ? "kxRezDI2XProc" : "kxRez2XProc");
+  // The two families' Proc exports share one signature.
+  static_assert(std::is_same_v<decltype(&kxRezDI2XProc), decltype(&kxRez2XProc)>);
+  const auto proc = bindKX<decltype(&kxRez2XProc)>(in_data, di ? "kxRezDI2XProc" : "kxRez2XProc");
   if (proc == nullptr) return missing(out_data);
   return proc(object, in_data, in_data->current_time, output->data, output->rowbytes, output->width, output->height);
 }

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core_library.h"
-#include "effect_shell.h"
 #include "copy_msg.h"
+#include "core_library.h"
+#include "edge_settings.h"
+#include "effect_shell.h"
 
 namespace {
 
@@ -39,38 +40,19 @@ constexpr ParamSpec kParams[] = {
     groupEnd(),
 };
 
-using EdgeC1Fn = int (*)(int is16, void* channel, int pixelStride, int rowBytes, int width, int height, double sharp,
-                         double details, double radiusX, double radiusY, double crisp);
-
-struct ChannelSettings {
-  float sharp;
-  float crisp;
-};
-
 PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const bool deep = isDeep(output);
   if (const PF_Err err = copyInputToOutput(in_data, params, output); err != PF_Err_NONE) return err;
   if (!fullResolution(in_data)) return PF_Err_NONE;
-  const EdgeC1Fn ekEdgeC1 = bindKX<EdgeC1Fn>(in_data, "ekEdgeC1");
-  if (ekEdgeC1 == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
+  const auto ekEdgeC1 = bindKX<decltype(&::ekEdgeC1)>(in_data, "ekEdgeC1");
+  if (ekEdgeC1 == nullptr) return coreFunctionMissing(out_data, kDescription);
   if (fixedParam(params, kCrispness) == 0) return PF_Err_NONE;
 
-  // Each division by the radius is a multiplication by its reciprocal taken
-  // from the 16.16 value.
-  const float radius = fixedToFloat(fixedParam(params, kRadius));
-  const float perRadius = 65536.0f / static_cast<float>(fixedParam(params, kRadius));
-  const float crisp = fixedToFloat(fixedParam(params, kCrispness)) * perRadius;
-  const float sharp = 1.0f + (fixedToFloat(fixedParam(params, kSharpness)) - 1.0f) * perRadius;
-  const float details =
-      static_cast<float>(655460 - fixedParam(params, kDetails)) * 1.5258789e-7f * perRadius;
-  const ChannelSettings channels[3] = {
-      {sharp, crisp},
-      {sharp * fixedToFloat(fixedParam(params, kGreenSharpAdj)), crisp * fixedToFloat(fixedParam(params, kGreenCrispAdj))},
-      {sharp * fixedToFloat(fixedParam(params, kBlueSharpAdj)), crisp * fixedToFloat(fixedParam(params, kBlueCrispAdj))},
-  };
+  auto value = [&](int index) { return fixedToFloat(fixedParam(params, index)); };
+  const RGBEdgeSettings s = rgbEdgeSettings(
+      {value(kRadius), value(kCrispness), value(kSharpness), value(kDetails), value(kGreenCrispAdj),
+       value(kGreenSharpAdj), value(kBlueCrispAdj), value(kBlueSharpAdj)},
+      SettingsArithmetic::kEffect);
 
   // The input's size, kept within the output world.
   const PF_LayerDef& input = params[0]->u.ld;
@@ -80,8 +62,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   for (int c = 0; c < 3; ++c) {
     if (const PF_Err err = in_data->inter.progress(in_data->effect_ref, c, 3); err != PF_Err_NONE) return err;
     static_cast<void>(ekEdgeC1(deep ? 1 : 0, static_cast<uint8_t*>(output->data) + (c + 1) * sampleBytes, 4,
-                               output->rowbytes, width, height, channels[c].sharp, details, radius, radius,
-                               channels[c].crisp));
+                               output->rowbytes, width, height, s.channels[c].sharp, s.details, s.radius, s.radius,
+                               s.channels[c].crisp));
   }
   return in_data->inter.progress(in_data->effect_ref, 3, 3);
 }

@@ -45,6 +45,11 @@ void** getKXDLL(PF_InData* in_data) {
   return static_cast<void**>(suites.HandleSuite1()->host_lock_handle(in_data->global_data));
 }
 
+PF_Err coreFunctionMissing(PF_OutData* out_data, const char* message) {
+  copyMsg(out_data->return_msg, message);
+  return kStatusNoCoreFunction;
+}
+
 void* bindKX(PF_InData* in_data, const char* name) {
   void** word = getKXDLL(in_data);
   if (word == nullptr || *word == nullptr || name == nullptr) return nullptr;

@@ -32,9 +32,14 @@ void** getKXDLL(PF_InData* in_data);
 // lookup on a NULL handle would search the whole process.
 void* bindKX(PF_InData* in_data, const char* name);
 
-// The same with the type of the export's declaration in vidproc.h:
+// bindKX with the type of the export's declaration in vidproc.h:
 //   bindKX<decltype(&kxDeJpeg)>(in_data, "kxDeJpeg")
 template <class Fn>
 [[nodiscard]] Fn bindKX(PF_InData* in_data, const char* name) {
   return exportAs<Fn>(bindKX(in_data, name));
 }
+
+// A core function the effect needs is missing, or no library is open:
+// `message` (the effect's description, or a text of its own) goes into
+// return_msg and the answer is 9001. Every effect reports it this way.
+PF_Err coreFunctionMissing(PF_OutData* out_data, const char* message);

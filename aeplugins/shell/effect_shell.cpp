@@ -5,8 +5,8 @@
 #include <new>
 
 #include "ae_suite_handler.h"
-#include "core_library.h"
 #include "copy_msg.h"
+#include "core_library.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "ae_suite_handler.h"
+#include "copy_msg.h"
 #include "core_library.h"
 #include "effect_shell.h"
-#include "copy_msg.h"
 
 uint32_t objectToken(ObjHandle* handle) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(handle);
@@ -45,13 +45,9 @@ SequenceData* lockSequenceData(PF_InData* in_data) {
 PF_Err DeAllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*) {
   SequenceData* seq = lockSequenceData(in_data);
   if (seq == nullptr) return PF_Err_NONE;
-  using FreeFn = int (*)(ObjHandle*);
-  const FreeFn kxObjFree = bindKX<FreeFn>(in_data, "kxObjFree");
-  if (kxObjFree == nullptr) {
-    copyMsg(out_data->return_msg, thisEffect().description);
-    return kStatusNoCoreFunction;
-  }
-  if (seq->object != 0) static_cast<void>(kxObjFree(objectHandle(seq->object)));
+  const auto objFree = bindKX<decltype(&kxObjFree)>(in_data, "kxObjFree");
+  if (objFree == nullptr) return coreFunctionMissing(out_data, thisEffect().description);
+  if (seq->object != 0) static_cast<void>(objFree(objectHandle(seq->object)));
   seq->object = 0;
   return PF_Err_NONE;
 }

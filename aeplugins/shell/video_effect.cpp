@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <limits>
 
 #include "ae_suite_handler.h"
+#include "copy_msg.h"
 #include "core_library.h"
 #include "footage_info.h"
 #include "frame_callbacks.h"
-#include "copy_msg.h"
 #include "vidproc.h"
 
 namespace {
@@ -146,20 +147,18 @@ double renderFrameRate(PF_InData* in_data, PF_ParamDef* params[], SequenceData* 
 
 PF_Err allocVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq, const char* initName,
                         int sampleMode) {
-  using InitFn = ObjHandle* (*)(FrameGetCallback, ProgressCallback, void*, int32_t, int32_t, int, int, int);
+  // The three video-object families' Init exports share one signature.
+  static_assert(std::is_same_v<decltype(&kxRezDI2XInit), decltype(&kxRez2XInit)> &&
+                std::is_same_v<decltype(&kxDeInterlaceInit), decltype(&kxRez2XInit)>);
   const int32_t duration = frameDuration(in_data->time_scale, seq->frameRate);
-  const InitFn init = bindKX<InitFn>(in_data, initName);
-  if (init == nullptr) {
-    copyMsg(out_data->return_msg, thisEffect().description);
-    return kStatusNoCoreFunction;
-  }
+  const auto init = bindKX<decltype(&kxRez2XInit)>(in_data, initName);
+  if (init == nullptr) return coreFunctionMissing(out_data, thisEffect().description);
   ObjHandle* h = init(cb_getFrame, cb_Prog, in_data, duration, duration / 8, in_data->width, in_data->height,
                       sampleMode);
   seq->object = objectToken(h);
   if (seq->object == 0 && h != nullptr) {
     // A handle that is no 32-bit token cannot be stored: give it back.
-    using FreeFn = int (*)(ObjHandle*);
-    if (const FreeFn release = bindKX<FreeFn>(in_data, "kxObjFree"); release != nullptr)
+    if (const auto release = bindKX<decltype(&kxObjFree)>(in_data, "kxObjFree"); release != nullptr)
       static_cast<void>(release(h));
   }
   return PF_Err_NONE;
@@ -167,12 +166,8 @@ PF_Err allocVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* 
 
 PF_Err dropStaleVideoObject(PF_InData* in_data, PF_OutData* out_data, SequenceData* seq, int typeId, bool recreate) {
   if (seq->object == 0) return PF_Err_NONE;
-  using IsValidFn = int (*)(ObjHandle*, int);
-  const IsValidFn isValid = bindKX<IsValidFn>(in_data, "kxObjIsValid");
-  if (isValid == nullptr) {
-    copyMsg(out_data->return_msg, thisEffect().description);
-    return kStatusNoCoreFunction;
-  }
+  const auto isValid = bindKX<decltype(&kxObjIsValid)>(in_data, "kxObjIsValid");
+  if (isValid == nullptr) return coreFunctionMissing(out_data, thisEffect().description);
   if (!recreate && isValid(objectHandle(seq->object), typeId) != 0) return PF_Err_NONE;
   return DeAllocKX(in_data, out_data, nullptr, nullptr);
 }

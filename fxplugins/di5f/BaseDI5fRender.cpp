@@ -22,15 +22,15 @@ DI5fSettings BaseDI5fRender::readSettings() {
 bool BaseDI5fRender::render() {
   if (!conditionsValid()) return false;
   const bool deep = isDeep();
-  const auto isValid = reinterpret_cast<decltype(&kxObjIsValid)>(getDLLFunctionPtr("kxObjIsValid"));
+  const auto isValid = bind<decltype(&kxObjIsValid)>("kxObjIsValid");
   if (isValid == nullptr) return false;
   dropUnlessValid(isValid, KX_ID_DEINTERLACE_8U + (deep ? 1 : 0), false);
   if (getProcessingData() == nullptr && !allocKX()) return false;
   auto* handle = static_cast<ObjHandle*>(getProcessingData());
   if (handle == nullptr) return false;  // Init refused: as a failed Param call
-  const auto proc = reinterpret_cast<decltype(&kxDeInterlaceProc)>(getDLLFunctionPtr("kxDeInterlaceProc"));
+  const auto proc = bind<decltype(&kxDeInterlaceProc)>("kxDeInterlaceProc");
   if (proc == nullptr) return false;
-  const auto param = reinterpret_cast<decltype(&kxDeInterlaceParam)>(getDLLFunctionPtr("kxDeInterlaceParam"));
+  const auto param = bind<decltype(&kxDeInterlaceParam)>("kxDeInterlaceParam");
   if (param == nullptr) return false;
   const DI5fSettings s = readSettings();
   if (param(handle, s.lowerFirst, s.candidates, s.threshold, kFusion, s.balance, s.step) != 0) return false;
@@ -45,7 +45,7 @@ bool BaseDI5fRender::allocKX() {
   const int step = getTimeStep();
   const int width = getInputImageWidth(), height = getInputImageHeight();
   if (width < 1 || height < 1) return false;
-  const auto init = reinterpret_cast<decltype(&kxDeInterlaceInit)>(getDLLFunctionPtr("kxDeInterlaceInit"));
+  const auto init = bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
   if (init == nullptr) return false;
   setProcessingData(init(getAFrameProcPtr(), getProgressProcPtr(), getInData(), step, getTimeChange(), width, height,
                          isDeep() ? 2 : 1));

@@ -27,35 +27,18 @@ EnlargeRegion enlargeRegion(int frameWidth, int frameHeight, float zoom, float h
   return r;
 }
 
-int noiseReductionLevel(float lumaNoiseReduction) {
-  if (lumaNoiseReduction > 0.8f) return 4;
-  if (lumaNoiseReduction > 0.6f) return 3;
-  return 2;
-}
-
-ChromaFilters chromaFilters(int colorNoise) {
-  switch (colorNoise) {
-    case 0: return {0, 0};
-    case 1: return {1, 0};
-    case 2: return {2, 0};
-    case 3: return {2, 1};
-    default: return {2, 2};
-  }
-}
-
 EnlargeSettings BaseEnlargeRender::readSettings() {
   const int d = getParameterDiff();
+  Rez2XInputs in;
+  in.lumaNoiseReduction = getFloatValue(d + kEnlargeLumaNoiseReduction);
+  in.colorNoise = getIntValue(d + kEnlargeColorNoise);
   EnlargeSettings s;
-  const float lumaNoiseReduction = getFloatValue(d + kEnlargeLumaNoiseReduction);
-  s.chroma = chromaFilters(getIntValue(d + kEnlargeColorNoise));
   s.step = paramTimeStep(getTimeStep(), getFPS());
-  const float sharpness = getFloatValue(d + kEnlargeSharpness);
-  s.threshold = getFloatValue(d + kEnlargeThreshold);
-  s.grain = getIntValue(d + kEnlargeGrain);
-  s.temporal = getFloatValue(d + kEnlargeTemporal);
-  s.lumaThreshold = lumaNoiseReduction * s.threshold;
-  s.sharp = 1.0f + (sharpness - 1.0f) * 0.5f;
-  s.nrLevel = noiseReductionLevel(lumaNoiseReduction);
+  in.sharpness = getFloatValue(d + kEnlargeSharpness);
+  in.threshold = getFloatValue(d + kEnlargeThreshold);
+  in.grain = getIntValue(d + kEnlargeGrain);
+  in.temporal = getFloatValue(d + kEnlargeTemporal);
+  static_cast<Rez2XSettings&>(s) = rez2XSettings(in);
   s.diThreshold = getFloatValue(d + kEnlargeDIThreshold);
   s.diTemporal = getFloatValue(d + kEnlargeDITemporal);
   return s;
@@ -92,7 +75,7 @@ bool BaseEnlargeRender::render() {
   const EnlargeFamily& f = interlaced ? kDeinterlaceThen2X : k2X;
 
   void* const param = getDLLFunctionPtr(f.param);
-  const auto isValid = reinterpret_cast<decltype(&kxObjIsValid)>(getDLLFunctionPtr("kxObjIsValid"));
+  const auto isValid = bind<decltype(&kxObjIsValid)>("kxObjIsValid");
   if (param == nullptr || isValid == nullptr) {
     setErrorMessage(f.missingParam);
     return false;
@@ -103,11 +86,11 @@ bool BaseEnlargeRender::render() {
   // An object Init refused fails as its Param call would.
   int rc = -1;
   if (handle != nullptr && interlaced)
-    rc = reinterpret_cast<decltype(&kxRezDI2XParam)>(param)(
+    rc = exportAs<decltype(&kxRezDI2XParam)>(param)(
         handle, s.step, type == 2 ? 1 : 0, kDIMotionCandidates, s.diThreshold, kDIFusion, s.diTemporal, s.threshold,
         s.lumaThreshold, s.temporal, s.sharp, s.sharp, s.nrLevel, s.chroma.spatial, s.chroma.temporal, s.grain);
   else if (handle != nullptr)
-    rc = reinterpret_cast<decltype(&kxRez2XParam)>(param)(handle, s.step, s.threshold, s.lumaThreshold, s.temporal,
+    rc = exportAs<decltype(&kxRez2XParam)>(param)(handle, s.step, s.threshold, s.lumaThreshold, s.temporal,
                                                           s.sharp, s.sharp, s.nrLevel, s.chroma.spatial,
                                                           s.chroma.temporal, s.grain);
   if (rc != 0) {
@@ -115,7 +98,7 @@ bool BaseEnlargeRender::render() {
     return false;
   }
   // The two families' Proc functions take the same arguments.
-  const auto proc = reinterpret_cast<decltype(&kxRez2XProc)>(getDLLFunctionPtr(f.proc));
+  const auto proc = bind<decltype(&kxRez2XProc)>(f.proc);
   if (proc == nullptr) {
     if (f.missingProc != nullptr) setErrorMessage(f.missingProc);
     return false;
@@ -136,13 +119,13 @@ bool BaseEnlargeRender::allocKX() {
   if (width < 1 || height < 1) return false;
   decltype(&kxRez2XInit) init = nullptr;
   if (interlacedType(type)) {
-    init = reinterpret_cast<decltype(&kxRezDI2XInit)>(getDLLFunctionPtr("kxRezDI2XInit"));
+    init = bind<decltype(&kxRezDI2XInit)>("kxRezDI2XInit");
     if (init == nullptr) {
       setErrorMessage("(!FUNC_kxRezDI2XInit)");
       return false;
     }
   } else {
-    init = reinterpret_cast<decltype(&kxRez2XInit)>(getDLLFunctionPtr("kxRez2XInit"));
+    init = bind<decltype(&kxRez2XInit)>("kxRez2XInit");
     if (init == nullptr) {
       setErrorMessage("(!FUNC_kxRez2XInit)");
       return false;

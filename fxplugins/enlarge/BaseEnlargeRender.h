@@ -6,6 +6,7 @@
 #pragma once
 
 #include "callback_algorithm_host.h"
+#include "enlarge_settings.h"
 
 enum EnlargeParam : unsigned {
   kEnlargeVideoType = 2,
@@ -31,23 +32,10 @@ struct EnlargeRegion {
 };
 EnlargeRegion enlargeRegion(int frameWidth, int frameHeight, float zoom, float heightAdjustment);
 
-// The noise-reduction level of a luma noise reduction value: 4 above 0.8, 3
-// above 0.6, else 2 (compared in single precision).
-int noiseReductionLevel(float lumaNoiseReduction);
-
-// The chroma filters (spatial, temporal) of a "Color Noise Filtering" value.
-struct ChromaFilters {
-  int spatial = 0, temporal = 0;
-};
-ChromaFilters chromaFilters(int colorNoise);
-
-// The values the render hands to Param, derived from the parameters.
-struct EnlargeSettings {
+// The values the render hands to Param: the 2x object's values both enlarge
+// plug-ins derive alike, the frame step, and the deinterlacing values.
+struct EnlargeSettings : Rez2XSettings {
   int step = 8;
-  float threshold = 0, lumaThreshold = 0, temporal = 0, sharp = 1;
-  int nrLevel = 2;
-  ChromaFilters chroma;
-  int grain = 0;
   float diThreshold = 0, diTemporal = 0;
 };
 

@@ -2,36 +2,11 @@
 
 #include <cstddef>
 
-namespace {
-
-using EdgeC1Fn = int (*)(int is16, void* channel, int pixelStride, int rowBytes, int width, int height, double sharp,
-                         double details, double radiusX, double radiusY, double crisp);
-
-}  // namespace
-
-RGBEdgeSettings rgbEdgeSettings(float radius, float crispness, float sharpness, float details, float greenCrisp,
-                                float greenSharp, float blueCrisp, float blueSharp) {
-  const float h = 1.0f / radius;
-  const float crisp = static_cast<float>(static_cast<double>(h) * crispness);
-  const float sharp = (sharpness - 1.0f) * h + 1.0f;
-  RGBEdgeSettings s{};
-  s.radius = radius;
-  // 655460, not 655360: at Details 10 a small positive value remains.
-  s.details = (655460.0f - 65536.0f * details) * (0.01f * h) / 65536.0f;
-  s.channels[0] = {crisp, sharp};
-  s.channels[1] = {crisp * greenCrisp, sharp * greenSharp};
-  s.channels[2] = {crisp * blueCrisp, sharp * blueSharp};
-  return s;
-}
-
 bool BaseRGBEdgeRender::render() {
   if (!conditionsValid()) return false;
   const bool is16 = isDeep();
-  const auto ekEdgeC1 = reinterpret_cast<EdgeC1Fn>(getDLLFunctionPtr("ekEdgeC1"));
-  if (ekEdgeC1 == nullptr) {
-    setErrorMessage("Could not load function 'ekEdgeC1'");
-    return false;
-  }
+  const auto ekEdgeC1 = bind<decltype(&::ekEdgeC1)>("ekEdgeC1", "Could not load function 'ekEdgeC1'");
+  if (ekEdgeC1 == nullptr) return false;
   const int width = getInputImageWidth();
   const int height = getInputImageHeight();
   const float crispness = getFloatValue(kRGBEdgeCrispness);
@@ -39,9 +14,10 @@ bool BaseRGBEdgeRender::render() {
   const float radius = getFloatValue(kRGBEdgeRadius);
   const float details = getFloatValue(kRGBEdgeDetails);
   if (crispness == 0.0f) return true;
-  const RGBEdgeSettings s = rgbEdgeSettings(radius, crispness, sharpness, details,
-                                            getFloatValue(kRGBEdgeGreenCrispAdj), getFloatValue(kRGBEdgeGreenSharpAdj),
-                                            getFloatValue(kRGBEdgeBlueCrispAdj), getFloatValue(kRGBEdgeBlueSharpAdj));
+  const RGBEdgeSettings s = rgbEdgeSettings(
+      {radius, crispness, sharpness, details, getFloatValue(kRGBEdgeGreenCrispAdj),
+       getFloatValue(kRGBEdgeGreenSharpAdj), getFloatValue(kRGBEdgeBlueCrispAdj), getFloatValue(kRGBEdgeBlueSharpAdj)},
+      SettingsArithmetic::kFilter);
   if (progress(0, 3)) return false;
   unsigned char* out = getOutputImagePtr();
   if (out == nullptr) return false;

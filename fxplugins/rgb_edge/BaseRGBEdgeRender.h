@@ -5,6 +5,7 @@
 #pragma once
 
 #include "algorithm_host.h"
+#include "edge_settings.h"
 
 enum RGBEdgeParam : unsigned {
   kRGBEdgeRadius = 1,
@@ -17,23 +18,6 @@ enum RGBEdgeParam : unsigned {
   kRGBEdgeBlueCrispAdj = 8,
   kRGBEdgeBlueSharpAdj = 9,
 };
-
-// The values handed to the sharpener for one channel.
-struct RGBEdgeChannel {
-  float crisp;
-  float sharp;
-};
-
-struct RGBEdgeSettings {
-  float radius;
-  float details;
-  RGBEdgeChannel channels[3];  // R, G, B
-};
-
-// From the parameter values: radius R, crispness C, sharpness S, details D
-// and the four adjustments.
-RGBEdgeSettings rgbEdgeSettings(float radius, float crispness, float sharpness, float details, float greenCrisp,
-                                float greenSharp, float blueCrisp, float blueSharp);
 
 class BaseRGBEdgeRender : public AlgorithmHost {
  public:

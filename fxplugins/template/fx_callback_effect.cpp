@@ -1,11 +1,10 @@
 #include "fx_callback_effect.h"
 
-#include <dlfcn.h>
+#include "core_binding.h"
 
 void FCCallbackEffect::deallocProcessingData() {
   if (_processingData == nullptr) return;
-  using ObjFreeFn = int (*)(void*);
-  const auto objFree = _dllLib != nullptr ? reinterpret_cast<ObjFreeFn>(::dlsym(_dllLib, "kxObjFree")) : nullptr;
-  if (objFree != nullptr) static_cast<void>(objFree(_processingData));
+  const auto objFree = bindExport<decltype(&kxObjFree)>(_dllLib, "kxObjFree");
+  if (objFree != nullptr) static_cast<void>(objFree(static_cast<ObjHandle*>(_processingData)));
   _processingData = nullptr;
 }

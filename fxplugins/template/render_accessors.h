@@ -6,6 +6,8 @@
 // driven by a core video object) add their own.
 #pragma once
 
+#include "core_binding.h"
+
 class RenderAccessors {
  public:
   virtual ~RenderAccessors() = default;
@@ -26,4 +28,15 @@ class RenderAccessors {
   virtual void setErrorMessage(const char* text) = 0;
   virtual bool progress(int done, int total) = 0;
   virtual void checkForChanges() = 0;
+
+  // The export `name` with the type of its declaration, decltype(&name), or
+  // NULL when it is missing; the message then recorded is the framework's
+  // "Could not load DLL function '%s'", or `missingText` where the filter
+  // reports a missing export in words of its own.
+  template <class Fn>
+  [[nodiscard]] Fn bind(const char* name, const char* missingText = nullptr) {
+    const Fn f = exportAs<Fn>(getDLLFunctionPtr(name));
+    if (f == nullptr && missingText != nullptr) setErrorMessage(missingText);
+    return f;
+  }
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "algorithm_host.h"
+#include "edge_settings.h"
 
 enum YUVEdgeParam : unsigned {
   kYUVEdgeYRadius = 1,
@@ -21,15 +22,6 @@ enum YUVEdgeParam : unsigned {
 };
 
 enum YUVEdgePreview { kYUVEdgeFinalRGB = 0, kYUVEdgeProcessedYC = 1, kYUVEdgeOriginalYC = 2 };
-
-struct YUVEdgeSettings {
-  float sharp, details, radius, crisp, prefilter, bleedRadius, bleedThreshold;
-};
-
-// From the parameter values: Y radius R, crispness C, sharpness S, details D,
-// prefilter radius P, bleeding radius B and threshold T.
-YUVEdgeSettings yuvEdgeSettings(float radius, float crispness, float sharpness, float details, float prefilter,
-                                float bleedRadius, float bleedThreshold);
 
 class BaseYUVEdgeRender : public AlgorithmHost {
  public:
