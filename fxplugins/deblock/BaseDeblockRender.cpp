@@ -1,6 +1,5 @@
 #include "BaseDeblockRender.h"
 
-#include "core_binding.h"
 #include "deblock_settings.h"
 #include "tiled_algorithm.h"
 
@@ -11,11 +10,8 @@ bool BaseDeblockRender::render() {
   const float suppression = getFloatValue(kDeblockSuppression);
   // The popup's entry, as the host hands out a float, toward zero.
   const int subsample = static_cast<int>(getFloatValue(kDeblockSubsample));
-  const auto deJpeg = exportAs<decltype(&kxDeJpeg)>(getDLLFunctionPtr("kxDeJpeg"));
-  if (deJpeg == nullptr) {
-    setErrorMessage("Cannot get lib function kxDeJpeg");
-    return false;
-  }
+  const auto deJpeg = bind<decltype(&kxDeJpeg)>("kxDeJpeg", "Cannot get lib function kxDeJpeg");
+  if (deJpeg == nullptr) return false;
 
   // Field images come one at a time: each is tiled as a frame of its own.
   const TileSpec spec =

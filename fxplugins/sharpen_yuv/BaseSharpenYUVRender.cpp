@@ -1,16 +1,15 @@
 #include "BaseSharpenYUVRender.h"
 
-#include "core_binding.h"
 #include "line_accent_settings.h"
 #include "tiled_algorithm.h"
 
 bool BaseSharpenYUVRender::render() {
   if (!conditionsValid()) return false;
   const bool is16 = isDeep();
-  const auto sharpen = exportAs<decltype(&mrwldnRGB_1s)>(getDLLFunctionPtr("mrwldnRGB_1s"));
+  const auto sharpen = bind<decltype(&mrwldnRGB_1s)>("mrwldnRGB_1s");
   if (sharpen == nullptr) return false;
   // Required with the sharpener, though this filter never calls it.
-  if (getDLLFunctionPtr("ekAYCbCrEdge") == nullptr) return false;
+  if (bind<decltype(&ekAYCbCrEdge)>("ekAYCbCrEdge") == nullptr) return false;
 
   LineAccentControls c{};
   c.radius = getFloatValue(kSharpenYUVRadius);

@@ -1,13 +1,11 @@
 #include "BaseWaveletRender.h"
 
-#include "core_binding.h"
 #include "tiled_algorithm.h"
 
 bool BaseWaveletRender::render() {
   if (!conditionsValid()) return false;
   const bool is16 = isDeep();
-  const auto denoise =
-      exportAs<decltype(&mrwldn4scale_ARGBJointly)>(getDLLFunctionPtr("mrwldn4scale_ARGBJointly"));
+  const auto denoise = bind<decltype(&mrwldn4scale_ARGBJointly)>("mrwldn4scale_ARGBJointly");
   if (denoise == nullptr) return false;
 
   WaveletControls c{};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ae_vphost_runs.h"
 #include "bitmap_frames.h"
 #include "city_frames.h"
 #include "fx_filter.h"
@@ -34,6 +35,7 @@ namespace {
 using e2e::cityPath;
 using e2e::kCityCount;
 using e2e::kCityFirst;
+using e2e::outName;
 using e2e::readFrame;
 using fxtest::ArgbView;
 using fxtest::DeblockParams;
@@ -173,12 +175,6 @@ size_t differing(const Frame& a, const Frame& b) {
   return n;
 }
 
-std::string outName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
-  return name;
-}
-
 struct Job {
   std::string input = vptest::dataPath("city_%03d.png");
   int start = kCityFirst;
@@ -187,7 +183,8 @@ struct Job {
 };
 
 vptest::ProgramResult runVphost(const std::string& vf, const Format& fmt, const Job& job, const std::string& out,
-                                const std::vector<std::string>& env = {}) {
+                                std::vector<std::string> env = {}) {
+  if (vf.rfind("fx-deblock", 0) == 0) env.insert(env.end(), e2e::kJpegRunEnv.begin(), e2e::kJpegRunEnv.end());
   return vptest::runProgram({VP_VPHOST, "-start_number", std::to_string(job.start), "-i", job.input, "-frames:v",
                              std::to_string(job.frames), "-vf", vf, "-fx_format", fmt.fxFormat, "-fx_depth",
                              fmt.fxDepth, "-pix_fmt", fmt.bits == 16 ? "rgba64" : "rgba", "-field_order",
