@@ -97,6 +97,12 @@ class AeSession {
   // Frame set-up, render and frame set-down of frame `index`; on success the
   // output world is converted into `out` with `bits` a sample.
   PF_Err render(int index, Frame& out, int bits);
+  // The same, leaving the output world as the effect rendered it. After
+  // either, hostError() holds what the host failed at during the frame's
+  // commands (a frame that could not be read, also when the effect went on
+  // without it) and renderMessage() the render command's return_msg.
+  PF_Err render(int index, World& out);
+  const std::string& renderMessage() const { return renderMessage_; }
   PF_Err sequenceSetdown();
   PF_Err globalSetdown();
   // A project saved and opened again: flatten (the record's bytes are kept
@@ -174,6 +180,9 @@ class AeSession {
 
  private:
   bool loadWorld(int index, World& world);
+  // A world of the session's depth; false (with hostError_) when the host
+  // cannot hold it.
+  bool allocateWorld(World& world, int width, int height);
   std::vector<PF_ParamDef*> paramList(PF_ParamDef& layerParam);
 
   AeEffect& effect_;
@@ -187,6 +196,7 @@ class AeSession {
   std::vector<AeParam> params_;
   std::vector<std::unique_ptr<World>> checkouts_;
   std::string hostError_;
+  std::string renderMessage_;
   const std::atomic<bool>* cancel_ = nullptr;
   std::function<void(A_long, A_long)> progress_;
   bool globalUp_ = false;

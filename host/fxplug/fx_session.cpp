@@ -256,14 +256,26 @@ bool FxSession::setParam(const std::string& key, const std::string& value, std::
 
 FrameBuffer* FxSession::loadFrame(int index) {
   if (index == cachedIndex_ && cached_ != nullptr) return cached_;
-  Frame frame;
-  if (!source_.load(index, frame, hostError_)) return nullptr;
-  FrameBuffer* b = FrameBuffer::create(frame.width, frame.height, options_.format);
+  FrameBuffer* b = nullptr;
+  try {
+    b = FrameBuffer::create(source_.width(), source_.height(), options_.format);
+  } catch (const std::bad_alloc&) {
+    b = nullptr;
+  }
   if (b == nullptr) {
     hostError_ = "out of memory for a frame";
     return nullptr;
   }
-  frameToBuffer(frame, *b);
+  bool read = false;
+  try {
+    read = source_.loadInto(index, b->view(), hostError_);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory while reading frame " + std::to_string(index + 1);
+  }
+  if (!read) {
+    b->release();
+    return nullptr;
+  }
   if (cached_ != nullptr) cached_->release();
   cached_ = b;
   cachedIndex_ = index;
@@ -282,6 +294,16 @@ unsigned FxSession::fieldAt(double time) const {
 bool FxSession::inputBitmap(FxBitmap** bitmap, double time) {
   if (bitmap == nullptr || !std::isfinite(time) || source_.count() == 0) return false;
   *bitmap = nullptr;
+  // Called from the filter: nothing may be thrown back into it.
+  try {
+    return fieldBitmap(bitmap, time);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for an input bitmap";
+    return false;
+  }
+}
+
+bool FxSession::fieldBitmap(FxBitmap** bitmap, double time) {
   const int index = static_cast<int>(std::clamp(std::floor(time + 1e-6), 0.0, double(source_.count() - 1)));
   FrameBuffer* frame = loadFrame(index);
   if (frame == nullptr) return false;
@@ -298,15 +320,34 @@ std::vector<std::string> FxSession::log() const {
 }
 
 FxRenderResult FxSession::render(int index, Frame& out, int bits) {
+  FxRef<FrameBuffer> output;
+  const FxRenderResult r = render(index, output);
+  if (r == FxRenderResult::kDone || r == FxRenderResult::kMessage) {
+    try {
+      bufferToFrame(*output, out, bits);
+    } catch (const std::bad_alloc&) {
+      hostError_ = "out of memory for the output frame";
+      return FxRenderResult::kHostError;
+    }
+  }
+  return r;
+}
+
+FxRenderResult FxSession::render(int index, FxRef<FrameBuffer>& output) {
   hostError_.clear();
+  renderMessage_.clear();
+  const size_t logged = log().size();
   if (filter_ == nullptr || index < 0 || index >= source_.count()) {
     hostError_ = "no filter or no such frame";
     return FxRenderResult::kHostError;
   }
   BitmapFormat outFormat = options_.format;
   outFormat.pixelFormat = options_.outputPixelFormat;
-  FxRef<FrameBuffer> output =
-      FxRef<FrameBuffer>::adopt(FrameBuffer::create(source_.width(), source_.height(), outFormat));
+  try {
+    output = FxRef<FrameBuffer>::adopt(FrameBuffer::create(source_.width(), source_.height(), outFormat));
+  } catch (const std::bad_alloc&) {
+    output = FxRef<FrameBuffer>();
+  }
   if (!output) {
     hostError_ = "out of memory for the output frame";
     return FxRenderResult::kHostError;
@@ -343,7 +384,12 @@ FxRenderResult FxSession::render(int index, Frame& out, int bits) {
     if (cancelled()) return FxRenderResult::kCancelled;
     if (!ok) return FxRenderResult::kRefused;
   }
-  bufferToFrame(*output, out, bits);
+  // The framework logs each error it records; a message box drawn in place
+  // of the picture is an error the user must hear of too.
+  const std::vector<std::string> lines = log();
+  for (size_t i = logged; i < lines.size(); ++i)
+    if (lines[i].rfind(kErrorLinePrefix, 0) == 0) renderMessage_ = lines[i].substr(std::strlen(kErrorLinePrefix));
+  if (looksLikeMessageBox(*output)) return FxRenderResult::kMessage;
   return FxRenderResult::kDone;
 }
 
