@@ -47,13 +47,27 @@ PF_Err copyCallback(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, co
   return copyWorld(*src, *dst, sr, dr);
 }
 
-std::string fixedText(PF_Fixed v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v / 65536.0);
-  return buf;
-}
+// A decimal as a slider stores it: toward zero, as the effects' own
+// defaults are (29.97 is 0x1DF851), so that the default typed in gives the
+// default's value and a boundary typed in ("0.8") stays on its side. The
+// nudge keeps a product that should be whole from falling just below it.
+double fixedOf(double v) { return std::trunc(v * 65536.0 + std::copysign(1e-6, v)); }
 
 }  // namespace
+
+std::string fixedDecimal(PF_Fixed v) {
+  char buf[48];
+  for (int digits = 0; digits <= 6; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v / 65536.0);
+    if (fixedOf(std::strtod(buf, nullptr)) == v) break;
+  }
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
 
 std::vector<std::string> popupChoices(const PF_PopupDef& p) {
   std::vector<std::string> out;
@@ -394,13 +408,19 @@ PF_Err AeSession::reportProgress(A_long count, A_long total) {
 }
 
 bool AeSession::setParam(const std::string& key, const std::string& value, std::string& error) {
+  auto settable = [](const AeParam& p) {
+    return !p.key.empty() && (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
+                              p.def.param_type == PF_Param_CHECKBOX);
+  };
+  // A parameter is named by its key or, as a host stores it, by its id.
   auto it = std::find_if(params_.begin(), params_.end(), [&](const AeParam& p) {
-    return !p.key.empty() && p.key == key &&
-           (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
-            p.def.param_type == PF_Param_CHECKBOX);
+    return settable(p) && (p.key == key || std::to_string(p.def.uu.id) == key);
   });
   if (it == params_.end()) {
-    error = "unknown key '" + key + "'";
+    std::string keys;
+    for (const AeParam& p : params_)
+      if (settable(p)) keys += (keys.empty() ? "" : ", ") + p.key;
+    error = "unknown key '" + key + "' (keys: " + keys + ")";
     return false;
   }
   PF_ParamDef& d = it->def;
@@ -433,19 +453,15 @@ bool AeSession::setParam(const std::string& key, const std::string& value, std::
     error = "malformed value '" + value + "' for " + key;
     return false;
   }
-  // A value within half a step of the range is taken. It is stored toward
-  // zero, as the effects' own defaults are (29.97 is 0x1DF851): the default
-  // typed in gives the default's value, and a boundary typed in ("0.8")
-  // stays on its side. The nudge keeps a product that should be whole from
-  // falling just below it.
+  // A value within half a step of the range is taken.
   PF_FixedSliderDef& s = d.u.fs_d;
   const double nearest = std::round(v * 65536.0);
   if (nearest < s.valid_min || nearest > s.valid_max) {
-    error = "value " + value + " for " + key + " is out of range [" + fixedText(s.valid_min) + ", " +
-            fixedText(s.valid_max) + "]";
+    error = "value " + value + " for " + key + " is out of range [" + fixedDecimal(s.valid_min) + ", " +
+            fixedDecimal(s.valid_max) + "]";
     return false;
   }
-  const double fixed = std::trunc(v * 65536.0 + std::copysign(1e-6, v));
+  const double fixed = fixedOf(v);
   s.value = static_cast<PF_Fixed>(std::clamp<double>(fixed, s.valid_min, s.valid_max));
   return true;
 }

@@ -80,6 +80,10 @@ struct AeParam {
   PF_ParamDef def;
 };
 
+// A slider's 16.16 value as the shortest decimal that, typed in, gives that
+// value again ("0.65" for 0xA666, "29.97", "2").
+std::string fixedDecimal(PF_Fixed v);
+
 // The entries of a popup, split at '|'.
 std::vector<std::string> popupChoices(const PF_PopupDef& popup);
 
@@ -119,8 +123,9 @@ class AeSession {
   std::vector<AeParam>& params() { return params_; }
   // Sets a parameter from text: a decimal for a slider (16.16, rounded), a
   // choice's number or slug for a popup, 1/0 (on/off, true/false) for a
-  // check box. False with a reason for an unknown
-  // key, a malformed value or one outside the valid range.
+  // check box. The key may also be the parameter's id. False with a reason
+  // for an unknown key (listing the keys), a malformed value or one outside
+  // the valid range.
   [[nodiscard]] bool setParam(const std::string& key, const std::string& value, std::string& error);
 
   // return_msg of the last command.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ae_session.h"
+#include "filter_descriptions.h"
 #include "fx_session.h"
 #include "image_sequence.h"
 #include "options.h"
@@ -88,11 +89,18 @@ bool loadEffect(const std::string& name, AeEffect& effect, std::string& error) {
 }
 
 std::string rangeText(const PF_FixedSliderDef& s) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "default %g  range %g .. %g", s.dephault / 65536.0, s.valid_min / 65536.0,
-                s.valid_max / 65536.0);
+  return "default " + fixedDecimal(s.dephault) + "  range " + fixedDecimal(s.valid_min) + " .. " +
+         fixedDecimal(s.valid_max);
+}
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
 }
+
+constexpr const char* kKeyNote =
+    "Set them as -vf NAME=key=value:key=value; a parameter's id may stand for its key.\n";
 
 // A popup's choices as their keys, numbered from 1 as they may be given.
 std::string choiceKeys(const PF_PopupDef& p) {
@@ -152,8 +160,11 @@ int fxPluginHelp(const CliOptions& o, const std::string& path) {
   MemorySource none({});
   FxSession session(module, none, fxOptions(o, 8));
   if (!startFilter(o.plugin, path, session, error)) return fail(error);
-  std::printf("%s (%s, FxPlug filter %s)\n\nparameters (key  id  default  range):\n", o.plugin.c_str(),
-              module.info().displayName, module.info().className);
+  std::printf("%s (%s, FxPlug filter %s)\n\n", o.plugin.c_str(), module.info().displayName,
+              module.info().className);
+  if (const std::string about = filterDescription(module.info().className); !about.empty())
+    std::printf("%s\n\n", about.c_str());
+  std::printf("parameters (key  id  default  range):\n");
   for (const FxParam& p : session.params()) {
     if (p.kind == FxParam::Kind::kGroupStart) {
       std::printf("  [%s] id %u\n", p.name.c_str(), p.id);
@@ -163,11 +174,16 @@ int fxPluginHelp(const CliOptions& o, const std::string& path) {
         choices += (i ? ", " : "") + std::to_string(i + 1) + "=" + slug(p.entries[i]);
       std::printf("  %-26s id %-3u default %g  choices %s   \"%s\"\n", p.key.c_str(), p.id, p.dephault + 1,
                   choices.c_str(), p.name.c_str());
+    } else if (p.kind == FxParam::Kind::kToggle) {
+      std::printf("  %-26s id %-3u default %g  (toggle: 1 = on, 0 = off)   \"%s\"\n", p.key.c_str(), p.id,
+                  p.dephault, p.name.c_str());
     } else if (p.kind != FxParam::Kind::kGroupEnd) {
-      std::printf("  %-26s id %-3u default %g  range %g .. %g  (%s)   \"%s\"\n", p.key.c_str(), p.id, p.dephault,
-                  p.min, p.max, fxKind(p.kind), p.name.c_str());
+      std::printf("  %-26s id %-3u default %s  range %s .. %s  (%s)   \"%s\"\n", p.key.c_str(), p.id,
+                  number(p.dephault).c_str(), number(p.min).c_str(), number(p.max).c_str(), fxKind(p.kind),
+                  p.name.c_str());
     }
   }
+  std::printf("\n%s", kKeyNote);
   return 0;
 }
 
@@ -195,11 +211,15 @@ int pluginHelp(const CliOptions& o) {
       std::printf("  %-26s id %-3d default %d  choices %s   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.pd.dephault,
                   choiceKeys(d.u.pd).c_str(), d.name);
     } else if (d.param_type == PF_Param_CHECKBOX) {
-      std::printf("  %-26s id %-3d default %d  (1 or 0)   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.bd.dephault, d.name);
+      // The box's own label says what ticking it means.
+      const std::string label = d.u.bd.name != nullptr && *d.u.bd.name != '\0' ? d.u.bd.name : "on";
+      std::printf("  %-26s id %-3d default %d  (check box: 1 = %s, 0 = not)   \"%s\"\n", p.key.c_str(), d.uu.id,
+                  d.u.bd.dephault, label.c_str(), d.name);
     } else if (d.param_type == PF_Param_GROUP_START) {
       std::printf("  [%s] id %d\n", d.name, d.uu.id);
     }
   }
+  std::printf("\n%s", kKeyNote);
   return 0;
 }
 

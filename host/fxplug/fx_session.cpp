@@ -210,9 +210,14 @@ const FxParam* FxSession::param(unsigned id) const {
 }
 
 bool FxSession::setParam(const std::string& key, const std::string& value, std::string& error) {
-  auto it = std::find_if(params_.begin(), params_.end(), [&](const FxParam& p) { return !p.key.empty() && p.key == key; });
+  // A parameter is named by its key or, as a host stores it, by its id.
+  auto it = std::find_if(params_.begin(), params_.end(),
+                         [&](const FxParam& p) { return !p.key.empty() && (p.key == key || std::to_string(p.id) == key); });
   if (it == params_.end()) {
-    error = "unknown key '" + key + "'";
+    std::string keys;
+    for (const FxParam& p : params_)
+      if (!p.key.empty()) keys += (keys.empty() ? "" : ", ") + p.key;
+    error = "unknown key '" + key + "' (keys: " + keys + ")";
     return false;
   }
   FxParam& p = *it;
