@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -108,6 +109,21 @@ std::string choiceKeys(const PF_PopupDef& p) {
   int n = 1;
   for (const std::string& c : popupChoices(p)) out += (out.empty() ? "" : ", ") + std::to_string(n++) + "=" + slug(c);
   return out;
+}
+
+// A parameter that says which field comes first (its label ends in "Lower
+// field first") set against the clip's -field_order: the plug-in reads the
+// parameter, not the clip, so a contradiction gives fields out of time
+// order. Said as a warning, since the user may mean it.
+void warnFieldOrder(const CliOptions& o, const std::string& key, const std::string& label, bool lowerFirst) {
+  std::string l = label;
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string tail = "lower field first";
+  if (l.size() < tail.size() || l.compare(l.size() - tail.size(), tail.size(), tail) != 0) return;
+  if ((o.fieldOrder == "tt" && lowerFirst) || (o.fieldOrder == "bb" && !lowerFirst))
+    std::fprintf(stderr, "vphost: warning: %s: the clip is %s field first (-field_order %s) but %s=%d: give %s=%d\n",
+                 o.plugin.c_str(), o.fieldOrder == "tt" ? "top" : "bottom", o.fieldOrder.c_str(), key.c_str(),
+                 lowerFirst ? 1 : 0, key.c_str(), lowerFirst ? 0 : 1);
 }
 
 bool fxHost(const std::string& host) { return host == "fcp" || host == "motion"; }
@@ -301,6 +317,8 @@ int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
   if (!startFilter(o.plugin, path, session, error)) return fail(error);
   for (const auto& [key, value] : o.settings)
     if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+  for (const FxParam& p : session.params())
+    if (p.kind == FxParam::Kind::kToggle) warnFieldOrder(o, p.key, p.name, p.value != 0);
 
   ProgressBar bar(stderr, frames, o.stats);
   int current = 0;
@@ -342,13 +360,15 @@ int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
 // another rate than the clip's).
 long long outputsFor(const CliOptions& o, long long inputs) {
   if (o.outputRate <= 0) return inputs;
-  return static_cast<long long>(std::ceil(static_cast<double>(inputs) * o.outputRate / o.frameRate - 1e-9));
+  return static_cast<long long>(
+      std::min(std::ceil(static_cast<double>(inputs) * o.outputRate / o.frameRate - 1e-9), 1e15));
 }
 
 // The input frames that `outputs` output frames need.
 long long inputsFor(const CliOptions& o, long long outputs) {
   if (o.outputRate <= 0) return outputs;
-  return static_cast<long long>(std::ceil(static_cast<double>(outputs) * o.frameRate / o.outputRate - 1e-9));
+  return static_cast<long long>(
+      std::min(std::ceil(static_cast<double>(outputs) * o.frameRate / o.outputRate - 1e-9), 1e15));
 }
 
 int render(const CliOptions& o) {
@@ -428,6 +448,9 @@ int render(const CliOptions& o) {
     return fail(statusText(o.plugin, "parameter set-up", err, session.message()));
   for (const auto& [key, value] : o.settings)
     if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+  for (const AeParam& p : session.params())
+    if (p.def.param_type == PF_Param_CHECKBOX && p.def.u.bd.name != nullptr)
+      warnFieldOrder(o, p.key, p.def.u.bd.name, p.def.u.bd.value != 0);
   if (const PF_Err err = session.sequenceSetup(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "sequence set-up", err, session.message()));
   // What the effect tells the user at set-up (a hint, a changed

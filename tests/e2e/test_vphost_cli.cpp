@@ -288,6 +288,30 @@ TEST(VphostNotes, SequenceSetUpHintsAreShown) {
   }
 }
 
+// The Deinterlace effect reads its "Lower field first" check box, not the
+// clip: a top-field-first clip under the default gets a warning naming the
+// setting that fits, and the run goes on.
+TEST(VphostNotes, AFieldOrderAgainstTheCheckBoxIsWarned) {
+  struct Case {
+    const char* fieldOrder;
+    const char* vf;
+    bool warned;
+  };
+  for (const Case c : {Case{"tt", "ae-deinterlace", true}, Case{"tt", "ae-deinterlace=field_order=0", false},
+                       Case{"bb", "ae-deinterlace=field_order=0", true}, Case{"bb", "ae-deinterlace", false}}) {
+    TempDir out;
+    const ProgramResult r = runProgram({VP_VPHOST, "-nostats", "-field_order", c.fieldOrder, "-start_number", "30",
+                                        "-frames:v", "1", "-i", city(), "-vf", c.vf, out.file("o_%03d.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string want = std::string("vphost: warning: ae-deinterlace: the clip is ") +
+                             (std::string(c.fieldOrder) == "tt" ? "top field first (-field_order tt) but field_order=1: "
+                                                                  "give field_order=0"
+                                                                : "bottom field first (-field_order bb) but "
+                                                                  "field_order=0: give field_order=1");
+    EXPECT_EQ(r.err.find(want) != std::string::npos, c.warned) << c.fieldOrder << " " << c.vf << "\n" << r.err;
+  }
+}
+
 // The last line of stderr.
 std::string lastLine(std::string err) {
   if (!err.empty() && err.back() == '\n') err.pop_back();
