@@ -69,60 +69,60 @@ int serveRoad(void* user, int32_t time, void* dst, int rowBytes, int w, int h, i
   return 0;
 }
 
-void BM_roadRez2x(benchmark::State& st) {
+// Times whole runs over the frames: an object from make(), step(object, i,
+// output) for each of `outputs` outputs, the object freed; `bound` says
+// whether the object's functions were found.
+template <class Make, class Step>
+void timeRuns(benchmark::State& st, bool bound, size_t outputs, size_t outBytes, Make&& make, Step&& step) {
   const RoadFrames& f = roadFrames();
+  const auto release = vpbench::library().bind<decltype(&kxObjFree)>("kxObjFree");
+  if (!f.error.empty() || f.argb.empty() || !bound || !release) {
+    st.SkipWithError(f.error.empty() ? "libvidproc not found" : f.error.c_str());
+    return;
+  }
+  std::vector<uint8_t> out(outBytes);
+  for (auto _ : st) {
+    ObjHandle* obj = make(f);
+    for (size_t i = 0; i < outputs; ++i) vpbench::expectResult(st, step(obj, static_cast<int32_t>(i), out.data()), 0);
+    vpbench::expectResult(st, release(obj), 1);
+  }
+  st.counters["frames/s"] =
+      benchmark::Counter(static_cast<double>(st.iterations() * outputs), benchmark::Counter::kIsRate);
+}
+
+void BM_roadRez2x(benchmark::State& st) {
   const auto& lib = vpbench::library();
   const auto init = lib.bind<decltype(&kxRez2XInit)>("kxRez2XInit");
   const auto param = lib.bind<decltype(&kxRez2XParam)>("kxRez2XParam");
   const auto proc = lib.bind<decltype(&kxRez2XProc)>("kxRez2XProc");
-  const auto release = lib.bind<decltype(&kxObjFree)>("kxObjFree");
-  if (!f.error.empty() || f.argb.empty() || !init || !param || !proc || !release) {
-    st.SkipWithError(f.error.empty() ? "libvidproc not found" : f.error.c_str());
-    return;
-  }
-  std::vector<uint8_t> out(size_t(16) * f.w * f.h);
-  for (auto _ : st) {
-    ObjHandle* obj = init(serveRoad, nullptr, const_cast<RoadFrames*>(&f), kFrameTime, kFrameTime / 8, f.w, f.h, 1);
-    for (size_t i = 0; i < f.argb.size(); ++i) {
-      // Enlarge's defaults: threshold 4, luma noise 0.5 x 4, temporal
-      // 0.625, sharpness 1.25 -> 1.125, noise level 2, no chroma filtering,
-      // grain 2.
-      vpbench::expectResult(st, param(obj, kFrameTime, 4.0f, 2.0f, 0.625f, 1.125f, 1.125f, 2, 0, 0, 2), 0);
-      vpbench::expectResult(
-          st, proc(obj, const_cast<RoadFrames*>(&f), static_cast<int32_t>(i) * kFrameTime, out.data(), 8 * f.w, 2 * f.w, 2 * f.h), 0);
-    }
-    vpbench::expectResult(st, release(obj), 1);
-  }
-  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations() * f.argb.size()),
-                                               benchmark::Counter::kIsRate);
+  RoadFrames& f = const_cast<RoadFrames&>(roadFrames());
+  timeRuns(
+      st, init && param && proc, f.argb.size(), size_t(16) * f.w * f.h,
+      [&](const RoadFrames&) { return init(serveRoad, nullptr, &f, kFrameTime, kFrameTime / 8, f.w, f.h, 1); },
+      [&](ObjHandle* obj, int32_t i, uint8_t* out) {
+        // Enlarge's defaults: threshold 4, luma noise 0.5 x 4, temporal
+        // 0.625, sharpness 1.25 -> 1.125, noise level 2, no chroma
+        // filtering, grain 2.
+        const int set = param(obj, kFrameTime, 4.0f, 2.0f, 0.625f, 1.125f, 1.125f, 2, 0, 0, 2);
+        return set != 0 ? set : proc(obj, &f, i * kFrameTime, out, 8 * f.w, 2 * f.w, 2 * f.h);
+      });
 }
 
 void BM_roadDeinterlace(benchmark::State& st) {
-  const RoadFrames& f = roadFrames();
   const auto& lib = vpbench::library();
   const auto init = lib.bind<decltype(&kxDeInterlaceInit)>("kxDeInterlaceInit");
   const auto param = lib.bind<decltype(&kxDeInterlaceParam)>("kxDeInterlaceParam");
   const auto proc = lib.bind<decltype(&kxDeInterlaceProc)>("kxDeInterlaceProc");
-  const auto release = lib.bind<decltype(&kxObjFree)>("kxObjFree");
-  if (!f.error.empty() || f.argb.empty() || !init || !param || !proc || !release) {
-    st.SkipWithError(f.error.empty() ? "libvidproc not found" : f.error.c_str());
-    return;
-  }
-  std::vector<uint8_t> out(size_t(4) * f.w * f.h);
-  const size_t outputs = 2 * f.argb.size();
-  for (auto _ : st) {
-    ObjHandle* obj = init(serveRoad, nullptr, const_cast<RoadFrames*>(&f), kFrameTime, kFrameTime / 8, f.w, f.h, 1);
-    for (size_t i = 0; i < outputs; ++i) {
-      // Deinterlace's defaults, top field first: 3 candidates, threshold
-      // 5, fusion 0.025, balance 0xA666.
-      vpbench::expectResult(st, param(obj, 0, 3, 5.0f, 0.025f, 0xA666 / 65536.0f, kFrameTime), 0);
-      vpbench::expectResult(
-          st, proc(obj, const_cast<RoadFrames*>(&f), static_cast<int32_t>(i) * kFrameTime / 2, out.data(), 4 * f.w, f.w, f.h), 0);
-    }
-    vpbench::expectResult(st, release(obj), 1);
-  }
-  st.counters["frames/s"] = benchmark::Counter(static_cast<double>(st.iterations() * outputs),
-                                               benchmark::Counter::kIsRate);
+  RoadFrames& f = const_cast<RoadFrames&>(roadFrames());
+  timeRuns(
+      st, init && param && proc, 2 * f.argb.size(), size_t(4) * f.w * f.h,
+      [&](const RoadFrames&) { return init(serveRoad, nullptr, &f, kFrameTime, kFrameTime / 8, f.w, f.h, 1); },
+      [&](ObjHandle* obj, int32_t i, uint8_t* out) {
+        // Deinterlace's defaults, top field first: 3 candidates, threshold
+        // 5, fusion 0.025, balance 0xA666.
+        const int set = param(obj, 0, 3, 5.0f, 0.025f, 0xA666 / 65536.0f, kFrameTime);
+        return set != 0 ? set : proc(obj, &f, i * kFrameTime / 2, out, 4 * f.w, f.w, f.h);
+      });
 }
 
 BENCHMARK(BM_roadRez2x)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
