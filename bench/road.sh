@@ -65,9 +65,11 @@ timed() {
   echo "$(printf '%s\n' "${walls[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
 }
 
-# The object alone: frames/s from bench_road.
+# The object alone: frames/s from bench_road, under the wait policy vphost
+# gives the library (idle workers sleep), so that both run alike.
 object() {
-  VP_ROAD_FRAMES="$1" VP_ROAD_COUNT=20 "$build/bench/bench_road" --benchmark_filter="$2" \
+  OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}" VP_ROAD_FRAMES="$1" VP_ROAD_COUNT=20 \
+    "$build/bench/bench_road" --benchmark_filter="$2" \
     --benchmark_format=json 2>/dev/null | awk -F': ' '/"frames\/s"/ {gsub(/,/, "", $2); print $2}'
 }
 
