@@ -125,7 +125,9 @@ void BM_roadDeinterlace(benchmark::State& st) {
       });
 }
 
-BENCHMARK(BM_roadRez2x)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_roadDeinterlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One iteration is a whole sequence: seconds for the 2x object. Repeat with
+// --benchmark_repetitions.
+BENCHMARK(BM_roadRez2x)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_roadDeinterlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

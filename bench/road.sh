@@ -69,8 +69,9 @@ timed() {
 # gives the library (idle workers sleep), so that both run alike.
 object() {
   OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}" VP_ROAD_FRAMES="$1" VP_ROAD_COUNT=20 \
-    "$build/bench/bench_road" --benchmark_filter="$2" \
-    --benchmark_format=json 2>/dev/null | awk -F': ' '/"frames\/s"/ {gsub(/,/, "", $2); print $2}'
+    "$build/bench/bench_road" --benchmark_filter="$2" --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    awk -F': ' '/"name"/ {median = ($2 ~ /_median"/)} /"frames\/s"/ && median {gsub(/,/, "", $2); print $2}'
 }
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.2f", n / s}'; }

@@ -7,21 +7,22 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <vector>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "ae_session.h"
 #include "filter_descriptions.h"
+#include "frame_limits.h"
 #include "fx_session.h"
 #include "image_sequence.h"
 #include "options.h"
 #include "plugin_catalog.h"
-#include "frame_limits.h"
 #include "png_io.h"
 #include "png_source.h"
 #include "png_writer.h"

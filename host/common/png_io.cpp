@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <zlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -221,9 +222,12 @@ bool writeRows(WriteState& s, FILE* f, int width, int height, int bits, bool alp
   png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
                alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // zlib's fastest level: compression is most of the host's own work, and
-  // on video frames level 1 costs a fifth less CPU than level 3 for files
-  // about 2 % larger (still smaller than ffmpeg's at its default).
+  // Compression is most of the host's own work. On video frames the Paeth
+  // filter with zlib's run-length strategy costs a third less CPU than
+  // adaptive filters at level 3, for files from 10 % smaller (enlarged
+  // frames) to 5 % larger (deinterlaced ones), smaller than ffmpeg's.
+  png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_compression_strategy(s.png, Z_RLE);
   png_set_compression_level(s.png, 1);
   png_write_info(s.png, s.info);
   for (int y = 0; y < height; ++y) {
