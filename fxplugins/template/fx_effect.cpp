@@ -82,6 +82,9 @@ bool FCFilterEffect::renderOutput_withInput_withInfo(FxImage* output, FxImage* i
     if (_dllLib == nullptr || output == nullptr || output->imageType() != kFxImageTypeBitmap) return false;
     FxBitmap* out = static_cast<FxBitmap*>(output);
     if (const std::optional<std::string> text = clipMessage(input)) {
+      // The box stands in for the picture; the log line lets a host that
+      // renders unattended tell the user, as the framework's recorded errors do.
+      FxLogLine(("Error message - " + *text).c_str());
       FCImageDataStore::textBoxMessage_bitmap(*text, out);
       return true;
     }

@@ -10,6 +10,7 @@
 #include "handle_suite.h"
 #include "host_suites.h"
 #include "decimal.h"
+#include "frame_limits.h"
 #include "slug.h"
 
 struct PF_ProgRec {};
@@ -46,13 +47,27 @@ PF_Err copyCallback(PF_ProgPtr ref, PF_EffectWorld* src, PF_EffectWorld* dst, co
   return copyWorld(*src, *dst, sr, dr);
 }
 
-std::string fixedText(PF_Fixed v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v / 65536.0);
-  return buf;
-}
+// A decimal as a slider stores it: toward zero, as the effects' own
+// defaults are (29.97 is 0x1DF851), so that the default typed in gives the
+// default's value and a boundary typed in ("0.8") stays on its side. The
+// nudge keeps a product that should be whole from falling just below it.
+double fixedOf(double v) { return std::trunc(v * 65536.0 + std::copysign(1e-6, v)); }
 
 }  // namespace
+
+std::string fixedDecimal(PF_Fixed v) {
+  char buf[48];
+  for (int digits = 0; digits <= 6; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v / 65536.0);
+    if (fixedOf(std::strtod(buf, nullptr)) == v) break;
+  }
+  std::string s = buf;
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s == "-0" ? "0" : s;
+}
 
 std::vector<std::string> popupChoices(const PF_PopupDef& p) {
   std::vector<std::string> out;
@@ -175,7 +190,7 @@ PF_Err AeSession::send(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
   if (cmd == PF_Cmd_RENDER || cmd == PF_Cmd_FRAME_SETUP) {
     const int index = std::min(static_cast<int>(in_.current_time / kTimeStep), source_.count() - 1);
     if (index < 0) return PF_Err_BAD_CALLBACK_PARAM;  // no footage, or a time before it
-    input.allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
+    if (!allocateWorld(input, in_.width, in_.height)) return PF_Err_OUT_OF_MEMORY;
     if (!loadWorld(index, input)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     layerParam.u.ld = input.def();
   }
@@ -265,37 +280,77 @@ PF_Err AeSession::sequenceResetup(const std::vector<uint8_t>& stored) {
 PF_Err AeSession::updateParamsUI() { return send(PF_Cmd_UPDATE_PARAMS_UI); }
 
 PF_Err AeSession::render(int index, Frame& out, int bits) {
+  World output;
+  const PF_Err err = render(index, output);
+  if (err != PF_Err_NONE) return err;
+  try {
+    worldToFrame(output.def(), out, bits);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for a " + sizeText(output.def().width, output.def().height) + " frame";
+    return PF_Err_OUT_OF_MEMORY;
+  }
+  return PF_Err_NONE;
+}
+
+bool AeSession::allocateWorld(World& world, int width, int height) {
+  if (!holdable(width, height)) {
+    hostError_ = "a frame of " + sizeText(width, height) + " is larger than vphost can hold (at most " +
+                 std::to_string(kMaxFramePixels) + " pixels)";
+    return false;
+  }
+  try {
+    world.allocate(width, height, deep(), options_.extraRowBytes);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for a " + sizeText(width, height) + " frame";
+    return false;
+  }
+  return true;
+}
+
+PF_Err AeSession::render(int index, World& output) {
   if (index < 0 || index >= outputCount()) return PF_Err_BAD_CALLBACK_PARAM;
   in_.current_time = frameTime(index);
   out_.width = 0;
   out_.height = 0;
-  PF_Err err = send(PF_Cmd_FRAME_SETUP);
+  renderMessage_.clear();
+  // What the host failed at during any of the frame's commands outlives
+  // the commands after it, as the render's own message does.
+  std::string failure;
+  auto keep = [&](PF_Err err) {
+    if (failure.empty()) failure = hostError_;
+    return err;
+  };
+  auto setdown = [&](PF_Err err) {
+    renderMessage_ = out_.return_msg;
+    PF_OutData kept = out_;
+    static_cast<void>(keep(send(PF_Cmd_FRAME_SETDOWN)));
+    std::memcpy(out_.return_msg, kept.return_msg, sizeof out_.return_msg);
+    hostError_ = failure;
+    return err;
+  };
+  PF_Err err = keep(send(PF_Cmd_FRAME_SETUP));
   if (err != PF_Err_NONE) return err;
   int w = in_.width, h = in_.height;
   if ((out_.out_flags & PF_OutFlag_I_EXPAND_BUFFER) && out_.width > 0 && out_.height > 0) {
     w = out_.width;
     h = out_.height;
   }
-  World output;
-  output.allocate(w, h, deep(), options_.extraRowBytes);
-  err = send(PF_Cmd_RENDER, &output.def());
-  if (err != PF_Err_NONE) {
-    // The render's message outlives the set-down that follows it.
-    PF_OutData kept = out_;
-    static_cast<void>(send(PF_Cmd_FRAME_SETDOWN));
-    std::memcpy(out_.return_msg, kept.return_msg, sizeof out_.return_msg);
-    return err;
-  }
-  err = send(PF_Cmd_FRAME_SETDOWN);
-  if (err == PF_Err_NONE) worldToFrame(output.def(), out, bits);
+  if (!allocateWorld(output, w, h)) return setdown(keep(PF_Err_OUT_OF_MEMORY));
+  err = keep(send(PF_Cmd_RENDER, &output.def()));
+  if (err != PF_Err_NONE) return setdown(err);
+  renderMessage_ = out_.return_msg;
+  err = keep(send(PF_Cmd_FRAME_SETDOWN));
+  hostError_ = failure;
   return err;
 }
 
 bool AeSession::loadWorld(int index, World& world) {
-  Frame frame;
-  if (!source_.load(index, frame, hostError_)) return false;
-  frameToWorld(frame, world.def());
-  return true;
+  try {
+    return source_.loadInto(index, viewOf(world.def()), hostError_);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory while reading frame " + std::to_string(index + 1);
+    return false;
+  }
 }
 
 PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t timeScale, PF_ParamDef* param) {
@@ -308,13 +363,19 @@ PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t 
   const int64_t t = static_cast<int64_t>(time) * in_.time_scale / timeScale;
   if (t < 0 || t > in_.total_time || source_.count() == 0) return PF_Err_BAD_CALLBACK_PARAM;
   const int frame = static_cast<int>(std::min<int64_t>(t / kTimeStep, source_.count() - 1));
-  auto world = std::make_unique<World>();
-  world->allocate(in_.width, in_.height, deep(), options_.extraRowBytes);
-  if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  // Called from the effect: nothing may be thrown back into it.
+  try {
+    auto world = std::make_unique<World>();
+    if (!allocateWorld(*world, in_.width, in_.height)) return PF_Err_OUT_OF_MEMORY;
+    if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    checkouts_.push_back(std::move(world));
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for a checked-out frame";
+    return PF_Err_OUT_OF_MEMORY;
+  }
   *param = PF_ParamDef{};
   param->param_type = PF_Param_LAYER;
-  param->u.ld = world->def();
-  checkouts_.push_back(std::move(world));
+  param->u.ld = checkouts_.back()->def();
   return PF_Err_NONE;
 }
 
@@ -347,13 +408,19 @@ PF_Err AeSession::reportProgress(A_long count, A_long total) {
 }
 
 bool AeSession::setParam(const std::string& key, const std::string& value, std::string& error) {
+  auto settable = [](const AeParam& p) {
+    return !p.key.empty() && (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
+                              p.def.param_type == PF_Param_CHECKBOX);
+  };
+  // A parameter is named by its key or, as a host stores it, by its id.
   auto it = std::find_if(params_.begin(), params_.end(), [&](const AeParam& p) {
-    return !p.key.empty() && p.key == key &&
-           (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
-            p.def.param_type == PF_Param_CHECKBOX);
+    return settable(p) && (p.key == key || std::to_string(p.def.uu.id) == key);
   });
   if (it == params_.end()) {
-    error = "unknown key '" + key + "'";
+    std::string keys;
+    for (const AeParam& p : params_)
+      if (settable(p)) keys += (keys.empty() ? "" : ", ") + p.key;
+    error = "unknown key '" + key + "' (keys: " + keys + ")";
     return false;
   }
   PF_ParamDef& d = it->def;
@@ -386,19 +453,15 @@ bool AeSession::setParam(const std::string& key, const std::string& value, std::
     error = "malformed value '" + value + "' for " + key;
     return false;
   }
-  // A value within half a step of the range is taken. It is stored toward
-  // zero, as the effects' own defaults are (29.97 is 0x1DF851): the default
-  // typed in gives the default's value, and a boundary typed in ("0.8")
-  // stays on its side. The nudge keeps a product that should be whole from
-  // falling just below it.
+  // A value within half a step of the range is taken.
   PF_FixedSliderDef& s = d.u.fs_d;
   const double nearest = std::round(v * 65536.0);
   if (nearest < s.valid_min || nearest > s.valid_max) {
-    error = "value " + value + " for " + key + " is out of range [" + fixedText(s.valid_min) + ", " +
-            fixedText(s.valid_max) + "]";
+    error = "value " + value + " for " + key + " is out of range [" + fixedDecimal(s.valid_min) + ", " +
+            fixedDecimal(s.valid_max) + "]";
     return false;
   }
-  const double fixed = std::trunc(v * 65536.0 + std::copysign(1e-6, v));
+  const double fixed = fixedOf(v);
   s.value = static_cast<PF_Fixed>(std::clamp<double>(fixed, s.valid_min, s.valid_max));
   return true;
 }

@@ -80,6 +80,10 @@ struct AeParam {
   PF_ParamDef def;
 };
 
+// A slider's 16.16 value as the shortest decimal that, typed in, gives that
+// value again ("0.65" for 0xA666, "29.97", "2").
+std::string fixedDecimal(PF_Fixed v);
+
 // The entries of a popup, split at '|'.
 std::vector<std::string> popupChoices(const PF_PopupDef& popup);
 
@@ -97,6 +101,12 @@ class AeSession {
   // Frame set-up, render and frame set-down of frame `index`; on success the
   // output world is converted into `out` with `bits` a sample.
   PF_Err render(int index, Frame& out, int bits);
+  // The same, leaving the output world as the effect rendered it. After
+  // either, hostError() holds what the host failed at during the frame's
+  // commands (a frame that could not be read, also when the effect went on
+  // without it) and renderMessage() the render command's return_msg.
+  PF_Err render(int index, World& out);
+  const std::string& renderMessage() const { return renderMessage_; }
   PF_Err sequenceSetdown();
   PF_Err globalSetdown();
   // A project saved and opened again: flatten (the record's bytes are kept
@@ -113,8 +123,9 @@ class AeSession {
   std::vector<AeParam>& params() { return params_; }
   // Sets a parameter from text: a decimal for a slider (16.16, rounded), a
   // choice's number or slug for a popup, 1/0 (on/off, true/false) for a
-  // check box. False with a reason for an unknown
-  // key, a malformed value or one outside the valid range.
+  // check box. The key may also be the parameter's id. False with a reason
+  // for an unknown key (listing the keys), a malformed value or one outside
+  // the valid range.
   [[nodiscard]] bool setParam(const std::string& key, const std::string& value, std::string& error);
 
   // return_msg of the last command.
@@ -174,6 +185,9 @@ class AeSession {
 
  private:
   bool loadWorld(int index, World& world);
+  // A world of the session's depth; false (with hostError_) when the host
+  // cannot hold it.
+  bool allocateWorld(World& world, int width, int height);
   std::vector<PF_ParamDef*> paramList(PF_ParamDef& layerParam);
 
   AeEffect& effect_;
@@ -187,6 +201,7 @@ class AeSession {
   std::vector<AeParam> params_;
   std::vector<std::unique_ptr<World>> checkouts_;
   std::string hostError_;
+  std::string renderMessage_;
   const std::atomic<bool>* cancel_ = nullptr;
   std::function<void(A_long, A_long)> progress_;
   bool globalUp_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vphost {
 namespace {
@@ -22,12 +23,23 @@ void setSample(PF_LayerDef& w, int x, int y, int c, uint32_t v) {
     pixelAt<uint8_t>(w, x, y)[c] = static_cast<uint8_t>(v);
 }
 
-// Frame channel of world channel c: the world is A, R, G, B, the frame R, G, B, A.
-constexpr int kFrameChannel[4] = {3, 0, 1, 2};
-
 struct Span {
   int x, y, w, h;
 };
+
+// A row of whole pixels, each taken from the source column given.
+void pickPixels(const uint8_t* srcRow, uint8_t* dstRow, const std::vector<int>& column) {
+  for (size_t x = 0; x < column.size(); ++x) std::memcpy(dstRow + 4 * x, srcRow + 4 * column[x], 4);
+}
+
+// The pixels of a clipped region as a view.
+PixelView regionOf(const PF_LayerDef& world, const Span& r) {
+  PixelView v = viewOf(world);
+  v.data += static_cast<int64_t>(r.y) * world.rowbytes + static_cast<int64_t>(r.x) * 4 * (deepWorld(world) ? 2 : 1);
+  v.width = r.w;
+  v.height = r.h;
+  return v;
+}
 
 Span clip(const PF_LayerDef& world, const PF_Rect* r) {
   if (r == nullptr) return {0, 0, world.width, world.height};
@@ -51,48 +63,23 @@ void World::allocate(int width, int height, bool deep, int extraRowBytes) {
   def_.extent_hint = {0, 0, static_cast<A_short>(std::min(height, 32767)), static_cast<A_short>(std::min(width, 32767))};
 }
 
-namespace {
-
-// Frame rows into world rows of sample type T; samples of equal range are
-// copied as they are (rescaling them would give them back unchanged), so the
-// frames a multi-frame effect checks out cost a copy, not a division a sample.
-template <class T>
-void frameRowsToWorld(const Frame& frame, PF_LayerDef& world, int w, int h, uint32_t from, uint32_t to) {
-  for (int y = 0; y < h; ++y) {
-    const uint16_t* s = frame.rowPtr(y);
-    T* d = pixelAt<T>(world, 0, y);
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c) {
-        const uint32_t v = s[4 * x + kFrameChannel[c]];
-        d[4 * x + c] = static_cast<T>(from == to ? v : rescale(v, from, to));
-      }
-  }
+PixelView viewOf(const PF_LayerDef& world) {
+  PixelView v;
+  v.data = static_cast<uint8_t*>(world.data);
+  v.rowBytes = world.rowbytes;
+  v.width = world.width;
+  v.height = world.height;
+  v.type = deepWorld(world) ? SampleType::kU16 : SampleType::kU8;
+  v.max = worldMax(world);
+  v.at = kOrderARGB;
+  return v;
 }
 
-}  // namespace
-
-void frameToWorld(const Frame& frame, PF_LayerDef& world) {
-  const uint32_t from = frame.maxValue(), to = worldMax(world);
-  const int w = std::min(frame.width, static_cast<int>(world.width));
-  const int h = std::min(frame.height, static_cast<int>(world.height));
-  if (deepWorld(world))
-    frameRowsToWorld<uint16_t>(frame, world, w, h, from, to);
-  else
-    frameRowsToWorld<uint8_t>(frame, world, w, h, from, to);
-}
+void frameToWorld(const Frame& frame, PF_LayerDef& world) { convertPixels(viewOf(frame), viewOf(world)); }
 
 void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits) {
   frame.resize(world.width, world.height, bits);
-  const uint32_t from = worldMax(world), to = frame.maxValue();
-  for (int y = 0; y < frame.height; ++y) {
-    uint16_t* d = frame.rowPtr(y);
-    for (int x = 0; x < frame.width; ++x)
-      for (int c = 0; c < 4; ++c) {
-        // A deep world's samples above full scale count as full scale.
-        const uint32_t v = std::min(sampleAt(world, x, y, c), from);
-        d[4 * x + kFrameChannel[c]] = static_cast<uint16_t>(rescale(v, from, to));
-      }
-  }
+  convertPixels(viewOf(world), viewOf(frame));
 }
 
 PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect) {
@@ -103,10 +90,21 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
   if (s.w != d.w || s.h != d.h) {
     // Regions of other sizes: each destination pixel takes the source pixel
     // under its centre.
+    std::vector<int> column(static_cast<size_t>(d.w));
+    for (int x = 0; x < d.w; ++x)
+      column[static_cast<size_t>(x)] = s.x + static_cast<int>((int64_t{2} * x + 1) * s.w / (int64_t{2} * d.w));
+    if (!deepWorld(src) && !deepWorld(dst)) {
+      // 8-bit pixels move whole (a deep world's samples are clamped below).
+      for (int y = 0; y < d.h; ++y) {
+        const int sy = s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
+        pickPixels(pixelAt<uint8_t>(src, 0, sy), pixelAt<uint8_t>(dst, d.x, d.y + y), column);
+      }
+      return PF_Err_NONE;
+    }
     for (int y = 0; y < d.h; ++y) {
       const int sy = s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
       for (int x = 0; x < d.w; ++x) {
-        const int sx = s.x + static_cast<int>((int64_t{2} * x + 1) * s.w / (int64_t{2} * d.w));
+        const int sx = column[static_cast<size_t>(x)];
         for (int c = 0; c < 4; ++c)
           setSample(dst, d.x + x, d.y + y, c, rescale(std::min(sampleAt(src, sx, sy, c), from), from, to));
       }
@@ -124,10 +122,7 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
     }
     return PF_Err_NONE;
   }
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c)
-        setSample(dst, d.x + x, d.y + y, c, rescale(std::min(sampleAt(src, s.x + x, s.y + y, c), from), from, to));
+  convertPixels(regionOf(src, s), regionOf(dst, d));
   return PF_Err_NONE;
 }
 

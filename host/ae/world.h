@@ -8,6 +8,7 @@
 
 #include "ae_effect.h"
 #include "frame.h"
+#include "pixels.h"
 
 namespace vphost {
 
@@ -28,6 +29,9 @@ class World {
 
 inline bool deepWorld(const PF_LayerDef& w) { return (w.world_flags & PF_WorldFlag_DEEP) != 0; }
 inline uint32_t worldMax(const PF_LayerDef& w) { return deepWorld(w) ? kDeepMax : 255u; }
+
+// The world's pixels as a view: ARGB, full scale 255 or kDeepMax.
+PixelView viewOf(const PF_LayerDef& world);
 
 // The frame's samples into an allocated world of the same size, rescaled to
 // the world's range.

@@ -4,17 +4,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ae_session.h"
+#include "filter_descriptions.h"
+#include "frame_limits.h"
 #include "fx_session.h"
 #include "image_sequence.h"
 #include "options.h"
 #include "plugin_catalog.h"
 #include "png_io.h"
+#include "png_source.h"
+#include "png_writer.h"
 #include "progress_bar.h"
 #include "slug.h"
 #include "vidproc.h"
@@ -58,30 +69,6 @@ std::string statusText(const std::string& plugin, const char* step, PF_Err err, 
   return s;
 }
 
-// The input files, read when the effect needs them.
-class PngSource : public FrameSource {
- public:
-  PngSource(std::vector<std::string> files, int width, int height)
-      : files_(std::move(files)), width_(width), height_(height) {}
-  int count() const override { return static_cast<int>(files_.size()); }
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  bool load(int index, Frame& frame, std::string& error) override {
-    if (index != cached_) {
-      if (!readPng(files_.at(static_cast<size_t>(index)), cache_, error)) return false;
-      cached_ = index;
-    }
-    frame = cache_;
-    return true;
-  }
-
- private:
-  std::vector<std::string> files_;
-  int width_, height_;
-  int cached_ = -1;
-  Frame cache_;
-};
-
 AeOptions sessionOptions(const CliOptions& o, bool deep) {
   AeOptions a;
   a.host = o.host == "ae" || o.host.empty() ? AeHostKind::kAfterEffects : AeHostKind::kOther;
@@ -104,11 +91,18 @@ bool loadEffect(const std::string& name, AeEffect& effect, std::string& error) {
 }
 
 std::string rangeText(const PF_FixedSliderDef& s) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "default %g  range %g .. %g", s.dephault / 65536.0, s.valid_min / 65536.0,
-                s.valid_max / 65536.0);
+  return "default " + fixedDecimal(s.dephault) + "  range " + fixedDecimal(s.valid_min) + " .. " +
+         fixedDecimal(s.valid_max);
+}
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
 }
+
+constexpr const char* kKeyNote =
+    "Set them as -vf NAME=key=value:key=value; a parameter's id may stand for its key.\n";
 
 // A popup's choices as their keys, numbered from 1 as they may be given.
 std::string choiceKeys(const PF_PopupDef& p) {
@@ -116,6 +110,21 @@ std::string choiceKeys(const PF_PopupDef& p) {
   int n = 1;
   for (const std::string& c : popupChoices(p)) out += (out.empty() ? "" : ", ") + std::to_string(n++) + "=" + slug(c);
   return out;
+}
+
+// A parameter that says which field comes first (its label ends in "Lower
+// field first") set against the clip's -field_order: the plug-in reads the
+// parameter, not the clip, so a contradiction gives fields out of time
+// order. Said as a warning, since the user may mean it.
+void warnFieldOrder(const CliOptions& o, const std::string& key, const std::string& label, bool lowerFirst) {
+  std::string l = label;
+  for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string tail = "lower field first";
+  if (l.size() < tail.size() || l.compare(l.size() - tail.size(), tail.size(), tail) != 0) return;
+  if ((o.fieldOrder == "tt" && lowerFirst) || (o.fieldOrder == "bb" && !lowerFirst))
+    std::fprintf(stderr, "vphost: warning: %s: the clip is %s field first (-field_order %s) but %s=%d: give %s=%d\n",
+                 o.plugin.c_str(), o.fieldOrder == "tt" ? "top" : "bottom", o.fieldOrder.c_str(), key.c_str(),
+                 lowerFirst ? 1 : 0, key.c_str(), lowerFirst ? 0 : 1);
 }
 
 bool fxHost(const std::string& host) { return host == "fcp" || host == "motion"; }
@@ -168,8 +177,11 @@ int fxPluginHelp(const CliOptions& o, const std::string& path) {
   MemorySource none({});
   FxSession session(module, none, fxOptions(o, 8));
   if (!startFilter(o.plugin, path, session, error)) return fail(error);
-  std::printf("%s (%s, FxPlug filter %s)\n\nparameters (key  id  default  range):\n", o.plugin.c_str(),
-              module.info().displayName, module.info().className);
+  std::printf("%s (%s, FxPlug filter %s)\n\n", o.plugin.c_str(), module.info().displayName,
+              module.info().className);
+  if (const std::string about = filterDescription(module.info().className); !about.empty())
+    std::printf("%s\n\n", about.c_str());
+  std::printf("parameters (key  id  default  range):\n");
   for (const FxParam& p : session.params()) {
     if (p.kind == FxParam::Kind::kGroupStart) {
       std::printf("  [%s] id %u\n", p.name.c_str(), p.id);
@@ -179,11 +191,16 @@ int fxPluginHelp(const CliOptions& o, const std::string& path) {
         choices += (i ? ", " : "") + std::to_string(i + 1) + "=" + slug(p.entries[i]);
       std::printf("  %-26s id %-3u default %g  choices %s   \"%s\"\n", p.key.c_str(), p.id, p.dephault + 1,
                   choices.c_str(), p.name.c_str());
+    } else if (p.kind == FxParam::Kind::kToggle) {
+      std::printf("  %-26s id %-3u default %g  (toggle: 1 = on, 0 = off)   \"%s\"\n", p.key.c_str(), p.id,
+                  p.dephault, p.name.c_str());
     } else if (p.kind != FxParam::Kind::kGroupEnd) {
-      std::printf("  %-26s id %-3u default %g  range %g .. %g  (%s)   \"%s\"\n", p.key.c_str(), p.id, p.dephault,
-                  p.min, p.max, fxKind(p.kind), p.name.c_str());
+      std::printf("  %-26s id %-3u default %s  range %s .. %s  (%s)   \"%s\"\n", p.key.c_str(), p.id,
+                  number(p.dephault).c_str(), number(p.min).c_str(), number(p.max).c_str(), fxKind(p.kind),
+                  p.name.c_str());
     }
   }
+  std::printf("\n%s", kKeyNote);
   return 0;
 }
 
@@ -211,11 +228,15 @@ int pluginHelp(const CliOptions& o) {
       std::printf("  %-26s id %-3d default %d  choices %s   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.pd.dephault,
                   choiceKeys(d.u.pd).c_str(), d.name);
     } else if (d.param_type == PF_Param_CHECKBOX) {
-      std::printf("  %-26s id %-3d default %d  (1 or 0)   \"%s\"\n", p.key.c_str(), d.uu.id, d.u.bd.dephault, d.name);
+      // The box's own label says what ticking it means.
+      const std::string label = d.u.bd.name != nullptr && *d.u.bd.name != '\0' ? d.u.bd.name : "on";
+      std::printf("  %-26s id %-3d default %d  (check box: 1 = %s, 0 = not)   \"%s\"\n", p.key.c_str(), d.uu.id,
+                  d.u.bd.dephault, label.c_str(), d.name);
     } else if (d.param_type == PF_Param_GROUP_START) {
       std::printf("  [%s] id %d\n", d.name, d.uu.id);
     }
   }
+  std::printf("\n%s", kKeyNote);
   return 0;
 }
 
@@ -234,75 +255,159 @@ int listAll() {
   return 0;
 }
 
-int fxRender(const CliOptions& o, const std::string& path, const std::vector<std::string>& inputs,
-             const std::vector<std::string>& outputs, const PngInfo& first, int bits) {
+// What one frame's render gave.
+struct Rendered {
+  enum class Outcome { kDone, kReported, kFailed, kCancelled } outcome = Outcome::kFailed;
+  PixelView pixels;                    // kDone, kReported: the output frame
+  std::shared_ptr<const void> owner;  // keeps `pixels` alive
+  std::string error;                  // kReported, kFailed: what to tell the user
+};
+
+// Renders `frames` output frames through `renderFrame`, writing each on the
+// writer threads while the next renders; the progress line, the plug-in's
+// reports and the final line as ffmpeg shows them.
+int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, int frames, int bits, bool alpha,
+                 const std::function<Rendered(int)>& renderFrame, ProgressBar& bar, int& current) {
+  // Compression is the slow half of a frame: enough writers that the render
+  // never waits for them, but not so many that they take its cores.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  PngWriter writer(static_cast<int>(std::clamp(cores / 3, 1u, 4u)));
+  std::string error;
+  auto stop = [&](int code, const std::string& why) {
+    if (code == kExitCancelled) writer.discard();
+    const bool written = writer.finish(error);
+    bar.finish();
+    if (code == kExitCancelled) {
+      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", writer.written(), frames);
+      return code;
+    }
+    if (!why.empty()) return fail(why);
+    if (!written) return fail(error);
+    return 0;
+  };
+  // A frame the plug-in drew with an error report is written, as a host
+  // would show it, and the run goes on; it fails at the end with the first
+  // report.
+  std::string reported;
+  int reports = 0;
+  for (current = 0; current < frames; ++current) {
+    bar.update(current, 0, 1);
+    Rendered r = renderFrame(current);
+    if (r.outcome == Rendered::Outcome::kCancelled || g_cancel.load()) return stop(kExitCancelled, "");
+    if (r.outcome == Rendered::Outcome::kFailed) return stop(kExitError, r.error);
+    const std::string& name = outputs[static_cast<size_t>(current)];
+    if (!writer.submit(name, r.pixels, std::move(r.owner), bits, alpha)) return stop(kExitError, "");
+    if (r.outcome == Rendered::Outcome::kReported && reports++ == 0) reported = r.error;
+  }
+  bar.update(frames, 0, 1);
+  if (reports > 0)
+    return stop(kExitError, reported + " (" + std::to_string(reports) + " of " + std::to_string(frames) +
+                                " frames written as the plug-in drew them)");
+  if (const int code = stop(0, ""); code != 0) return code;
+  std::fprintf(stderr, "vphost: %s written to %s\n", bar.summary(frames).c_str(), o.output.c_str());
+  return 0;
+}
+
+int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
+             const std::vector<std::string>& outputs, int frames, int bits, bool alpha) {
   FxModule module;
   std::string error;
   if (!module.load(path, error)) return fail(error);
-  PngSource source(inputs, first.width, first.height);
   FxSession session(module, source, fxOptions(o, bits));
   session.setCancel(&g_cancel);
   if (!startFilter(o.plugin, path, session, error)) return fail(error);
   for (const auto& [key, value] : o.settings)
     if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+  for (const FxParam& p : session.params())
+    if (p.kind == FxParam::Kind::kToggle) warnFieldOrder(o, p.key, p.name, p.value != 0);
 
-  const int frames = static_cast<int>(inputs.size());
-  ProgressBar bar(stderr, frames);
+  ProgressBar bar(stderr, frames, o.stats);
   int current = 0;
   session.setProgress([&](double f) { bar.update(current, std::lround(std::clamp(f, 0.0, 1.0) * 1000), 1000); });
-  for (current = 0; current < frames; ++current) {
-    bar.update(current, 0, 1);
-    Frame result;
-    const FxRenderResult r = session.render(current, result, bits);
+  auto renderFrame = [&](int i) {
+    Rendered out;
+    auto buffer = std::make_shared<FxRef<FrameBuffer>>();
+    const FxRenderResult r = session.render(i, *buffer);
+    const std::string at = o.plugin + ": render of " + source.file(i);
     if (r == FxRenderResult::kCancelled || g_cancel.load()) {
-      bar.finish();
-      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", current, frames);
-      return kExitCancelled;
-    }
-    if (r != FxRenderResult::kDone) {
-      bar.finish();
-      const std::string& at = inputs[static_cast<size_t>(current)];
-      if (r == FxRenderResult::kHostError) return fail(o.plugin + ": render of " + at + ": " + session.hostError());
+      out.outcome = Rendered::Outcome::kCancelled;
+    } else if (r == FxRenderResult::kHostError || !session.hostError().empty()) {
+      out.error = at + ": " + session.hostError();
+    } else if (r == FxRenderResult::kRefused) {
       // The framework logs every message it records; the last says why.
       std::string why;
       for (const std::string& line : session.log())
-        if (line.rfind("Error message - ", 0) == 0) why = ": " + line.substr(16);
-      return fail(o.plugin + ": render of " + at + " refused by the filter" + why);
+        if (line.rfind(kErrorLinePrefix, 0) == 0) why = ": " + line.substr(std::strlen(kErrorLinePrefix));
+      out.error = at + " refused by the filter" + why;
+    } else {
+      out.outcome = Rendered::Outcome::kDone;
+      if (!session.renderMessage().empty()) {
+        out.outcome = Rendered::Outcome::kReported;
+        out.error = at + ": the filter reported an error: " + session.renderMessage();
+      }
+      out.pixels = (*buffer)->view();
+      out.owner = std::move(buffer);
     }
-    if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
-      bar.finish();
-      return fail(error);
-    }
-    bar.update(current, 1, 1);
-  }
-  bar.finish();
-  std::fprintf(stderr, "vphost: %d frame%s written to %s\n", frames, frames == 1 ? "" : "s", o.output.c_str());
-  return 0;
+    return out;
+  };
+  return renderFrames(o, outputs, frames, bits, alpha, renderFrame, bar, current);
+}
+
+// Output frames of an effect for `inputs` input frames (-r renders at
+// another rate than the clip's).
+long long outputsFor(const CliOptions& o, long long inputs) {
+  if (o.outputRate <= 0) return inputs;
+  return static_cast<long long>(
+      std::min(std::ceil(static_cast<double>(inputs) * o.outputRate / o.frameRate - 1e-9), 1e15));
+}
+
+// The input frames that `outputs` output frames need.
+long long inputsFor(const CliOptions& o, long long outputs) {
+  if (o.outputRate <= 0) return outputs;
+  return static_cast<long long>(
+      std::min(std::ceil(static_cast<double>(outputs) * o.frameRate / o.outputRate - 1e-9), 1e15));
 }
 
 int render(const CliOptions& o) {
   FilePattern in, out;
   std::string error;
+  if (!checkPngNames(o, error)) return fail(error);
   if (!in.parse(o.input, error) || !out.parse(o.output, error)) return fail(error);
   std::vector<std::string> inputs = listSequence(in, o.startNumber);
   if (inputs.empty()) return fail("no input: no file matches '" + o.input + "'");
-  if (o.maxFrames > 0 && static_cast<long long>(inputs.size()) > o.maxFrames)
-    inputs.resize(static_cast<size_t>(o.maxFrames));
+  const long long available = static_cast<long long>(inputs.size());
+  const long long wanted = o.maxFrames > 0 ? inputsFor(o, o.maxFrames) : -1;
+  if (wanted > 0 && available > wanted) inputs.resize(static_cast<size_t>(wanted));
+  if (wanted < 0 || wanted > available) {
+    // A sequence that goes on after a missing file is not taken for its
+    // first part without the user saying so.
+    const long long first = in.numbered() ? o.startNumber >= 0 ? o.startNumber : 0 : 0;
+    const std::string last = inputs.back();
+    long long lastNumber = first;
+    while (in.name(lastNumber) != last && lastNumber < first + available + 4) ++lastNumber;
+    if (const long long next = nextNumberAfter(in, lastNumber); next >= 0)
+      return fail(in.name(lastNumber + 1) + " is missing: the sequence " + o.input + " stops at " + last +
+                  " and goes on at " + in.name(next) + " (-frames:v " + std::to_string(outputsFor(o, available)) +
+                  " renders the frames before the gap)");
+  }
 
   PngInfo first;
+  bool alpha = false;
   for (const std::string& f : inputs) {
     PngInfo info;
     if (!readPngInfo(f, info, error)) return fail(error);
     if (&f == &inputs.front()) first = info;
+    alpha = alpha || info.alpha;
     if (info.width != first.width || info.height != first.height)
-      return fail("mixed sizes: " + f + " is " + std::to_string(info.width) + "x" + std::to_string(info.height) +
-                  ", " + inputs.front() + " is " + std::to_string(first.width) + "x" + std::to_string(first.height));
+      return fail("mixed sizes: " + f + " is " + sizeText(info.width, info.height) + ", " + inputs.front() + " is " +
+                  sizeText(first.width, first.height));
   }
   std::vector<std::string> outputs;
   // Names of `count` output frames, none of which may exist without -y.
-  auto nameOutputs = [&](size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      outputs.push_back(out.name(static_cast<long long>(i) + 1));
+  auto nameOutputs = [&](long long count) {
+    if (o.maxFrames > 0) count = std::min(count, o.maxFrames);
+    for (long long i = 0; i < count; ++i) {
+      outputs.push_back(out.name(i + 1));
       if (!o.overwrite && ::access(outputs.back().c_str(), F_OK) == 0) {
         error = "output file '" + outputs.back() + "' exists (-y overwrites)";
         return false;
@@ -322,14 +427,17 @@ int render(const CliOptions& o) {
     return fail(o.plugin + " is an FxPlug filter: its hosts are fcp and motion, not " + o.host);
   if (!fx && fxHost(o.host)) return fail(o.plugin + " is no FxPlug filter: -host " + o.host + " cannot run it");
   if (fx && o.outputRate > 0) return fail(o.plugin + ": -r is for After Effects effects");
-  if (fx) return nameOutputs(inputs.size()) ? fxRender(o, path, inputs, outputs, first, bits) : fail(error);
+  PngSource source(inputs, first.width, first.height);
+  if (fx) {
+    if (!nameOutputs(static_cast<long long>(inputs.size()))) return fail(error);
+    return fxRender(o, path, source, outputs, static_cast<int>(outputs.size()), bits, alpha);
+  }
 
   AeEffect effect;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);
-  PngSource source(inputs, first.width, first.height);
   AeSession session(effect, source, sessionOptions(o, bits == 16));
   session.setCancel(&g_cancel);
-  if (!nameOutputs(static_cast<size_t>(session.outputCount()))) return fail(error);
+  if (!nameOutputs(session.outputCount())) return fail(error);
 
   if (const PF_Err err = session.globalSetup(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "global set-up", err, session.message()));
@@ -337,6 +445,9 @@ int render(const CliOptions& o) {
     return fail(statusText(o.plugin, "parameter set-up", err, session.message()));
   for (const auto& [key, value] : o.settings)
     if (!session.setParam(key, value, error)) return fail(o.plugin + ": " + error);
+  for (const AeParam& p : session.params())
+    if (p.def.param_type == PF_Param_CHECKBOX && p.def.u.bd.name != nullptr)
+      warnFieldOrder(o, p.key, p.def.u.bd.name, p.def.u.bd.value != 0);
   if (const PF_Err err = session.sequenceSetup(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "sequence set-up", err, session.message()));
   // What the effect tells the user at set-up (a hint, a changed
@@ -348,36 +459,49 @@ int render(const CliOptions& o) {
       return fail(statusText(o.plugin, "parameter update", err, session.message()));
 
   const int frames = static_cast<int>(outputs.size());
-  ProgressBar bar(stderr, frames);
+  ProgressBar bar(stderr, frames, o.stats);
   int current = 0;
   session.setProgress([&](A_long count, A_long total) { bar.update(current, count, total); });
-  for (current = 0; current < frames; ++current) {
-    bar.update(current, 0, 1);
-    Frame result;
-    const PF_Err err = session.render(current, result, bits);
+  auto renderFrame = [&](int i) {
+    Rendered out;
+    auto world = std::make_shared<World>();
+    const PF_Err err = session.render(i, *world);
+    const std::string& name = outputs[static_cast<size_t>(i)];
     if (err == PF_Interrupt_CANCEL || g_cancel.load()) {
-      bar.finish();
-      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", current, frames);
-      return kExitCancelled;
+      out.outcome = Rendered::Outcome::kCancelled;
+    } else if (!session.hostError().empty()) {
+      // A frame the host could not read fails the run, also when the
+      // effect went on without it.
+      out.error = o.plugin + ": render of " + name + ": " + session.hostError();
+      if (err != PF_Err_NONE) out.error += " (status " + std::to_string(err) + ")";
+    } else if (err != PF_Err_NONE) {
+      out.error = statusText(o.plugin, ("render of " + name).c_str(), err, session.message());
+    } else {
+      out.outcome = Rendered::Outcome::kDone;
+      if (!session.renderMessage().empty()) {
+        out.outcome = Rendered::Outcome::kReported;
+        out.error = o.plugin + ": render of " + name + ": " + session.renderMessage();
+      }
+      out.pixels = viewOf(world->def());
+      out.owner = std::move(world);
     }
-    if (err != PF_Err_NONE) {
-      bar.finish();
-      const std::string why = session.hostError().empty() ? session.message() : session.hostError();
-      return fail(statusText(o.plugin, ("render of " + outputs[static_cast<size_t>(current)]).c_str(), err, why));
-    }
-    if (!writePng(outputs[static_cast<size_t>(current)], result, error)) {
-      bar.finish();
-      return fail(error);
-    }
-    bar.update(current, 1, 1);
-  }
-  bar.finish();
+    return out;
+  };
+  if (const int code = renderFrames(o, outputs, frames, bits, alpha, renderFrame, bar, current); code != 0)
+    return code;
   if (const PF_Err err = session.sequenceSetdown(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "sequence set-down", err, session.message()));
   if (const PF_Err err = session.globalSetdown(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "global set-down", err, session.message()));
-  std::fprintf(stderr, "vphost: %d frame%s written to %s\n", frames, frames == 1 ? "" : "s", o.output.c_str());
   return 0;
+}
+
+// Idle OpenMP workers of the core library spin between frames by default,
+// taking the cores the PNG threads need; unless the user chose otherwise
+// they sleep. Set before the first plug-in loads the library.
+void quietWorkers() {
+  if (std::getenv("OMP_WAIT_POLICY") == nullptr && std::getenv("GOMP_SPINCOUNT") == nullptr)
+    ::setenv("OMP_WAIT_POLICY", "passive", 0);
 }
 
 }  // namespace
@@ -386,7 +510,8 @@ int main(int argc, char** argv) {
   struct sigaction sa {};
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  quietWorkers();
 
   CliOptions options;
   std::string error;
@@ -396,8 +521,13 @@ int main(int argc, char** argv) {
   }
   switch (options.mode) {
     case CliOptions::Mode::kUsage:
-      std::fputs(usageText().c_str(), stdout);
-      return argc > 1 ? 0 : kExitError;
+      if (argc > 1) {
+        std::fputs(helpText().c_str(), stdout);
+        return 0;
+      }
+      std::fputs(usageText().c_str(), stderr);
+      std::fputs("vphost -h describes every option.\n", stderr);
+      return kExitError;
     case CliOptions::Mode::kListPlugins:
       return listAll();
     case CliOptions::Mode::kPluginHelp:
@@ -405,5 +535,9 @@ int main(int argc, char** argv) {
     case CliOptions::Mode::kRender:
       break;
   }
-  return render(options);
+  try {
+    return render(options);
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory: the frames are larger than this machine can hold");
+  }
 }

@@ -5,7 +5,7 @@
 //          [-pix_fmt rgba|rgba64] [-fx_format argb|rgba] [-fx_depth 8|16|float]
 //          [-y|-n] out_%03d.png
 //   vphost -plugins
-//   vphost -h plugin=NAME
+//   vphost -h [plugin=NAME | filter=NAME]
 #pragma once
 
 #include <string>
@@ -30,6 +30,7 @@ struct CliOptions {
   std::string fxFormat = "argb";  // the FxPlug bitmaps' channel order
   std::string fxDepth;            // 8, 16 or float; empty: as the output files
   bool overwrite = false;
+  bool stats = true;  // the progress line (-nostats: none)
   std::string output;
 };
 
@@ -39,6 +40,12 @@ struct CliOptions {
 // "NAME=key=value:key=value" into its parts.
 [[nodiscard]] bool parseFilter(const std::string& spec, CliOptions& options, std::string& error);
 
+// The short usage (no arguments) and the full help (-h): one line an option.
 std::string usageText();
+std::string helpText();
+
+// The input and output name PNG sequences; false with the ffmpeg commands
+// that turn a video into frames and back.
+[[nodiscard]] bool checkPngNames(const CliOptions& options, std::string& error);
 
 }  // namespace vphost

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "pixels.h"
 
 namespace vphost {
 
@@ -17,6 +18,14 @@ class FrameSource {
   virtual int width() const = 0;
   virtual int height() const = 0;
   [[nodiscard]] virtual bool load(int index, Frame& frame, std::string& error) = 0;
+  // The frame's pixels converted into `dst` (of the clip's size): through
+  // load() unless a source can do better.
+  [[nodiscard]] virtual bool loadInto(int index, const PixelView& dst, std::string& error) {
+    Frame frame;
+    if (!load(index, frame, error)) return false;
+    convertPixels(viewOf(frame), dst);
+    return true;
+  }
 };
 
 // Frames held in memory.

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace vphost {
 namespace {
@@ -69,6 +71,33 @@ std::vector<std::string> listSequence(const FilePattern& pattern, long long star
   }
   for (long long n = start; isFile(pattern.name(n)); ++n) names.push_back(pattern.name(n));
   return names;
+}
+
+long long nextNumberAfter(const FilePattern& pattern, long long after) {
+  if (!pattern.numbered()) return -1;
+  // The names the pattern gives differ only in their digits: look through
+  // the directory for the ones it would give.
+  const std::string probe = pattern.name(0);
+  const size_t slash = probe.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : probe.substr(0, slash + 1);
+  std::error_code ec;
+  long long best = -1;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string leaf = e.path().filename().string();
+    const std::string full = slash == std::string::npos ? leaf : probe.substr(0, slash + 1) + leaf;
+    // The number is the run of digits where the pattern's field stands.
+    long long n = -1;
+    for (size_t i = 0; i < full.size() && n < 0; ++i) {
+      if (full[i] < '0' || full[i] > '9') continue;
+      size_t j = i;
+      while (j < full.size() && full[j] >= '0' && full[j] <= '9' && j - i < 18) ++j;
+      const long long v = std::stoll(full.substr(i, j - i));
+      if (pattern.name(v) == full) n = v;
+      i = j;
+    }
+    if (n > after && (best < 0 || n < best) && isFile(full)) best = n;
+  }
+  return best;
 }
 
 }  // namespace vphost

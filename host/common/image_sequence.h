@@ -28,4 +28,8 @@ class FilePattern {
 // is taken, as ffmpeg does, as the first of 0..4 that exists.
 std::vector<std::string> listSequence(const FilePattern& pattern, long long start);
 
+// The smallest number above `after` whose file exists under the pattern (a
+// sequence going on after a gap), or -1.
+long long nextNumberAfter(const FilePattern& pattern, long long after);
+
 }  // namespace vphost

@@ -1,16 +1,20 @@
 #include "png_io.h"
 
 #include <fcntl.h>
+#include <png.h>
+#include <zlib.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <png.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "frame_limits.h"
 
 namespace vphost {
 namespace {
@@ -20,26 +24,45 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// libpng reports errors by longjmp; these wrappers keep no C++ object with a
-// destructor between setjmp and the calls that may jump.
+// libpng reports errors by longjmp. The functions that call setjmp below hold
+// nothing with a destructor: their callers own every buffer, and libpng's
+// message lands in a plain array.
+struct PngError {
+  char text[160] = "";
+};
+
+void onError(png_structp png, png_const_charp msg) {
+  auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+  if (e != nullptr) std::snprintf(e->text, sizeof e->text, "%s", msg != nullptr ? msg : "");
+  png_longjmp(png, 1);
+}
+void onWarning(png_structp, png_const_charp) {}
+
 struct ReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  PngError error;
+  ReadState() {
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  }
   ~ReadState() { png_destroy_read_struct(&png, &info, nullptr); }
+  ReadState(const ReadState&) = delete;
+  ReadState& operator=(const ReadState&) = delete;
 };
 
 struct WriteState {
   png_structp png = nullptr;
   png_infop info = nullptr;
+  PngError error;
+  WriteState() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  }
   ~WriteState() { png_destroy_write_struct(&png, &info); }
+  WriteState(const WriteState&) = delete;
+  WriteState& operator=(const WriteState&) = delete;
 };
-
-void onError(png_structp png, png_const_charp msg) {
-  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-  if (text != nullptr) *text = msg;
-  png_longjmp(png, 1);
-}
-void onWarning(png_structp, png_const_charp) {}
 
 bool openPng(const std::string& path, File& file, std::string& error) {
   file.reset(std::fopen(path.c_str(), "rbe"));
@@ -55,37 +78,53 @@ bool openPng(const std::string& path, File& file, std::string& error) {
   return true;
 }
 
-// Reads the header, and the rows when rows != NULL (then sized by the
-// header). Answers false after a libpng error.
-bool readWith(ReadState& s, FILE* f, std::string* pngError, PngInfo& out, std::vector<uint16_t>* rows) {
+// The header, and the transforms that make the rows RGBA of 8 or 16 bits
+// (native byte order). False after a libpng error.
+bool readHeader(ReadState& s, FILE* f, PngInfo& out) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_init_io(s.png, f);
   png_set_sig_bytes(s.png, 8);
   png_set_user_limits(s.png, 1u << 16, 1u << 16);
   png_read_info(s.png, s.info);
-  const png_uint_32 w = png_get_image_width(s.png, s.info);
-  const png_uint_32 h = png_get_image_height(s.png, s.info);
   const int depth = png_get_bit_depth(s.png, s.info);
-  out.width = static_cast<int>(w);
-  out.height = static_cast<int>(h);
+  const int colour = png_get_color_type(s.png, s.info);
+  out.width = static_cast<int>(png_get_image_width(s.png, s.info));
+  out.height = static_cast<int>(png_get_image_height(s.png, s.info));
   out.bits = depth == 16 ? 16 : 8;
-  if (rows == nullptr) return true;
-
+  out.alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
   png_set_expand(s.png);  // palette, low-bit grey and tRNS to 8 bits
   png_set_gray_to_rgb(s.png);
   png_set_add_alpha(s.png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+  if (depth == 16) png_set_swap(s.png);
   png_set_interlace_handling(s.png);
   png_read_update_info(s.png, s.info);
-  const size_t rowBytes = png_get_rowbytes(s.png, s.info);
-  // Rows are read as bytes into the 16-bit vector's memory and spread below.
-  const size_t samples = static_cast<size_t>(w) * h * 4;
-  rows->assign(samples, 0);
-  std::vector<png_bytep> pointers(h);
-  auto* base = reinterpret_cast<png_bytep>(rows->data());
-  for (png_uint_32 y = 0; y < h; ++y) pointers[y] = base + y * rowBytes;
-  png_read_image(s.png, pointers.data());
+  return true;
+}
+
+// The rows into `rows` (one pointer a row, sized by the header).
+bool readRows(ReadState& s, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_read_image(s.png, rows);
   png_read_end(s.png, nullptr);
-  static_cast<void>(pngError);
+  return true;
+}
+
+// A fresh read up to the header; false with the reason in `error`.
+bool startRead(const std::string& path, File& file, ReadState& s, PngInfo& info, std::string& error) {
+  if (!openPng(path, file, error)) return false;
+  if (s.info == nullptr) {
+    error = path + ": out of memory";
+    return false;
+  }
+  if (!readHeader(s, file.get(), info)) {
+    error = path + ": bad PNG: " + s.error.text;
+    return false;
+  }
+  if (!holdable(info.width, info.height)) {
+    error = path + ": " + sizeText(info.width, info.height) + " is larger than vphost can hold (at most " +
+            std::to_string(kMaxFramePixels) + " pixels a frame)";
+    return false;
+  }
   return true;
 }
 
@@ -93,77 +132,129 @@ bool readWith(ReadState& s, FILE* f, std::string* pngError, PngInfo& out, std::v
 
 bool readPngInfo(const std::string& path, PngInfo& info, std::string& error) {
   File file;
-  if (!openPng(path, file, error)) return false;
-  std::string pngError;
   ReadState s;
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngError, onError, onWarning);
-  s.info = s.png != nullptr ? png_create_info_struct(s.png) : nullptr;
-  if (s.info == nullptr || !readWith(s, file.get(), &pngError, info, nullptr)) {
-    error = path + ": bad PNG: " + pngError;
+  return startRead(path, file, s, info, error);
+}
+
+bool readPng(const std::string& path, const PixelView& dst, std::string& error) {
+  File file;
+  ReadState s;
+  PngInfo info;
+  if (!startRead(path, file, s, info, error)) return false;
+  if (info.width != dst.width || info.height != dst.height) {
+    error = path + ": " + sizeText(info.width, info.height) + " where the clip is " + sizeText(dst.width, dst.height);
     return false;
   }
+  PixelView src;
+  src.width = info.width;
+  src.height = info.height;
+  src.type = info.bits == 16 ? SampleType::kU16 : SampleType::kU8;
+  src.max = info.bits == 16 ? 65535u : 255u;
+  src.rowBytes = static_cast<ptrdiff_t>(info.width) * 4 * (info.bits / 8);
+  std::vector<uint8_t> raw;
+  std::vector<png_bytep> rows;
+  try {
+    // A view in the file's own layout is read in place.
+    const bool direct = dst.type == src.type && dst.max == src.max && dst.at == kOrderRGBA;
+    if (!direct) raw.resize(static_cast<size_t>(src.rowBytes) * static_cast<size_t>(info.height));
+    src.data = direct ? dst.data : raw.data();
+    src.rowBytes = direct ? dst.rowBytes : src.rowBytes;
+    rows.resize(static_cast<size_t>(info.height));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory for a " + sizeText(info.width, info.height) + " frame";
+    return false;
+  }
+  for (int y = 0; y < info.height; ++y) rows[static_cast<size_t>(y)] = src.row(y);
+  if (!readRows(s, rows.data())) {
+    error = path + ": bad PNG: " + s.error.text;
+    return false;
+  }
+  if (src.data != dst.data) convertPixels(src, dst);
   return true;
 }
 
 bool readPng(const std::string& path, Frame& frame, std::string& error) {
-  File file;
-  if (!openPng(path, file, error)) return false;
-  std::string pngError;
   PngInfo info;
-  std::vector<uint16_t> raw;
-  {
-    ReadState s;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngError, onError, onWarning);
-    s.info = s.png != nullptr ? png_create_info_struct(s.png) : nullptr;
-    if (s.info == nullptr || !readWith(s, file.get(), &pngError, info, &raw)) {
-      error = path + ": bad PNG: " + pngError;
-      return false;
-    }
+  if (!readPngInfo(path, info, error)) return false;
+  try {
+    frame.resize(info.width, info.height, info.bits);
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory for a " + sizeText(info.width, info.height) + " frame";
+    return false;
   }
-  frame.resize(info.width, info.height, info.bits);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
-  const size_t n = frame.rgba.size();
-  if (info.bits == 16) {
-    for (size_t i = 0; i < n; ++i) frame.rgba[i] = static_cast<uint16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-  } else {
-    for (size_t i = 0; i < n; ++i) frame.rgba[i] = bytes[i];
-  }
-  return true;
+  return readPng(path, viewOf(frame), error);
 }
 
 namespace {
 
-bool writeWith(WriteState& s, FILE* f, const std::vector<png_bytep>& rows, const Frame& frame) {
+// One file row from the pixels: RGB or RGBA, 8 bits or 16 big-endian.
+struct RowSource {
+  PixelView pixels;
+  PixelView row;  // one row in the file's layout but native 16-bit order
+  int bits;
+  bool alpha;
+  static void fill(void* self, int y, uint8_t* out) {
+    auto& r = *static_cast<RowSource*>(self);
+    PixelView from = r.pixels;
+    from.data = r.pixels.row(y);
+    from.height = 1;
+    PixelView to = r.row;
+    to.data = out;
+    convertPixels(from, to);
+    const int channels = r.alpha ? 4 : 3;
+    // Drop the alpha byte(s) of RGBA into RGB in place, then swap to big-endian.
+    const size_t bytes = static_cast<size_t>(r.bits / 8);
+    if (!r.alpha)
+      for (int x = 1; x < r.pixels.width; ++x)
+        std::memmove(out + bytes * 3 * static_cast<size_t>(x), out + bytes * 4 * static_cast<size_t>(x), bytes * 3);
+    if (r.bits == 16)
+      for (size_t i = 0; i < static_cast<size_t>(r.pixels.width) * static_cast<size_t>(channels); ++i)
+        std::swap(out[2 * i], out[2 * i + 1]);
+  }
+};
+
+using RowFill = void (*)(void* self, int y, uint8_t* out);
+
+bool writeRows(WriteState& s, FILE* f, int width, int height, int bits, bool alpha, RowFill fill, void* self,
+               uint8_t* row) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   png_init_io(s.png, f);
-  png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height),
-               frame.bits, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
+               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_compression_level(s.png, 3);
+  // Compression is most of the host's own work. On video frames the Paeth
+  // filter with zlib's run-length strategy costs a third less CPU than
+  // adaptive filters at level 3, for files from 10 % smaller (enlarged
+  // frames) to 5 % larger (deinterlaced ones), smaller than ffmpeg's.
+  png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
+  png_set_compression_strategy(s.png, Z_RLE);
+  png_set_compression_level(s.png, 1);
   png_write_info(s.png, s.info);
-  png_write_image(s.png, const_cast<png_bytepp>(rows.data()));
+  for (int y = 0; y < height; ++y) {
+    fill(self, y, row);
+    png_write_row(s.png, row);
+  }
   png_write_end(s.png, nullptr);
   return true;
 }
 
 }  // namespace
 
-bool writePng(const std::string& path, const Frame& frame, std::string& error) {
-  // Samples in file order: big-endian for 16 bits.
-  const size_t n = frame.rgba.size();
-  const size_t sampleBytes = frame.bits == 16 ? 2 : 1;
-  std::vector<uint8_t> bytes(n * sampleBytes);
-  for (size_t i = 0; i < n; ++i) {
-    if (sampleBytes == 2) {
-      bytes[2 * i] = static_cast<uint8_t>(frame.rgba[i] >> 8);
-      bytes[2 * i + 1] = static_cast<uint8_t>(frame.rgba[i]);
-    } else {
-      bytes[i] = static_cast<uint8_t>(frame.rgba[i]);
-    }
+bool writePng(const std::string& path, const PixelView& pixels, int bits, bool alpha, std::string& error) {
+  RowSource source{pixels, PixelView{}, bits == 16 ? 16 : 8, alpha};
+  source.row.width = pixels.width;
+  source.row.height = 1;
+  source.row.type = source.bits == 16 ? SampleType::kU16 : SampleType::kU8;
+  source.row.max = source.bits == 16 ? 65535u : 255u;
+  source.row.at = kOrderRGBA;
+  std::vector<uint8_t> row;
+  try {
+    row.resize(static_cast<size_t>(pixels.width) * 4 * static_cast<size_t>(source.bits / 8));
+  } catch (const std::bad_alloc&) {
+    error = path + ": out of memory";
+    return false;
   }
-  std::vector<png_bytep> rows(static_cast<size_t>(frame.height));
-  const size_t rowBytes = static_cast<size_t>(frame.width) * 4 * sampleBytes;
-  for (int y = 0; y < frame.height; ++y) rows[y] = bytes.data() + static_cast<size_t>(y) * rowBytes;
+  source.row.rowBytes = static_cast<ptrdiff_t>(row.size());
 
   std::string part = path + ".partXXXXXX";
   const int fd = ::mkostemp(part.data(), O_CLOEXEC);
@@ -178,22 +269,23 @@ bool writePng(const std::string& path, const Frame& frame, std::string& error) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::string pngError;
-  bool ok = false;
-  {
-    WriteState s;
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, onError, onWarning);
-    s.info = s.png != nullptr ? png_create_info_struct(s.png) : nullptr;
-    ok = s.info != nullptr && writeWith(s, file.get(), rows, frame);
-  }
+  WriteState s;
+  bool ok = s.info != nullptr && writeRows(s, file.get(), pixels.width, pixels.height, source.bits, alpha,
+                                           RowSource::fill, &source, row.data());
   ok = std::fflush(file.get()) == 0 && ok;
+  const int savedErrno = errno;
   file.reset();
   if (ok) ok = ::chmod(part.c_str(), 0644) == 0 && ::rename(part.c_str(), path.c_str()) == 0;
   if (!ok) {
+    const std::string why = s.error.text[0] != '\0' ? s.error.text : std::strerror(errno != 0 ? errno : savedErrno);
     ::unlink(part.c_str());
-    error = path + ": cannot write" + (pngError.empty() ? std::string(": ") + std::strerror(errno) : ": " + pngError);
+    error = path + ": cannot write: " + why;
   }
   return ok;
+}
+
+bool writePng(const std::string& path, const Frame& frame, std::string& error) {
+  return writePng(path, viewOf(frame), frame.bits, true, error);
 }
 
 }  // namespace vphost

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "pixels.h"
 #include "fx_image.h"
 
 namespace vphost {
@@ -35,6 +36,8 @@ class FrameBuffer : public FxObject {
   // A bitmap of the whole frame (field kFxFieldNone) or of one field: the
   // upper field's rows are 0, 2, 4 ..., the lower field's 1, 3, 5 ...
   FxBitmap* bitmap(unsigned fieldOrder, unsigned field);
+  // The samples as a view (float samples at full scale 1.0).
+  PixelView view() const;
 
  private:
   FrameBuffer() = default;

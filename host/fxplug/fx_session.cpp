@@ -209,9 +209,14 @@ const FxParam* FxSession::param(unsigned id) const {
 }
 
 bool FxSession::setParam(const std::string& key, const std::string& value, std::string& error) {
-  auto it = std::find_if(params_.begin(), params_.end(), [&](const FxParam& p) { return !p.key.empty() && p.key == key; });
+  // A parameter is named by its key or, as a host stores it, by its id.
+  auto it = std::find_if(params_.begin(), params_.end(),
+                         [&](const FxParam& p) { return !p.key.empty() && (p.key == key || std::to_string(p.id) == key); });
   if (it == params_.end()) {
-    error = "unknown key '" + key + "'";
+    std::string keys;
+    for (const FxParam& p : params_)
+      if (!p.key.empty()) keys += (keys.empty() ? "" : ", ") + p.key;
+    error = "unknown key '" + key + "' (keys: " + keys + ")";
     return false;
   }
   FxParam& p = *it;
@@ -259,14 +264,23 @@ FrameBuffer* FxSession::loadFrame(int index) {
     std::rotate(hit, hit + 1, cached_.end());
     return cached_.back().second.get();
   }
-  Frame frame;
-  if (!source_.load(index, frame, hostError_)) return nullptr;
-  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, options_.format));
+  FxRef<FrameBuffer> b;
+  try {
+    b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(source_.width(), source_.height(), options_.format));
+  } catch (const std::bad_alloc&) {
+    b = FxRef<FrameBuffer>();
+  }
   if (!b) {
     hostError_ = "out of memory for a frame";
     return nullptr;
   }
-  frameToBuffer(frame, *b);
+  bool read = false;
+  try {
+    read = source_.loadInto(index, b->view(), hostError_);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory while reading frame " + std::to_string(index + 1);
+  }
+  if (!read) return nullptr;
   if (cached_.size() >= kCachedFrames) cached_.erase(cached_.begin());
   cached_.emplace_back(index, std::move(b));
   return cached_.back().second.get();
@@ -284,6 +298,16 @@ unsigned FxSession::fieldAt(double time) const {
 bool FxSession::inputBitmap(FxBitmap** bitmap, double time) {
   if (bitmap == nullptr || !std::isfinite(time) || source_.count() == 0) return false;
   *bitmap = nullptr;
+  // Called from the filter: nothing may be thrown back into it.
+  try {
+    return fieldBitmap(bitmap, time);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for an input bitmap";
+    return false;
+  }
+}
+
+bool FxSession::fieldBitmap(FxBitmap** bitmap, double time) {
   const int index = static_cast<int>(std::clamp(std::floor(time + 1e-6), 0.0, double(source_.count() - 1)));
   FrameBuffer* frame = loadFrame(index);
   if (frame == nullptr) return false;
@@ -300,15 +324,34 @@ std::vector<std::string> FxSession::log() const {
 }
 
 FxRenderResult FxSession::render(int index, Frame& out, int bits) {
+  FxRef<FrameBuffer> output;
+  const FxRenderResult r = render(index, output);
+  if (r == FxRenderResult::kDone) {
+    try {
+      bufferToFrame(*output, out, bits);
+    } catch (const std::bad_alloc&) {
+      hostError_ = "out of memory for the output frame";
+      return FxRenderResult::kHostError;
+    }
+  }
+  return r;
+}
+
+FxRenderResult FxSession::render(int index, FxRef<FrameBuffer>& output) {
   hostError_.clear();
+  renderMessage_.clear();
+  const size_t logged = log().size();
   if (filter_ == nullptr || index < 0 || index >= source_.count()) {
     hostError_ = "no filter or no such frame";
     return FxRenderResult::kHostError;
   }
   BitmapFormat outFormat = options_.format;
   outFormat.pixelFormat = options_.outputPixelFormat;
-  FxRef<FrameBuffer> output =
-      FxRef<FrameBuffer>::adopt(FrameBuffer::create(source_.width(), source_.height(), outFormat));
+  try {
+    output = FxRef<FrameBuffer>::adopt(FrameBuffer::create(source_.width(), source_.height(), outFormat));
+  } catch (const std::bad_alloc&) {
+    output = FxRef<FrameBuffer>();
+  }
   if (!output) {
     hostError_ = "out of memory for the output frame";
     return FxRenderResult::kHostError;
@@ -345,7 +388,13 @@ FxRenderResult FxSession::render(int index, Frame& out, int bits) {
     if (cancelled()) return FxRenderResult::kCancelled;
     if (!ok) return FxRenderResult::kRefused;
   }
-  bufferToFrame(*output, out, bits);
+  // The filters log every message they draw in place of the picture, and the
+  // framework every error it records: an error the user must hear of too.
+  const std::vector<std::string> lines = log();
+  for (size_t i = logged; i < lines.size(); ++i)
+    if (lines[i].rfind(kErrorLinePrefix, 0) == 0) renderMessage_ = lines[i].substr(std::strlen(kErrorLinePrefix));
+  // A box's lines become one line of the report.
+  std::replace(renderMessage_.begin(), renderMessage_.end(), '\n', ' ');
   return FxRenderResult::kDone;
 }
 

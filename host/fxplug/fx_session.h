@@ -79,6 +79,9 @@ enum class FxRenderResult {
   kHostError,  // the host could not read a frame or lacked memory
 };
 
+// How the framework logs each error it records.
+inline constexpr const char* kErrorLinePrefix = "Error message - ";
+
 class FxSession : public FxHostAPIManager {
  public:
   FxSession(FxModule& module, FrameSource& source, FxOptions options);
@@ -98,6 +101,10 @@ class FxSession : public FxHostAPIManager {
   // Renders frame `index` (both fields of an interlaced clip) into `out` with
   // `bits` a sample.
   FxRenderResult render(int index, Frame& out, int bits);
+  // The same, leaving the output buffer as the filter rendered it.
+  FxRenderResult render(int index, FxRef<FrameBuffer>& out);
+  // The last error the framework logged during the last render, or empty.
+  const std::string& renderMessage() const { return renderMessage_; }
   const std::string& hostError() const { return hostError_; }
   std::vector<std::string> log() const;
   int renderCalls() const { return renderCalls_; }
@@ -121,6 +128,7 @@ class FxSession : public FxHostAPIManager {
  private:
   struct Apis;
   FrameBuffer* loadFrame(int index);
+  bool fieldBitmap(FxBitmap** bitmap, double time);
   unsigned fieldAt(double time) const;
 
   FxModule& module_;
@@ -135,6 +143,7 @@ class FxSession : public FxHostAPIManager {
   static constexpr size_t kCachedFrames = 10;
   std::vector<std::pair<int, FxRef<FrameBuffer>>> cached_;
   std::string hostError_;
+  std::string renderMessage_;
   const std::atomic<bool>* cancel_ = nullptr;
   std::function<void(double)> progress_;
   mutable std::mutex logLock_;

@@ -214,7 +214,7 @@ TEST(FxFiltersFields, RgbaStoreNeverServesAnotherRender) {
 }
 
 // A core library without the filters' exports: the error is drawn into the
-// frame (red, with the text), the render succeeds.
+// frame (red, with the text), which is written; vphost says so and fails.
 TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
   for (const Filter& f : {kFilters[0], kFilters[2]}) {
     vptest::TempDir plugins, dir;
@@ -224,7 +224,9 @@ TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
     std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
     const vptest::ProgramResult r =
         runVphost(f, kFormats[1], "progressive", dir.file("out_%03d.png"), {"VPHOST_PLUGIN_PATH=" + plugins.path()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The frame is written as the filter drew it, and the run fails.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find("the filter reported an error"), std::string::npos) << r.err;
     const Frame out = readFrame(dir.file("out_001.png"));
     size_t red = 0, black = 0, other = 0;
     for (int y = 0; y < out.height; ++y)

@@ -255,7 +255,10 @@ TEST(FxVideoFiltersMessages, ClipsTheFiltersCannotTakeGetABox) {
     vptest::TempDir dir;
     const vptest::ProgramResult r =
         runVphost(vptest::dataPath("city_%03d.png"), e2e::kCityFirst, c.vf, c.job, dir.file("out_%03d.png"));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The frames are written as the filter drew them, and the run fails.
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string("vphost: ") + c.vf + ": render of "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the filter reported an error"), std::string::npos) << r.err;
     const Frame want = messageFrame(c.text, 352, 224, c.job.fieldOrder);
     for (const Frame& got : outputs(dir)) EXPECT_EQ(differing(got, want), 0u) << c.vf << " " << c.job.host;
   }
@@ -272,7 +275,8 @@ TEST(FxVideoFiltersMessages, AMissingProcIsDrawnAndTheObjectFreedAtRelease) {
   const vptest::ProgramResult r =
       runVphost(vptest::dataPath("city_%03d.png"), e2e::kCityFirst, "fx-enlarge", {}, dir.file("out_%03d.png"),
                 {"VPHOST_PLUGIN_PATH=" + plugins.path(), "VP_STUB_REPORT=" + dir.file("report")});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("the filter reported an error"), std::string::npos) << r.err;
   const Frame want = messageFrame("Render Error:\n!FUNC_kxRez2XProc)", 352, 224, "progressive");
   for (const Frame& got : outputs(dir)) EXPECT_EQ(differing(got, want), 0u);
   std::ifstream report(dir.file("report"));

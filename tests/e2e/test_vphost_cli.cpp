@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "png_io.h"
+#include "support/png_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
@@ -95,6 +98,35 @@ std::vector<Refusal> refusals() {
       {"bad_output_rate", {"-r", "0", "-i", in, "-vf", "ae-enlarge", "@/o_%03d.png"}, "bad output frame rate '0'"},
       {"rate_of_fx", {"-r", "50", "-start_number", "30", "-i", in, "-vf", "fx-rgb-edge", "@/o_%03d.png"},
        "-r is for After Effects effects"},
+      {"chained_plugins", {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges,ae-enlarge", "@/o_%03d.png"},
+       "-vf 'ae-sharpen-edges,ae-enlarge' chains plug-ins: one plug-in runs per pass"},
+      {"chained_after_settings",
+       {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges=radius=1.5,ae-enlarge=zoom_in=2", "@/o_%03d.png"},
+       "chains plug-ins: one plug-in runs per pass"},
+      {"second_vf", {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges", "-vf", "ae-enlarge", "@/o_%03d.png"},
+       "-vf given twice ('ae-sharpen-edges', then 'ae-enlarge'): one plug-in runs per pass"},
+      {"video_output", {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges", "@/o.mp4"},
+       "'@/o.mp4' is no PNG sequence: vphost reads and writes PNG sequences only"},
+      {"jpeg_output", {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges", "@/o_%03d.jpg"},
+       "and a video of frames with 'ffmpeg -framerate 25 -i out_%05d.png -c:v libx264"},
+      {"video_input", {"-i", "@/in.mp4", "-vf", "ae-sharpen-edges", "@/o_%03d.png"},
+       "make frames of a video with 'ffmpeg -i in.mp4 in_%05d.png'"},
+      {"gap", {"-i", "@/gap_%03d.png", "-vf", "ae-sharpen-edges", "@/o_%03d.png"},
+       "@/gap_004.png is missing: the sequence @/gap_%03d.png stops at @/gap_003.png and goes on at @/gap_005.png "
+       "(-frames:v 3 renders the frames before the gap)"},
+      {"gap_beyond_frames", {"-frames:v", "5", "-i", "@/gap_%03d.png", "-vf", "ae-sharpen-edges", "@/o_%03d.png"},
+       "@/gap_004.png is missing"},
+      {"gap_at_field_rate", {"-r", "50", "-i", "@/gap_%03d.png", "-vf", "ae-deinterlace", "@/o_%03d.png"},
+       "(-frames:v 6 renders the frames before the gap)"},
+      {"declared_30000", {"-i", "@/huge_%03d.png", "-vf", "ae-sharpen-edges", "@/o_%03d.png"},
+       "@/huge_001.png: 30000x30000 is larger than vphost can hold"},
+      {"declared_65535", {"-i", "@/widest_%03d.png", "-vf", "ae-enlarge", "@/o_%03d.png"},
+       "@/widest_001.png: 65535x65535 is larger than vphost can hold"},
+      {"misspelt_key_lists_keys",
+       {"-start_number", "30", "-i", in, "-vf", "ae-sharpen-edges=radious=1", "@/o_%03d.png"},
+       "unknown key 'radious' (keys: radius, crispness, "},
+      {"misspelt_fx_key_lists_keys", {"-start_number", "30", "-i", in, "-vf", "fx-enlarge=zoom=2", "@/o_%03d.png"},
+       "unknown key 'zoom' (keys: zoom_in, threshold, sharpness, "},
   };
 }
 
@@ -113,6 +145,9 @@ TEST_P(VphostRefuses, InOneLineWithExit1) {
   writeFrame(dir.file("mixed_001.png"), 16, 8);
   writeFrame(dir.file("mixed_002.png"), 16, 9);
   writeFrame(dir.file("exists_001.png"), 4, 4);
+  for (const int n : {1, 2, 3, 5, 6, 7}) writeFrame(dir.file("gap_00" + std::to_string(n) + ".png"), 16, 8);
+  vptest::writeBytes(dir.file("huge_001.png"), vptest::rgbPng(30000, 30000, 4, 4));
+  vptest::writeBytes(dir.file("widest_001.png"), vptest::rgbPng(65535, 65535, 4, 4));
 
   std::vector<std::string> args{VP_VPHOST};
   for (std::string a : c.args) {
@@ -128,7 +163,8 @@ TEST_P(VphostRefuses, InOneLineWithExit1) {
   const ProgramResult r = runProgram(args, env);
   EXPECT_EQ(r.exitCode, 1) << r.err;
   std::string says = c.says;
-  if (const size_t at = says.find('@'); at != std::string::npos) says.replace(at, 1, dir.path());
+  for (size_t at = says.find('@'); at != std::string::npos; at = says.find('@', at + dir.path().size()))
+    says.replace(at, 1, dir.path());
   // The error is the last line; a progress bar may stand before it.
   std::string last = r.err;
   if (!last.empty() && last.back() == '\n') last.pop_back();
@@ -162,6 +198,31 @@ TEST(VphostHelp, ListsKeysIdsDefaultsRangesAndTheAboutText) {
   EXPECT_NE(list.out.find("ae-color-bleed"), std::string::npos);
 }
 
+// -h says what every option does, one line each; ffmpeg's -h filter=NAME
+// is -h plugin=NAME.
+TEST(VphostHelp, DescribesEveryOptionAndTakesFilterForPlugin) {
+  const ProgramResult r = runProgram({VP_VPHOST, "-h"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* option : {"-i in_%03d.png ", "-start_number N ", "-framerate R ", "-field_order F ",
+                             "-vf PLUGIN[=k=v:...] ", "-host H ", "-fx_format F ", "-fx_depth D ", "-r R ",
+                             "-frames:v N ", "-pix_fmt P ", "-y ", "-n ", "-nostats ", "-plugins ", "-h, -help "}) {
+    const size_t at = r.out.find(std::string("\n  ") + option);
+    ASSERT_NE(at, std::string::npos) << option << "\n" << r.out;
+    const std::string line = r.out.substr(at + 3, r.out.find('\n', at + 1) - at - 3);
+    EXPECT_GT(line.size(), 30u) << line;  // an option and what it does
+  }
+  EXPECT_NE(r.out.find("ffmpeg -i in.mp4 in_%05d.png"), std::string::npos) << r.out;
+  const ProgramResult plugin = runProgram({VP_VPHOST, "-h", "plugin=ae-enlarge"});
+  const ProgramResult filter = runProgram({VP_VPHOST, "-h", "filter=ae-enlarge"});
+  ASSERT_EQ(filter.exitCode, 0) << filter.err;
+  EXPECT_EQ(filter.out, plugin.out);
+  EXPECT_NE(filter.out.find("zoom_in"), std::string::npos);
+  // Without arguments: the usage on stderr, and failure.
+  const ProgramResult none = runProgram({VP_VPHOST});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_NE(none.err.find("usage: vphost"), std::string::npos);
+}
+
 std::string helpLine(const char* key, int id, const std::string& rest) {
   char head[64];
   std::snprintf(head, sizeof head, "  %-26s id %-3d ", key, id);
@@ -185,11 +246,17 @@ TEST(VphostHelp, VideoEffectsShowTheIdsOfTheirHost) {
        {helpLine("footage_frame_rate", 1, "default 29.97  range 4 .. 120"), helpLine("video_type", 2, "default 1"),
         helpLine("deinterlace_temporal_processing", 15, "default 0.625  range 0 .. 1")}},
       {"ae", "ae-deinterlace",
-       {helpLine("field_order", 1, "default 1  (1 or 0)"), helpLine("motion_candidates", 4, "default 3  range 1 .. 4"),
+       {helpLine("field_order", 1, "default 1  (check box: 1 = Lower field first, 0 = not)   \"!!! Field Order\""),
+        helpLine("motion_candidates", 4, "default 3  range 1 .. 4"),
         "Deinterlace video and optionally double frame rate"}},
       {"ae-other", "ae-deinterlace",
        {helpLine("footage_frame_rate", 1, "default 29.97  range 8 .. 120"), helpLine("field_order", 2, "default 1"),
-        helpLine("spatial_temporal_balance", 6, "default 0.649994  range 0 .. 1")}},  // 0xA666,
+        helpLine("spatial_temporal_balance", 6, "default 0.65  range 0 .. 1")}},  // 0xA666, as typed
+      {"fcp", "fx-enlarge",
+       {"the output keeps the input's size and shows its centre enlarged", helpLine("zoom_in", 3, "default 2")}},
+      {"motion", "fx-di5f",
+       {"Deinterlaces a clip from five neighbouring fields",
+        helpLine("field_order_lower_field_first", 2, "default 1  (toggle: 1 = on, 0 = off)")}},
   };
   for (const Case& c : cases) {
     const ProgramResult r = runProgram({VP_VPHOST, "-host", c.host, "-h", std::string("plugin=") + c.plugin});
@@ -221,8 +288,222 @@ TEST(VphostNotes, SequenceSetUpHintsAreShown) {
   }
 }
 
+// The Deinterlace effect reads its "Lower field first" check box, not the
+// clip: a top-field-first clip under the default gets a warning naming the
+// setting that fits, and the run goes on.
+TEST(VphostNotes, AFieldOrderAgainstTheCheckBoxIsWarned) {
+  struct Case {
+    const char* fieldOrder;
+    const char* vf;
+    bool warned;
+  };
+  for (const Case c : {Case{"tt", "ae-deinterlace", true}, Case{"tt", "ae-deinterlace=field_order=0", false},
+                       Case{"bb", "ae-deinterlace=field_order=0", true}, Case{"bb", "ae-deinterlace", false}}) {
+    TempDir out;
+    const ProgramResult r = runProgram({VP_VPHOST, "-nostats", "-field_order", c.fieldOrder, "-start_number", "30",
+                                        "-frames:v", "1", "-i", city(), "-vf", c.vf, out.file("o_%03d.png")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string want = std::string("vphost: warning: ae-deinterlace: the clip is ") +
+                             (std::string(c.fieldOrder) == "tt" ? "top field first (-field_order tt) but field_order=1: "
+                                                                  "give field_order=0"
+                                                                : "bottom field first (-field_order bb) but "
+                                                                  "field_order=0: give field_order=1");
+    EXPECT_EQ(r.err.find(want) != std::string::npos, c.warned) << c.fieldOrder << " " << c.vf << "\n" << r.err;
+  }
+}
+
+// The last line of stderr.
+std::string lastLine(std::string err) {
+  if (!err.empty() && err.back() == '\n') err.pop_back();
+  return err.substr(err.rfind('\n') == std::string::npos ? 0 : err.rfind('\n') + 1);
+}
+
+// Frames written by a run into `dir` whose names start with `prefix`.
+std::vector<std::string> written(const TempDir& dir, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename().string().rfind(prefix, 0) == 0) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A plug-in's error report or a frame that cannot be read fails the run
+// (exit 1, one line saying it); the frames before it are written, and a
+// frame the plug-in drew with its report is written as drawn.
+TEST(VphostReports, PluginErrorsAndUnreadableFramesFailTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // "@" is the scratch directory
+    std::string says;
+    std::vector<std::string> files;  // written, in order
+  };
+  const std::string in = city();
+  const Case cases[] = {
+      {"progressive_clip_to_deinterlace",
+       {"-host", "fcp", "-start_number", "30", "-frames:v", "2", "-i", in, "-vf", "fx-di5f", "@/o_%03d.png"},
+       "vphost: fx-di5f: render of " + vptest::dataPath("city_030.png") +
+           ": the filter reported an error: Cannot deinterlace a progressive clip (2 of 2 frames written "
+           "as the plug-in drew them)",
+       {"o_001.png", "o_002.png"}},
+      {"field_dominance_outside_fcp",
+       {"-host", "motion", "-field_order", "tt", "-start_number", "30", "-frames:v", "1", "-i", in, "-vf",
+        "fx-enlarge", "@/o_%03d.png"},
+       "the filter reported an error: Please change \u201cField Dominance\u201d of the clip to \u201cNone\u201d, see "
+       "User\u2019s Guide for details\u201d (1 of 1 frames",
+       {"o_001.png"}},
+      {"cut_frame_of_an_effect", {"-i", "@/cut_%03d.png", "-vf", "ae-sharpen-edges", "@/o_%03d.png"},
+       "vphost: ae-sharpen-edges: render of @/o_002.png: @/cut_002.png: bad PNG: ", {"o_001.png"}},
+      {"cut_frame_of_a_video_object",
+       {"-i", "@/cut_%03d.png", "-vf", "ae-enlarge", "@/o_%03d.png"}, "@/cut_002.png: bad PNG: ", {}},
+      {"cut_frame_of_a_filter", {"-i", "@/cut_%03d.png", "-vf", "fx-rgb-edge", "@/o_%03d.png"},
+       "vphost: fx-rgb-edge: render of @/cut_002.png: @/cut_002.png: bad PNG: ", {"o_001.png"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    for (int n = 1; n <= 3; ++n) {
+      const std::string name = dir.file("cut_00" + std::to_string(n) + ".png");
+      if (n == 2)
+        vptest::writeBytes(name, vptest::damagedPng(vptest::PngDamage::kTruncatedData, 48, 32));
+      else
+        vptest::writeBytes(name, vptest::rgbPng(48, 32, 48, 32));
+    }
+    std::vector<std::string> args{VP_VPHOST};
+    for (std::string a : c.args) {
+      if (const size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir.path());
+      args.push_back(a);
+    }
+    const ProgramResult r = runProgram(args);
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    std::string says = c.says;
+    for (size_t at = says.find('@'); at != std::string::npos; at = says.find('@', at + dir.path().size()))
+      says.replace(at, 1, dir.path());
+    const std::string last = lastLine(r.err);
+    EXPECT_EQ(last.rfind("vphost: ", 0), 0u) << c.name << ": " << r.err;
+    EXPECT_NE(last.find(says), std::string::npos) << c.name << ": " << r.err;
+    // A video object may have fetched the bad frame for the first output.
+    if (std::string(c.name) != "cut_frame_of_a_video_object") {
+      EXPECT_EQ(written(dir, "o_"), c.files) << c.name;
+    }
+    for (const std::string& f : written(dir, "o_")) {
+      vphost::Frame frame;
+      std::string error;
+      EXPECT_TRUE(vphost::readPng(dir.file(f), frame, error)) << error;
+    }
+  }
+}
+
+// Output frames are counted as ffmpeg counts them, and keep the input's odd
+// size: same-size plug-ins return it, Enlarge trunc(w zoom) x trunc(h zoom
+// height_adjustment).
+TEST(VphostFrames, CountsAndSizes) {
+  TempDir in;
+  for (int n = 1; n <= 5; ++n) vptest::writeBytes(in.file("odd_00" + std::to_string(n) + ".png"), vptest::rgbPng(353, 287, 353, 287));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // before the output
+    size_t frames;
+    int w, h;
+  };
+  const std::string odd = in.file("odd_%03d.png");
+  const Case cases[] = {
+      {"frames_at_field_rate", {"-r", "50", "-frames:v", "4", "-i", odd, "-vf", "ae-deinterlace"}, 4, 353, 287},
+      {"field_rate", {"-r", "50", "-i", odd, "-vf", "ae-deinterlace"}, 10, 353, 287},
+      {"frames", {"-frames:v", "2", "-i", odd, "-vf", "ae-sharpen-edges"}, 2, 353, 287},
+      {"odd_same_size_effect", {"-i", odd, "-vf", "ae-color-bleed"}, 5, 353, 287},
+      {"odd_enlarge", {"-frames:v", "1", "-i", odd, "-vf", "ae-enlarge=zoom_in=2"}, 1, 706, 574},
+      {"odd_enlarge_adjusted",
+       {"-frames:v", "1", "-i", odd, "-vf", "ae-enlarge=zoom_in=1.5:height_adjustment=1.1"}, 1,
+       static_cast<int>(std::trunc(353 * 1.5)), static_cast<int>(std::trunc(1.5 * (72090 / 65536.0) * 287))},
+      {"odd_fx_enlarge", {"-frames:v", "1", "-i", odd, "-vf", "fx-enlarge"}, 1, 353, 287},
+      {"odd_fx_edge", {"-frames:v", "1", "-i", odd, "-vf", "fx-yuv-edge"}, 1, 353, 287},
+      {"odd_fx_deinterlace",
+       {"-host", "fcp", "-field_order", "bb", "-frames:v", "1", "-i", odd, "-vf", "fx-di5f"}, 1, 353, 287},
+  };
+  for (const Case& c : cases) {
+    TempDir out;
+    std::vector<std::string> args{VP_VPHOST, "-nostats"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(out.file("o_%03d.png"));
+    const ProgramResult r = runProgram(args);
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.err;
+    const std::vector<std::string> files = written(out, "o_");
+    EXPECT_EQ(files.size(), c.frames) << c.name;
+    vphost::PngInfo info;
+    std::string error;
+    ASSERT_TRUE(vphost::readPngInfo(out.file("o_001.png"), info, error)) << error;
+    EXPECT_EQ(info.width, c.w) << c.name;
+    EXPECT_EQ(info.height, c.h) << c.name;
+  }
+}
+
+// Where the plug-in leaves alpha alone the output keeps the input's colour
+// type: RGB stays RGB (a quarter fewer bytes to compress), RGBA stays RGBA.
+TEST(VphostFrames, OutputsKeepTheInputsColourType) {
+  TempDir in;
+  vphost::Frame withAlpha;
+  withAlpha.resize(48, 32, 8);
+  for (size_t i = 0; i < withAlpha.rgba.size(); ++i) withAlpha.rgba[i] = static_cast<uint16_t>((i * 29) % 256);
+  std::string error;
+  ASSERT_TRUE(vphost::writePng(in.file("a_001.png"), withAlpha, error)) << error;
+  struct Case {
+    std::string input;
+    const char* vf;
+    int colourType;  // IHDR: 2 RGB, 6 RGBA
+    int bits;
+  };
+  const Case cases[] = {
+      {city(), "ae-sharpen-edges", 2, 8},         {city(), "ae-enlarge", 2, 8},
+      {city(), "fx-rgb-edge", 2, 8},              {in.file("a_%03d.png"), "ae-sharpen-edges", 6, 8},
+      {in.file("a_%03d.png"), "fx-yuv-edge", 6, 8},
+  };
+  for (const Case& c : cases) {
+    TempDir out;
+    const ProgramResult r = runProgram({VP_VPHOST, "-start_number", c.input == city() ? "30" : "1", "-frames:v", "1",
+                                        "-i", c.input, "-vf", c.vf, out.file("o_%03d.png")});
+    ASSERT_EQ(r.exitCode, 0) << c.vf << ": " << r.err;
+    const std::string bytes = vptest::readBytes(out.file("o_001.png"));
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(static_cast<int>(bytes[25]), c.colourType) << c.vf << " " << c.input;
+    EXPECT_EQ(static_cast<int>(bytes[24]), c.bits) << c.vf;
+  }
+}
+
+// The progress line shows frames done of the total, the rate and the time
+// left; the last line the time and the rate.
+TEST(VphostProgress, ShowsFramesRateAndTimeLeft) {
+  TempDir out;
+  const ProgramResult r = runProgram({VP_VPHOST, "-start_number", "30", "-frames:v", "3", "-i", city(), "-vf",
+                                      "ae-sharpen-edges", out.file("o_%03d.png")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* part : {"frame=    0/3", "frame=    3/3", " fps=", " time=0:00:", " left="})
+    EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+  const std::string last = lastLine(r.err);
+  EXPECT_EQ(last.rfind("vphost: 3 frames in ", 0), 0u) << last;
+  EXPECT_NE(last.find(" frames/s) written to " + out.file("o_%03d.png")), std::string::npos) << last;
+  const ProgramResult quiet = runProgram({VP_VPHOST, "-nostats", "-y", "-start_number", "30", "-frames:v", "1", "-i",
+                                          city(), "-vf", "ae-sharpen-edges", out.file("o_%03d.png")});
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+  EXPECT_EQ(quiet.err.find("frame="), std::string::npos) << quiet.err;
+}
+
+// Under an address-space limit too small for a 4x enlargement of 1000x800
+// frames, vphost says so in one line and exits 1 instead of aborting.
+TEST(VphostMemory, TooLittleMemoryIsAnErrorNotACrash) {
+  TempDir in, out;
+  for (int n = 1; n <= 3; ++n)
+    vptest::writeBytes(in.file("b_00" + std::to_string(n) + ".png"), vptest::rgbPng(1000, 800, 1000, 800));
+  const std::string command = "ulimit -v 60000 && exec " + std::string(VP_VPHOST) + " -nostats -i " +
+                              in.file("b_%03d.png") + " -vf ae-enlarge=zoom_in=4 " + out.file("o_%03d.png");
+  const ProgramResult r = runProgram({"/bin/sh", "-c", command});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(lastLine(r.err).rfind("vphost: ", 0), 0u) << r.err;
+}
+
 // Ctrl-C ends the render: exit 255, and every file written is a whole PNG.
-TEST(VphostCancel, InterruptWritesNoPartialFile) {
+// A signal ends the render as Ctrl-C does: exit 255, every file written is a
+// whole PNG, and no partial file is left.
+void expectCancelledBy(int sig) {
   TempDir in, out;
   constexpr int kFrames = 400;
   for (int i = 0; i < kFrames; ++i) {
@@ -234,7 +515,7 @@ TEST(VphostCancel, InterruptWritesNoPartialFile) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!vptest::fileExists(out.file("o_002.png")) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  p.signal(SIGINT);
+  p.signal(sig);
   const ProgramResult r = p.wait();
   EXPECT_EQ(r.exitCode, 255) << r.err;
   EXPECT_NE(r.err.find("vphost: cancelled"), std::string::npos) << r.err;
@@ -250,5 +531,9 @@ TEST(VphostCancel, InterruptWritesNoPartialFile) {
   EXPECT_GE(written, 2);
   EXPECT_LT(written, kFrames);
 }
+
+TEST(VphostCancel, InterruptWritesNoPartialFile) { expectCancelledBy(SIGINT); }
+
+TEST(VphostCancel, TerminateWritesNoPartialFile) { expectCancelledBy(SIGTERM); }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "image_sequence.h"
 #include "png_io.h"
 #include "slug.h"
+#include "support/png_bytes.h"
 #include "support/temp_dir.h"
 #include "support/test_images.h"
 
@@ -108,6 +109,101 @@ TEST(Png, AFailedWriteLeavesNoFile) {
   EXPECT_FALSE(error.empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(vphost::readPng(dir.file("nothing.png"), f, error));
+}
+
+// Damage after the header fails the read with libpng's reason; the
+// sanitizer build shows that nothing of the failed read is left behind.
+TEST(Png, DamagedFilesFailCleanly) {
+  vptest::TempDir dir;
+  struct Case {
+    const char* name;
+    vptest::PngDamage damage;
+  };
+  for (const Case c : {Case{"truncated", vptest::PngDamage::kTruncatedData}, Case{"no_end", vptest::PngDamage::kNoEnd},
+                       Case{"corrupt", vptest::PngDamage::kCorruptDeflate}}) {
+    const std::string path = dir.file(std::string(c.name) + ".png");
+    vptest::writeBytes(path, vptest::damagedPng(c.damage, 64, 48));
+    vphost::PngInfo info;
+    std::string error;
+    ASSERT_TRUE(vphost::readPngInfo(path, info, error)) << c.name << ": " << error;
+    EXPECT_EQ(info.width, 64);
+    vphost::Frame f;
+    EXPECT_FALSE(vphost::readPng(path, f, error)) << c.name;
+    EXPECT_NE(error.find(path + ": bad PNG: "), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+// A header declaring more than a frame the host holds is refused before
+// anything is allocated for it; the largest sizes that fit are read.
+TEST(Png, DeclaredSizesBeyondAFrameAreRefused) {
+  vptest::TempDir dir;
+  struct Case {
+    uint32_t w, h;
+    bool held;
+  };
+  for (const Case c : {Case{30000, 30000, false}, Case{65535, 65535, false}, Case{16384, 16383, true},
+                       Case{4, 4, true}}) {
+    const std::string path = dir.file("s" + std::to_string(c.w) + ".png");
+    vptest::writeBytes(path, vptest::rgbPng(c.w, c.h, 4, 4));
+    vphost::PngInfo info;
+    std::string error;
+    EXPECT_EQ(vphost::readPngInfo(path, info, error), c.held) << c.w << ": " << error;
+    if (!c.held) {
+      EXPECT_NE(error.find(std::to_string(c.w) + "x" + std::to_string(c.h) + " is larger than vphost can hold"),
+                std::string::npos)
+          << error;
+      vphost::Frame f;
+      EXPECT_FALSE(vphost::readPng(path, f, error));
+      EXPECT_TRUE(f.rgba.empty());
+    }
+  }
+}
+
+// Pixels of any layout are written as RGB or RGBA of 8 or 16 bits and read
+// back as they were.
+TEST(Png, WritesRgbOrRgbaFromAnyLayout) {
+  vptest::TempDir dir;
+  // An ARGB layout of 16-bit samples on a scale of 32768, rows padded.
+  const int w = 7, h = 3;
+  std::vector<uint16_t> argb(static_cast<size_t>(w + 1) * 4 * h, 0xEEEE);
+  vphost::PixelView v;
+  v.data = reinterpret_cast<uint8_t*>(argb.data());
+  v.rowBytes = (w + 1) * 4 * 2;
+  v.width = w;
+  v.height = h;
+  v.type = vphost::SampleType::kU16;
+  v.max = 32768;
+  v.at = vphost::kOrderARGB;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint16_t* p = reinterpret_cast<uint16_t*>(v.row(y)) + 4 * x;
+      p[0] = 32768;
+      p[1] = static_cast<uint16_t>(x * 4096);
+      p[2] = static_cast<uint16_t>(y * 16384);
+      p[3] = 32768;
+    }
+  struct Case {
+    int bits;
+    bool alpha;
+    int colourType;  // the IHDR byte
+  };
+  for (const Case c : {Case{8, false, 2}, Case{8, true, 6}, Case{16, false, 2}, Case{16, true, 6}}) {
+    const std::string path = dir.file("w" + std::to_string(c.bits) + std::to_string(c.alpha) + ".png");
+    std::string error;
+    ASSERT_TRUE(vphost::writePng(path, v, c.bits, c.alpha, error)) << error;
+    EXPECT_EQ(static_cast<int>(vptest::readBytes(path)[25]), c.colourType);
+    vphost::Frame f;
+    ASSERT_TRUE(vphost::readPng(path, f, error)) << error;
+    ASSERT_EQ(f.bits, c.bits);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint16_t* p = f.rowPtr(y) + 4 * x;
+        EXPECT_EQ(p[0], vphost::rescale(static_cast<uint32_t>(x * 4096), 32768, f.maxValue()));
+        EXPECT_EQ(p[1], vphost::rescale(static_cast<uint32_t>(y * 16384), 32768, f.maxValue()));
+        EXPECT_EQ(p[2], f.maxValue());
+        EXPECT_EQ(p[3], f.maxValue());
+      }
+  }
 }
 
 }  // namespace

@@ -388,3 +388,66 @@ TEST(Parameters, RepeatedNamesTakeTheirGroupsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames whose load fails for one index, as a damaged file does.
+class FailingSource : public vphost::FrameSource {
+ public:
+  explicit FailingSource(int bad) : bad_(bad) {}
+  int count() const override { return 3; }
+  int width() const override { return 4; }
+  int height() const override { return 2; }
+  bool load(int index, Frame& f, std::string& error) override {
+    if (index == bad_) {
+      error = "frame " + std::to_string(index) + " is damaged";
+      return false;
+    }
+    f.resize(4, 2, 8);
+    return true;
+  }
+
+ private:
+  int bad_;
+};
+
+// An effect that fetches the next frame, goes on without it when it cannot
+// be had, and says something in its message at render.
+PF_Err carriesOn(PF_Cmd cmd, PF_InData* in, PF_OutData* out, PF_ParamDef**, PF_LayerDef*, void*) {
+  if (cmd != PF_Cmd_RENDER) return PF_Err_NONE;
+  PF_ParamDef p{};
+  if (in->inter.checkout_param(in->effect_ref, 0, in->current_time + in->time_step, in->time_step, in->time_scale,
+                               &p) == PF_Err_NONE)
+    in->inter.checkin_param(in->effect_ref, &p);
+  std::snprintf(out->return_msg, sizeof out->return_msg, "%s", in->current_time == 0 ? "" : "said at render");
+  return PF_Err_NONE;
+}
+
+// What went wrong during a frame's commands outlives the set-down after
+// them: a frame the host could not read (also when the effect went on), and
+// the render's message.
+TEST(AeSessionReports, HostFailuresAndRenderMessagesOutliveTheSetDown) {
+  const PF_Registration reg{PF_REGISTRATION_REVISION, "C", "C", "test", 0x118000, 0};
+  vphost::AeEffect effect;
+  effect.attach(carriesOn, &reg);
+  struct Case {
+    int bad;        // the frame that cannot be read
+    int render;     // the frame rendered
+    PF_Err status;  // of the render
+    const char* hostError;
+    const char* message;
+  };
+  for (const Case c : {Case{2, 0, PF_Err_NONE, "", ""}, Case{2, 1, PF_Err_NONE, "frame 2 is damaged", "said at render"},
+                       Case{1, 1, PF_Err_INTERNAL_STRUCT_DAMAGED, "frame 1 is damaged", ""}}) {
+    FailingSource source(c.bad);
+    vphost::AeSession s(effect, source, vphost::AeOptions{});
+    ASSERT_EQ(s.globalSetup(), 0);
+    vphost::World out;
+    EXPECT_EQ(s.render(c.render, out), c.status) << c.bad << " " << c.render;
+    EXPECT_EQ(s.hostError(), c.hostError) << c.bad << " " << c.render;
+    EXPECT_EQ(s.renderMessage(), c.message) << c.bad << " " << c.render;
+    EXPECT_EQ(s.checkedOut(), 0);
+  }
+}
+
+}  // namespace

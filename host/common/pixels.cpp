@@ -1,0 +1,113 @@
+#include "pixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace vphost {
+namespace {
+
+// One sample from src's scale to dst's.
+template <class S, class D>
+struct Rescaler {
+  uint32_t from, to;
+  D operator()(S v) const {
+    if constexpr (std::is_floating_point_v<S> && std::is_floating_point_v<D>) {
+      return v;
+    } else if constexpr (std::is_floating_point_v<S>) {
+      return static_cast<D>(!(v > 0.0f) ? 0u : v >= 1.0f ? to : static_cast<uint32_t>(std::lround(double{v} * to)));
+    } else if constexpr (std::is_floating_point_v<D>) {
+      return static_cast<float>(std::min<uint32_t>(v, from)) / static_cast<float>(from);
+    } else {
+      return static_cast<D>(rescale(std::min<uint32_t>(v, from), from, to));
+    }
+  }
+};
+
+template <class S, class D>
+void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
+  const Rescaler<S, D> r{src.max, dst.max};
+  const bool sameScale = std::is_same_v<S, D> && (std::is_floating_point_v<S> || src.max == dst.max);
+  // An 8-bit source takes its values from a table.
+  D table[256];
+  if constexpr (std::is_same_v<S, uint8_t>)
+    for (int v = 0; v < 256; ++v) table[v] = r(static_cast<S>(v));
+  for (int y = 0; y < h; ++y) {
+    const S* s = reinterpret_cast<const S*>(src.row(y));
+    D* d = reinterpret_cast<D*>(dst.row(y));
+    if (sameScale && src.at == dst.at) {
+      std::memcpy(d, s, sizeof(S) * 4 * static_cast<size_t>(w));
+      continue;
+    }
+    for (int x = 0; x < w; ++x, s += 4, d += 4)
+      for (int c = 0; c < 4; ++c) {
+        const S v = s[src.at[c]];
+        if constexpr (std::is_same_v<S, uint8_t>)
+          d[dst.at[c]] = table[v];
+        else
+          d[dst.at[c]] = sameScale ? static_cast<D>(v) : r(v);
+      }
+  }
+}
+
+template <class S>
+void convertFrom(const PixelView& src, const PixelView& dst, int w, int h) {
+  switch (dst.type) {
+    case SampleType::kU8: return convertRows<S, uint8_t>(src, dst, w, h);
+    case SampleType::kU16: return convertRows<S, uint16_t>(src, dst, w, h);
+    case SampleType::kF32: return convertRows<S, float>(src, dst, w, h);
+  }
+}
+
+template <class T>
+bool opaqueRows(const PixelView& v) {
+  for (int y = 0; y < v.height; ++y) {
+    const T* p = reinterpret_cast<const T*>(v.row(y)) + v.at[3];
+    for (int x = 0; x < v.width; ++x, p += 4) {
+      if constexpr (std::is_floating_point_v<T>) {
+        if (!(*p >= 1.0f)) return false;
+      } else if (*p < v.max) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PixelView viewOf(const Frame& frame) {
+  PixelView v;
+  v.data = reinterpret_cast<uint8_t*>(const_cast<uint16_t*>(frame.rgba.data()));
+  v.rowBytes = static_cast<ptrdiff_t>(frame.width) * 4 * 2;
+  v.width = frame.width;
+  v.height = frame.height;
+  v.type = SampleType::kU16;
+  v.max = frame.maxValue();
+  v.at = kOrderRGBA;
+  return v;
+}
+
+void convertPixels(const PixelView& src, const PixelView& dst) {
+  if (src.data == nullptr || dst.data == nullptr) return;
+  const int w = std::min(src.width, dst.width), h = std::min(src.height, dst.height);
+  if (w < 1 || h < 1) return;
+  switch (src.type) {
+    case SampleType::kU8: return convertFrom<uint8_t>(src, dst, w, h);
+    case SampleType::kU16: return convertFrom<uint16_t>(src, dst, w, h);
+    case SampleType::kF32: return convertFrom<float>(src, dst, w, h);
+  }
+}
+
+bool opaque(const PixelView& v) {
+  if (v.data == nullptr) return true;
+  switch (v.type) {
+    case SampleType::kU8: return opaqueRows<uint8_t>(v);
+    case SampleType::kU16: return opaqueRows<uint16_t>(v);
+    case SampleType::kF32: return opaqueRows<float>(v);
+  }
+  return true;
+}
+
+}  // namespace vphost

@@ -1,0 +1,143 @@
+#include "png_source.h"
+
+#include <algorithm>
+#include <new>
+
+#include "png_io.h"
+
+namespace vphost {
+namespace {
+
+size_t sampleBytes(SampleType t) { return t == SampleType::kU8 ? 1 : t == SampleType::kU16 ? 2 : 4; }
+
+// Frames kept behind the last one asked for: a composition at twice the
+// clip's rate asks for each frame twice, a video object for its neighbours.
+constexpr int kKeptBehind = 3;
+
+// Decodes `file` into the slot's own pixels in `layout`.
+void decode(const std::string& file, const PixelView& layout, int width, int height, std::vector<uint8_t>& pixels,
+            PixelView& view, std::string& error) {
+  view = layout;
+  view.width = width;
+  view.height = height;
+  view.rowBytes = static_cast<ptrdiff_t>(static_cast<size_t>(width) * 4 * sampleBytes(layout.type));
+  try {
+    pixels.assign(static_cast<size_t>(view.rowBytes) * static_cast<size_t>(height), 0);
+  } catch (const std::bad_alloc&) {
+    error = file + ": out of memory for a frame";
+    return;
+  }
+  view.data = pixels.data();
+  if (!readPng(file, view, error) && error.empty()) error = file + ": cannot be read";
+}
+
+}  // namespace
+
+PngSource::PngSource(std::vector<std::string> files, int width, int height, int ahead)
+    : files_(std::move(files)), width_(width), height_(height), ahead_(std::max(ahead, 0)) {
+  if (ahead_ > 0) reader_ = std::thread([this] { readAhead(); });
+}
+
+PngSource::~PngSource() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (reader_.joinable()) reader_.join();
+}
+
+bool PngSource::load(int index, Frame& frame, std::string& error) {
+  if (index < 0 || index >= count()) {
+    error = "no frame " + std::to_string(index);
+    return false;
+  }
+  return readPng(file(index), frame, error);
+}
+
+bool PngSource::sameLayout(const PixelView& v) const {
+  return haveLayout_ && v.type == layout_.type && v.max == layout_.max && v.at == layout_.at;
+}
+
+void PngSource::schedule(int index) {
+  if (index < 0 || index >= count() || slots_.count(index) != 0) return;
+  slots_.emplace(index, std::make_shared<Slot>());
+}
+
+bool PngSource::loadInto(int index, const PixelView& dst, std::string& error) {
+  if (index < 0 || index >= count()) {
+    error = "no frame " + std::to_string(index);
+    return false;
+  }
+  std::shared_ptr<Slot> slot;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!sameLayout(dst)) {
+      // Another layout: what was read for the old one is of no use. A slot
+      // being read is left to its reader and dropped from the index.
+      slots_.clear();
+      layout_ = dst;
+      layout_.data = nullptr;
+      haveLayout_ = true;
+    }
+    schedule(index);
+    for (int k = 1; k <= ahead_; ++k) schedule(index + k);
+    for (auto it = slots_.begin(); it != slots_.end();)
+      it = it->first < index - kKeptBehind || it->first > index + ahead_ ? slots_.erase(it) : std::next(it);
+    slot = slots_.at(index);
+    if (ahead_ == 0) {
+      hold.unlock();
+      if (slot->state == Slot::State::kQueued) {
+        decode(file(index), layout_, width_, height_, slot->pixels, slot->view, slot->error);
+        slot->state = slot->error.empty() ? Slot::State::kReady : Slot::State::kFailed;
+      }
+    } else {
+      changed_.notify_all();
+      changed_.wait(hold, [&] { return slot->state == Slot::State::kReady || slot->state == Slot::State::kFailed; });
+    }
+  }
+  if (slot->state == Slot::State::kFailed) {
+    error = slot->error;
+    // Asked again, the file is read again.
+    std::lock_guard<std::mutex> hold(lock_);
+    if (auto it = slots_.find(index); it != slots_.end() && it->second == slot) slots_.erase(it);
+    return false;
+  }
+  convertPixels(slot->view, dst);
+  return true;
+}
+
+void PngSource::readAhead() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    std::shared_ptr<Slot> slot;
+    int index = -1;
+    changed_.wait(hold, [&] {
+      if (stop_) return true;
+      for (auto& [i, s] : slots_)
+        if (s->state == Slot::State::kQueued) {
+          slot = s;
+          index = i;
+          return true;
+        }
+      return false;
+    });
+    if (stop_) return;
+    slot->state = Slot::State::kReading;
+    const PixelView layout = layout_;
+    hold.unlock();
+    std::vector<uint8_t> pixels;
+    PixelView view;
+    std::string error;
+    decode(file(index), layout, width_, height_, pixels, view, error);
+    hold.lock();
+    slot->pixels = std::move(pixels);
+    slot->view = view;
+    slot->view.data = slot->pixels.data();
+    slot->error = std::move(error);
+    slot->state = slot->error.empty() ? Slot::State::kReady : Slot::State::kFailed;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace vphost

@@ -1,0 +1,61 @@
+// The frames of a PNG sequence as a host reads them: decoded on a thread of
+// their own a few frames ahead of the render, in the layout the render last
+// asked for, so that reading overlaps the plug-in's work and a frame asked
+// for again (as a video object's neighbours are) is not read twice.
+//
+// Thread safety: one caller at a time (the render thread); the read-ahead
+// thread is private. Frames are kept while they stay near the last one
+// asked for.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame_source.h"
+
+namespace vphost {
+
+class PngSource : public FrameSource {
+ public:
+  // `ahead`: frames read ahead of the last one asked for (0: none, no thread).
+  PngSource(std::vector<std::string> files, int width, int height, int ahead = 2);
+  ~PngSource() override;
+  PngSource(const PngSource&) = delete;
+  PngSource& operator=(const PngSource&) = delete;
+
+  int count() const override { return static_cast<int>(files_.size()); }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  bool load(int index, Frame& frame, std::string& error) override;
+  bool loadInto(int index, const PixelView& dst, std::string& error) override;
+  const std::string& file(int index) const { return files_.at(static_cast<size_t>(index)); }
+
+ private:
+  struct Slot {
+    enum class State { kQueued, kReading, kReady, kFailed } state = State::kQueued;
+    std::vector<uint8_t> pixels;
+    PixelView view;
+    std::string error;
+  };
+  void readAhead();
+  bool sameLayout(const PixelView& v) const;
+  void schedule(int index);
+
+  std::vector<std::string> files_;
+  int width_, height_;
+  int ahead_;
+  PixelView layout_;  // data unused: the type, scale and order frames are kept in
+  bool haveLayout_ = false;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::map<int, std::shared_ptr<Slot>> slots_;
+  bool stop_ = false;
+  std::thread reader_;
+};
+
+}  // namespace vphost
