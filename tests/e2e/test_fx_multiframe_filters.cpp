@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -213,7 +214,9 @@ TEST(FxMultiFrameMessages, InterlacedClipsAskForDeinterlacing) {
       vptest::TempDir dir;
       const vptest::ProgramResult r =
           runVphost(vptest::dataPath("city_%03d.png"), kCityFirst, vf, kFormats[0], order, dir.file("out_%03d.png"));
-      ASSERT_EQ(r.exitCode, 0) << r.err;
+      // The drawn frames are written, and the run fails saying why.
+      ASSERT_EQ(r.exitCode, 1) << r.err;
+      EXPECT_NE(r.err.find("Please de-interlace the clip to use this filter"), std::string::npos) << r.err;
       for (int i = 0; i < kCityCount; ++i)
         EXPECT_EQ(differing(readFrame(dir.file(outName(i))), want), 0u) << vf << " " << order << " " << i;
     }
@@ -238,7 +241,8 @@ TEST(FxMultiFrameMessages, AMissingExportIsDrawn) {
     const vptest::ProgramResult r = runVphost(vptest::dataPath("city_%03d.png"), kCityFirst, c.bundle, kFormats[0],
                                               "progressive", dir.file("out_%03d.png"),
                                               {"VPHOST_PLUGIN_PATH=" + plugins.path()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string(c.text).substr(std::strlen("Render Error:\n"))), std::string::npos) << r.err;
     const Frame want = messageFrame(c.text, 352, 224, false);
     for (int i = 0; i < kCityCount; ++i) EXPECT_EQ(differing(readFrame(dir.file(outName(i))), want), 0u) << c.bundle;
   }

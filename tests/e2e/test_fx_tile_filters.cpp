@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -315,7 +316,9 @@ TEST(FxTileFiltersMissingCore, TheFiltersTextIsDrawn) {
     job.frames = 2;
     const vptest::ProgramResult r =
         runVphost(bundle, kFormats[0], job, dir.file("out_%03d.png"), {"VPHOST_PLUGIN_PATH=" + plugins.path()});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // The drawn frames are written, and the run fails saying why.
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.err.find(std::string(text).substr(std::strlen("Render Error:\n"))), std::string::npos) << r.err;
     const Frame want = messageFrame(text, 352, 224);
     for (int i = 0; i < job.frames; ++i) EXPECT_EQ(differing(readFrame(dir.file(outName(i))), want), 0u) << bundle;
   }
