@@ -49,7 +49,8 @@ constexpr bool kKeepFreedBlocks = true;
 constexpr bool kKeepFreedBlocks = true;
 #endif
 
-constexpr int kShelves = 8;
+constexpr int kShelfBits = 4;
+constexpr int kShelves = 1 << kShelfBits;
 constexpr int kKeptBlocks = 48;
 constexpr size_t kKeptBytes = size_t(8) << 20;  // per shelf
 
@@ -74,9 +75,13 @@ struct Shelf {
 
 Shelf gShelves[kShelves];
 
+// Thread ids are the addresses of the threads' descriptors, which sit one
+// stack apart (8 MiB and a guard page by default): their low bits are alike
+// for every thread, so the page number is spread by a multiplicative hash
+// and the shelf taken from its top bits.
 Shelf& myShelf() {
-  const size_t id = std::hash<pthread_t>{}(::pthread_self());
-  return gShelves[(id >> 6) % kShelves];  // thread ids are at least page-aligned addresses
+  const uint64_t page = static_cast<uint64_t>(std::hash<pthread_t>{}(::pthread_self())) >> 12;
+  return gShelves[(page * 0x9E3779B97F4A7C15ull) >> (64 - kShelfBits)];
 }
 
 // The smallest kept block holding `bytes` with at most a quarter to spare.
