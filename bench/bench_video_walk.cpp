@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -216,27 +217,39 @@ void BM_sr2xExportTiles(benchmark::State& st) {
              p.estimateWeight, p.counts, balance, 0) != 1)
       refused.fetch_add(1);
   };
-  // Frames are handed out in batches of one per host thread, so that every
-  // thread has work while the batch runs.
+  // The host's threads live for the whole run, as a host's pool does; every
+  // iteration hands them one frame each (their tiles taken as threads come
+  // free), between two meetings at a barrier.
   std::vector<std::vector<uint8_t>> dsts(size_t(threads), std::vector<uint8_t>(out.size()));
+  std::atomic<int> next{0};
+  std::atomic<bool> stop{false};
   int n = 0;
+  std::barrier meet(threads + 1);
   const int saved = omp_get_max_threads();
   omp_set_num_threads(1);  // each call on its own host thread
-  auto batch = [&](int frames) {
-    std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; ++i)
-      pool.emplace_back([&, i] {
-        omp_set_num_threads(1);
-        for (int j = next++; j < frames * kTiles; j = next++) tile(n + j / kTiles, j % kTiles, dsts[size_t(i)]);
-      });
-    for (std::thread& t : pool) t.join();
-    n += frames;
-  };
+  std::vector<std::thread> pool;
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back([&, i] {
+      omp_set_num_threads(1);
+      for (;;) {
+        meet.arrive_and_wait();
+        if (stop.load()) return;
+        for (int j = next++; j < threads * kTiles; j = next++) tile(n + j / kTiles, j % kTiles, dsts[size_t(i)]);
+        meet.arrive_and_wait();
+      }
+    });
   for (int i = 0; i < kTiles; ++i) tile(0, i, out);
   const int64_t faults = pageFaults();
-  for (auto _ : st) batch(threads);
+  for (auto _ : st) {
+    next = 0;
+    meet.arrive_and_wait();  // go
+    meet.arrive_and_wait();  // done
+    n += threads;
+  }
   st.counters["faults"] = double(pageFaults() - faults);
+  stop = true;
+  meet.arrive_and_wait();
+  for (std::thread& t : pool) t.join();
   omp_set_num_threads(saved);
   if (refused.load() != 0) st.SkipWithError("a tile was refused");
   st.SetLabel(hashLabel(out));
