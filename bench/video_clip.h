@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -80,11 +81,18 @@ inline int threadsOf(const benchmark::State& st, int arg) {
   return st.range(arg) > 0 ? static_cast<int>(st.range(arg)) : omp_get_num_procs();
 }
 
+// The page faults (minor and major) of the process so far.
+inline int64_t pageFaults() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return int64_t(u.ru_minflt) + int64_t(u.ru_majflt);
+}
+
 // Times one output a benchmark iteration, as a plug-in asks for them: at
 // start, start + step, ... on `threads` threads, the first `warm` outputs
 // untimed (they fill the object's cache). render(t) makes the output at t
 // (Param, then Proc) and answers Proc's status. The rate is reported under
-// rateName.
+// rateName, and the page faults of the timed outputs under "faults".
 template <class Render>
 void timeOutputs(benchmark::State& st, int threads, int32_t start, int32_t step, int warm, const char* rateName,
                  Render&& render) {
@@ -92,11 +100,13 @@ void timeOutputs(benchmark::State& st, int threads, int32_t start, int32_t step,
   omp_set_num_threads(threads);
   int32_t t = start;
   for (int i = 0; i < warm; ++i, t += step) expectResult(st, render(t), 0);
+  const int64_t faults = pageFaults();
   for (auto _ : st) {
     if (render(t) != 0) st.SkipWithError("Proc failed");
     t += step;
     benchmark::ClobberMemory();
   }
+  st.counters["faults"] = double(pageFaults() - faults);
   omp_set_num_threads(saved);
   st.counters["threads"] = threads;
   st.counters[rateName] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);

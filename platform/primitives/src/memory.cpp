@@ -31,7 +31,9 @@ constexpr int64_t kHugeBlock = int64_t(4) << 20;
 // each thread using the shelf its thread id falls on, and handed out again
 // for a request they fit without much waste. The content of a reused block is
 // undefined, as of any fresh one. Sanitizer builds keep nothing, so that
-// every block stays a checked allocation of its own.
+// every block stays a checked allocation of its own. A shelf holds what one
+// worker frees over a deinterlaced or enlarged tile (about forty images, a
+// few MiB), twice over for two threads that fall on one shelf.
 //
 // The shelves are plain globals behind a lock each, not thread-locals: this
 // code runs in a library loaded at run time, where a thread's first use of a
@@ -49,9 +51,10 @@ constexpr bool kKeepFreedBlocks = true;
 constexpr bool kKeepFreedBlocks = true;
 #endif
 
-constexpr int kShelves = 8;
-constexpr int kKeptBlocks = 48;
-constexpr size_t kKeptBytes = size_t(8) << 20;  // per shelf
+constexpr int kShelfBits = 5;
+constexpr int kShelves = 1 << kShelfBits;
+constexpr int kKeptBlocks = 128;
+constexpr size_t kKeptBytes = size_t(16) << 20;  // per shelf
 
 struct Kept {
   void* block;
@@ -74,9 +77,13 @@ struct Shelf {
 
 Shelf gShelves[kShelves];
 
+// Thread ids are the addresses of the threads' descriptors, which sit one
+// stack apart (8 MiB and a guard page by default): their low bits are alike
+// for every thread, so the page number is spread by a multiplicative hash
+// and the shelf taken from its top bits.
 Shelf& myShelf() {
-  const size_t id = std::hash<pthread_t>{}(::pthread_self());
-  return gShelves[(id >> 6) % kShelves];  // thread ids are at least page-aligned addresses
+  const uint64_t page = static_cast<uint64_t>(std::hash<pthread_t>{}(::pthread_self())) >> 12;
+  return gShelves[(page * 0x9E3779B97F4A7C15ull) >> (64 - kShelfBits)];
 }
 
 // The smallest kept block holding `bytes` with at most a quarter to spare.

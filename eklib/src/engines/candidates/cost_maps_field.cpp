@@ -1,6 +1,9 @@
 // Field cost maps of the deinterlacing kernels: two costs per candidate.
+#include <optional>
+
 #include "engines/candidates/cost_map_ops.h"
 #include "engines/candidates/cost_maps.h"
+#include "engines/candidates/field_temporal_rows.h"
 
 const float kFieldGauss3[3] = {0.274068624f, 0.451862752f, 0.274068624f};
 const float kFieldGauss5[5] = {0.152469143f, 0.221841291f, 0.251379132f, 0.221841291f, 0.152469143f};
@@ -27,6 +30,37 @@ void weighAndOffset(Image<T>& costB, Image<T>& costA, bool weighs, T weight, T o
   }
 }
 
+// The row form of the temporal map (field_temporal_rows.h), where it gives
+// what the whole-image steps give: every window has samples, the map is at
+// least 5 x 5 and the costs are exactly its size. Otherwise nothing.
+template <class T>
+[[nodiscard]] std::optional<field_rows::TemporalJob<T>> rowJob(In<T> refA, In<T> refB, In<T> f, In<T> g, In<T> h,
+                                                               In<T> value, Size size, T weight, Image<T>& costA,
+                                                               Image<T>& costB, Image<T>& candidate,
+                                                               Image<T>& scratch) {
+  if (size.width < 5 || size.height < 5 || costA.width != size.width || costA.height != size.height ||
+      costB.width != size.width || costB.height != size.height)
+    return std::nullopt;
+  for (const T* p : {refA.p, refB.p, f.p, g.p, h.p, value.p})
+    if (p == nullptr) return std::nullopt;
+  for (const T* p : {costA.data, costB.data, candidate.data, scratch.data})
+    if (p == nullptr) return std::nullopt;
+  using field_rows::Window;
+  return field_rows::TemporalJob<T>{size.width,
+                                    size.height,
+                                    weight,
+                                    Window<const T>{refA.p, refA.step},
+                                    Window<const T>{refB.p, refB.step},
+                                    Window<const T>{f.p, f.step},
+                                    Window<const T>{g.p, g.step},
+                                    Window<const T>{h.p, h.step},
+                                    Window<const T>{value.p, value.step},
+                                    Window<T>{costA.data, costA.step},
+                                    Window<T>{costB.data, costB.step},
+                                    Window<T>{candidate.data, candidate.step},
+                                    Window<T>{scratch.data, scratch.step}};
+}
+
 template <class T>
 [[nodiscard]] int fieldTemporal(const Image<T>& refB, const Image<T>& refA, int x, int y, Size size, T weight,
                                 const Image<T>& value, const Image<T>& fieldF, int fx, int fy, const Image<T>& fieldG,
@@ -34,6 +68,14 @@ template <class T>
                                 Image<T>& costB, Image<T>& candidate, Image<T>& scratch) {
   const Roi map = roiOf(size);
   const In<T> f = at(fieldF, fx, fy), g = at(fieldG, gx, gy);
+  if (const auto job = rowJob(at(refA, x, y), at(refB, x, y), f, g, at(fieldH, hx, hy), at(value, fx, fy), size,
+                              weight, costA, costB, candidate, scratch)) {
+    if (vpp::cpu::avx2())
+      field_rows::avx2::temporalMap<T>(*job);
+    else
+      field_rows::temporalMap<T>(*job);
+    return vpp::kOk;
+  }
   absDiff<T>(at(refA, x, y), f, out(costA), map);
   absDiff<T>(at(refB, x, y), g, out(costB), map);
   sum<T>(out(costA), out(costB), out(costB), map);

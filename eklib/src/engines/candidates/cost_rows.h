@@ -20,6 +20,7 @@
 #include "image/core/image.h"
 #include "vpp/box.h"
 #include "vpp/copy.h"
+#include "vpp/cpu.h"
 #include "vpp/median.h"
 
 // Three raw cost rows, kept by the caller across candidates; resized to the
@@ -36,7 +37,7 @@ struct CostRowsScratch {
 // outputs are not among their inputs: a sample written twice gets the same
 // value.
 template <class T, class F>
-inline void overlappingBlocks(int x0, int x1, F&& f) {
+VP_ROWS_INLINE void overlappingBlocks(int x0, int x1, F&& f) {
   constexpr int kBlock = 16 / int(sizeof(T));
   if (x1 - x0 < kBlock) {
     if (x1 > x0) f(x0, x1);
@@ -52,29 +53,30 @@ namespace cost_rows_detail {
 
 // The cross median of samples [x0, x1) of the middle row.
 template <class T>
-void medianSamples(const T* __restrict up, const T* __restrict mid, const T* __restrict down, T* __restrict out,
+VP_ROWS_INLINE void medianSamples(const T* __restrict up, const T* __restrict mid, const T* __restrict down, T* __restrict out,
                    int x0, int x1) {
   for (int x = x0; x < x1; ++x) out[x] = vpp::median5Sample(mid[x], up[x], down[x], mid[x - 1], mid[x + 1]);
 }
 
 // The cross median of the middle row; the first and last samples keep theirs.
 template <class T>
-void medianRow(const T* up, const T* mid, const T* down, T* out, int n) {
+VP_ROWS_INLINE void medianRow(const T* up, const T* mid, const T* down, T* out, int n) {
   out[0] = mid[0];
-  overlappingBlocks<T>(1, n - 1, [&](int s, int e) { medianSamples(up, mid, down, out, s, e); });
+  overlappingBlocks<T>(1, n - 1, [&](int s, int e) VP_ROWS_LAMBDA { medianSamples(up, mid, down, out, s, e); });
   out[n - 1] = mid[n - 1];
 }
 
 template <class T>
-void copyRow(const T* src, T* dst, int n) {
+VP_ROWS_INLINE void copyRow(const T* src, T* dst, int n) {
   std::copy(src, src + n, dst);
 }
 
 }  // namespace cost_rows_detail
 
-// The map is ww x wh (cost's size); median covers it.
+// The map is ww x wh (cost's size); median covers it. Always inlined, so
+// that a row kernel compiled for AVX2 holds its own copy.
 template <class T, class RawRow>
-void medianBoxRows(RawRow&& rawRow, Image<T>& cost, Image<T>& median, CostRowsScratch<T>& scratch) {
+VP_ROWS_INLINE void medianBoxRows(RawRow&& rawRow, Image<T>& cost, Image<T>& median, CostRowsScratch<T>& scratch) {
   using namespace cost_rows_detail;
   const int ww = cost.width, wh = cost.height;
   if (ww < 1 || wh < 1) return;

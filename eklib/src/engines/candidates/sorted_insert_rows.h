@@ -4,8 +4,12 @@
 // while the row is in cache, gives the same samples.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
+
+#include "image/core/planes.h"
+#include "vpp/cpu.h"
 
 namespace sorted_rows {
 
@@ -35,5 +39,38 @@ inline void shiftInsertRow(const uint8_t* __restrict m, const T* __restrict cand
     }
   }
 }
+
+// ---- the insertion of one candidate into a store's slots ------------------------------
+
+inline constexpr int kMaxInsertSlots = 12;
+
+// One candidate (cost, weight cost, value planes) and the slots i0..i1 of a
+// store (cost, weight cost, value planes), all width x height; `mask` ends
+// holding the comparison of slot i0 (255 where the candidate's cost is below
+// it). The weight costs are read and moved only when `weightCost` is set.
+template <class T>
+struct InsertJob {
+  int width = 0, height = 0, i0 = 0, i1 = -1, planes = 1;
+  bool weightCost = false;
+  Plane<const T> candCost{}, candWeightCost{}, candValue[3]{};
+  Plane<T> slotCost[kMaxInsertSlots]{}, slotWeightCost[kMaxInsertSlots]{}, slotValue[kMaxInsertSlots][3]{};
+  Plane<uint8_t> mask{};
+};
+
+// The insertion of job's candidate: the portable rows
+// (candidate_insert_rows.inc in namespace sorted_rows::portable), or their
+// AVX2 compilation (sorted_rows::avx2, candidate_insert_avx2.cpp) where
+// vpp::cpu::avx2() says so.
+template <class T>
+void insertCandidate(const InsertJob<T>& job);
+
+namespace portable {
+template <class T>
+void insertCandidate(const InsertJob<T>& job);
+}  // namespace portable
+namespace avx2 {
+template <class T>
+VP_AVX2 void insertCandidate(const InsertJob<T>& job);
+}  // namespace avx2
 
 }  // namespace sorted_rows

@@ -23,6 +23,8 @@
 
 #include "engines/candidates/cost_rows.h"
 #include "image/core/image.h"
+#include "vpp/arith.h"
+#include "vpp/cpu.h"
 
 // Three raw cost rows, kept by the caller across candidates.
 template <class T>
@@ -32,3 +34,45 @@ template <class T>
 void pairCandidateRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
                        int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& value, Image<T>& median,
                        PairRowsScratch<T>& scratch);
+
+// The row kernel itself, always inlined: pairCandidateRows runs it as
+// compiled here (the portable rows) or as compiled for AVX2
+// (sr2x_pair_rows_avx2.cpp) where vpp::cpu::avx2() says so; both give the
+// same samples.
+namespace pair_rows {
+
+// cost = mean(mean(|r - a|, |r - b|), |a - b|) and value = mean(a, b).
+template <class T>
+VP_ROWS_INLINE void rawCostRow(const T* __restrict r, const T* __restrict a, const T* __restrict b, T* __restrict cost,
+                T* __restrict value, int n) {
+  for (int x = 0; x < n; ++x) {
+    cost[x] = vpp::halveSample(vpp::absDiffSample(a[x], b[x]),
+                               vpp::halveSample(vpp::absDiffSample(r[x], b[x]), vpp::absDiffSample(r[x], a[x])));
+    value[x] = vpp::halveSample(a[x], b[x]);
+  }
+}
+
+template <class T>
+VP_ROWS_INLINE void pairRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx,
+                             int ry, int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& value,
+                             Image<T>& median, PairRowsScratch<T>& scratch) {
+  const int ww = cost.width;
+  // Raw cost and candidate of row y, in the order of the whole-image steps.
+  auto rawRow = [&](int y, T* c) VP_ROWS_LAMBDA {
+    const T* r = ref.rowPtr(ry + y) + rx;
+    const T* a = frameA.rowPtr(ay + y) + ax;
+    const T* b = frameB.rowPtr(by + y) + bx;
+    rawCostRow(r, a, b, c, value.rowPtr(y), ww);
+    if (weight > 64) vpp::mulCRow(c, weight, c, ww, 6);
+  };
+  medianBoxRows(rawRow, cost, median, scratch);
+}
+
+namespace avx2 {
+template <class T>
+VP_AVX2 void pairRows(const Image<T>& ref, const Image<T>& frameA, const Image<T>& frameB, T weight, int rx, int ry,
+                      int ax, int ay, int bx, int by, Image<T>& cost, Image<T>& value, Image<T>& median,
+                      PairRowsScratch<T>& scratch);
+}  // namespace avx2
+
+}  // namespace pair_rows

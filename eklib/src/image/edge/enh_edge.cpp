@@ -289,30 +289,45 @@ int EnhEdge::combine(Image<float>& dst) {
 }
 
 template <class T>
-void sharpenEnlargedLuma(Image<T>& plane, float s) {
+void sharpenEnlargedLuma(Image<T>& plane, float s, LumaSharpening& work) {
   if (plane.empty()) return;
   constexpr float kFull = sizeof(T) == 1 ? 255.0f : 32767.0f;
   const vpp::Roi roi{plane.width, plane.height};
   // The plane holds samples (checked above), so the conversions, which size
   // their targets, cannot refuse; process() answers 1.
-  Image<float> in, out;
+  Image<float>& in = work.in;
+  Image<float>& out = work.out;
   if constexpr (sizeof(T) == 1)
     assuredOk(convertImage_8u32f(&plane, &in));
   else
     assuredOk(convertImage_16s32f(&plane, &in));
   (void)vpp::mulC_32f(in.data, in.step, 1.0f / kFull, in.data, in.step, roi);
-  {
-    EnhEdge sharpener(1.25f, 1.25f, 1e-4f, 1.0, 1.0);
-    sharpener.offset = s;
-    sharpener.gain = 3.0f * s;
-    assuredDone(sharpener.process(in, out));
-  }
+  work.edges.offset = s;
+  work.edges.gain = 3.0f * s;
+  assuredDone(work.edges.process(in, out));
   (void)vpp::mulC_32f(out.data, out.step, kFull, out.data, out.step, roi);
   if constexpr (sizeof(T) == 1)
     assuredOk(convertImage_32f8u(&out, &plane));
   else
     assuredOk(convertImage_32f16s(&out, &plane));
+  if (int64_t(5) * int64_t(sizeof(float)) * plane.width * plane.height > LumaSharpening::kKeptBytes) work.release();
+}
+
+void LumaSharpening::release() {
+  in.release();
+  out.release();
+  edges.base.release();
+  edges.detail.release();
+  edges.ratio.release();
+}
+
+template <class T>
+void sharpenEnlargedLuma(Image<T>& plane, float s) {
+  LumaSharpening work;
+  sharpenEnlargedLuma(plane, s, work);
 }
 
 template void sharpenEnlargedLuma<uint8_t>(Image<uint8_t>&, float);
 template void sharpenEnlargedLuma<int16_t>(Image<int16_t>&, float);
+template void sharpenEnlargedLuma<uint8_t>(Image<uint8_t>&, float, LumaSharpening&);
+template void sharpenEnlargedLuma<int16_t>(Image<int16_t>&, float, LumaSharpening&);

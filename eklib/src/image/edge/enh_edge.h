@@ -78,3 +78,19 @@ class EnhEdge {
 // MemoryException with the plane untouched.
 template <class T>
 void sharpenEnlargedLuma(Image<T>& plane, float s);
+
+// Its working images (the plane in floats, the sharpened plane and the
+// sharpener's layers, five floats a sample), for a caller that sharpens frame
+// after frame: kept from one call to the next up to kKeptBytes, they are
+// allocated again only when the plane's size changes, instead of touching
+// fresh memory for every frame (a PAL frame enlarged twice keeps 33 MB).
+// Larger planes release them after every call, as if each call had its own.
+// One set serves one call at a time.
+struct LumaSharpening {
+  static constexpr int64_t kKeptBytes = int64_t(64) << 20;
+  Image<float> in, out;
+  EnhEdge edges{1.25f, 1.25f, 1e-4f, 1.0, 1.0};
+  void release();
+};
+template <class T>
+void sharpenEnlargedLuma(Image<T>& plane, float s, LumaSharpening& work);

@@ -88,7 +88,7 @@ int CFrame2XP<T>::computeFrame() {
 
   Image<T>& y = this->planes[0];
   replicateLastRowAndColumn(y);
-  if (sharpens(p.sharpEdge)) sharpenEnlargedLuma(y, p.sharpEdge);
+  if (sharpens(p.sharpEdge)) sharpenEnlargedLuma(y, p.sharpEdge, sharpening);
 
   if (!chroma || middle->planeCount < 3 || this->planeCount < 3) return 0;
   if (p.chromaTemporal < 0 || p.chromaTemporal > 2) return ERR_BAD_CHROMA_MODE;

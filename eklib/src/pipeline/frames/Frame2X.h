@@ -24,6 +24,7 @@
 #include "engines/sr2x/sr2x_frames.h"
 #include "engines/sr2x/sr2x_kernel.h"
 #include "image/core/parallel.h"
+#include "image/edge/enh_edge.h"
 #include "pipeline/frames/FrameP_tsp.h"
 #include "pipeline/params/video_params.h"
 #include "vidproc.h"
@@ -54,6 +55,9 @@ class CFrame2XP : public CFrameP<T> {
   int computeFrame() override;
 
  private:
+  // The edge sharpening's working images, kept from frame to frame.
+  LumaSharpening sharpening;
+
   [[nodiscard]] int enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings);
   [[nodiscard]] int makeChroma(const CFrameP<T>* const src[], int k, int mode);
 };

@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace vpp {
 
@@ -168,11 +169,52 @@ inline void absRow(const T* a, T* d, int n) {
 
 // ---- image operations ----------------------------------------------------------
 
+namespace detail {
+
+// The row loops of the operations the engines run many passes of, after the
+// checks; arith_avx2.cpp compiles the same loops for AVX2.
+template <class T>
+VP_ROWS_INLINE void addRows(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi, int sf) {
+  for (int y = 0; y < roi.height; ++y) addRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width, sf);
+}
+template <class T>
+VP_ROWS_INLINE void addCRows(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
+  for (int y = 0; y < roi.height; ++y) addCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf);
+}
+template <class T>
+VP_ROWS_INLINE void mulCRows(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
+  for (int y = 0; y < roi.height; ++y) mulCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf);
+}
+template <class T>
+VP_ROWS_INLINE void absDiffRows(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi) {
+  for (int y = 0; y < roi.height; ++y) absDiffRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width);
+}
+
+}  // namespace detail
+
+// The same loops compiled for AVX2 (arith_avx2.cpp), for 8-bit and 16-bit
+// samples; run only where cpu::avx2() says so.
+template <class T>
+inline constexpr bool kAvx2Rows = std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t>;
+namespace avx2 {
+template <class T>
+VP_AVX2 void addRows(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi, int sf);
+template <class T>
+VP_AVX2 void addCRows(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf);
+template <class T>
+VP_AVX2 void mulCRows(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf);
+template <class T>
+VP_AVX2 void absDiffRows(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi);
+}  // namespace avx2
+
 // dst = (a + b) / 2^sf.
 template <class T>
 inline int add(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi, int sf) {
-  return forRows(roi, [&](int y) { addRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width, sf); },
-                 a, b, dst);
+  if (int st = check(roi, a, b, dst); st != kOk) return st;
+  if constexpr (kAvx2Rows<T>)
+    if (cpu::avx2()) return avx2::addRows<T>(a, aStep, b, bStep, dst, dstStep, roi, sf), kOk;
+  detail::addRows<T>(a, aStep, b, bStep, dst, dstStep, roi, sf);
+  return kOk;
 }
 
 // dst = (a - b) / 2^sf.
@@ -185,8 +227,11 @@ inline int sub(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep
 // dst = (src + value) / 2^sf.
 template <class T>
 inline int addC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
-  return forRows(roi, [&](int y) { addCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf); },
-                 src, dst);
+  if (int st = check(roi, src, dst); st != kOk) return st;
+  if constexpr (kAvx2Rows<T>)
+    if (cpu::avx2()) return avx2::addCRows<T>(src, srcStep, value, dst, dstStep, roi, sf), kOk;
+  detail::addCRows<T>(src, srcStep, value, dst, dstStep, roi, sf);
+  return kOk;
 }
 
 // dst = (src - value) / 2^sf.
@@ -199,15 +244,21 @@ inline int subC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi
 // dst = src * value / 2^sf.
 template <class T>
 inline int mulC(const T* src, int srcStep, T value, T* dst, int dstStep, Roi roi, int sf) {
-  return forRows(roi, [&](int y) { mulCRow(row(src, srcStep, y), value, row(dst, dstStep, y), roi.width, sf); },
-                 src, dst);
+  if (int st = check(roi, src, dst); st != kOk) return st;
+  if constexpr (kAvx2Rows<T>)
+    if (cpu::avx2()) return avx2::mulCRows<T>(src, srcStep, value, dst, dstStep, roi, sf), kOk;
+  detail::mulCRows<T>(src, srcStep, value, dst, dstStep, roi, sf);
+  return kOk;
 }
 
 // dst = |a - b|, saturated (see absDiffRef).
 template <class T>
 inline int absDiff(const T* a, int aStep, const T* b, int bStep, T* dst, int dstStep, Roi roi) {
-  return forRows(roi, [&](int y) { absDiffRow(row(a, aStep, y), row(b, bStep, y), row(dst, dstStep, y), roi.width); },
-                 a, b, dst);
+  if (int st = check(roi, a, b, dst); st != kOk) return st;
+  if constexpr (kAvx2Rows<T>)
+    if (cpu::avx2()) return avx2::absDiffRows<T>(a, aStep, b, bStep, dst, dstStep, roi), kOk;
+  detail::absDiffRows<T>(a, aStep, b, bStep, dst, dstStep, roi);
+  return kOk;
 }
 
 // dst = |src|, saturated (|-32768| = 32767).

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace vpp {
 
@@ -73,13 +74,14 @@ inline int boxAverageRef(const T* src, int srcStep, T* dst, int dstStep, Roi roi
 // exact, since every sum is a sum of samples), and K adjacent column sums make
 // each output. All loops are plain contiguous loops the compiler vectorises;
 // the column sums live in a small buffer on the stack.
+namespace detail {
+
 template <class T, int K>
-inline int boxAverage(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+VP_ROWS_INLINE void boxRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
   static_assert(K == 3 || K == 5, "3x3 and 5x5 boxes");
   using S = typename detail::BoxSum<T>::Type;
   constexpr int r = K / 2;
   constexpr int kChunk = 1024;
-  if (int st = check(roi, src, dst); st != kOk) return st;
   S col[kChunk + K - 1];
   for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
     const int m = std::min(kChunk, roi.width - x0), n = m + K - 1;
@@ -103,6 +105,25 @@ inline int boxAverage(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
       }
     }
   }
+}
+
+}  // namespace detail
+
+
+// The same rows compiled for AVX2 (box_avx2.cpp), run where cpu::avx2() says so.
+namespace avx2 {
+template <class T, int K>
+VP_AVX2 void boxRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi);
+}  // namespace avx2
+
+template <class T, int K>
+inline int boxAverage(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+  static_assert(K == 3 || K == 5, "3x3 and 5x5 boxes");
+  if (int st = check(roi, src, dst); st != kOk) return st;
+  if (cpu::avx2())
+    avx2::boxRows<T, K>(src, srcStep, dst, dstStep, roi);
+  else
+    detail::boxRows<T, K>(src, srcStep, dst, dstStep, roi);
   return kOk;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace vpp {
 
@@ -57,19 +58,42 @@ inline int normDiffL1Ref(const T* a, int aStep, const T* b, int bStep, Roi roi, 
   return st;
 }
 
+namespace detail {
+
+template <class T>
+VP_ROWS_INLINE uint64_t absDiffSumRows(const T* a, int aStep, const T* b, int bStep, Roi roi) {
+  uint64_t s = 0;
+  for (int y = 0; y < roi.height; ++y) {
+    const T* pa = row(a, aStep, y);
+    const T* pb = row(b, bStep, y);
+    for (int x0 = 0; x0 < roi.width; x0 += kNormChunk)
+      s += absDiffSum(pa + x0, pb + x0, std::min(kNormChunk, roi.width - x0));
+  }
+  return s;
+}
+
+}  // namespace detail
+
+// The same rows compiled for AVX2 (norm_avx2.cpp), for 8-bit and 16-bit
+// samples; run where cpu::avx2() says so.
+namespace avx2 {
+template <class T>
+VP_AVX2 uint64_t absDiffSumRows(const T* a, int aStep, const T* b, int bStep, Roi roi);
+}  // namespace avx2
+
 // *value = sum over the region of |a - b|.
 template <class T>
 inline int normDiffL1(const T* a, int aStep, const T* b, int bStep, Roi roi, double* value) {
   if (value == nullptr) return kNullPtrErr;
+  if (int st = check(roi, a, b); st != kOk) return st;
   uint64_t s = 0;
-  const int st = forRows(roi, [&](int y) {
-    const T* pa = row(a, aStep, y);
-    const T* pb = row(b, bStep, y);
-    for (int x0 = 0; x0 < roi.width; x0 += detail::kNormChunk)
-      s += detail::absDiffSum(pa + x0, pb + x0, std::min(detail::kNormChunk, roi.width - x0));
-  }, a, b);
-  if (st == kOk) *value = double(s);
-  return st;
+  if constexpr (std::is_same_v<T, uint8_t> || std::is_same_v<T, int16_t>)
+    s = cpu::avx2() ? avx2::absDiffSumRows<T>(a, aStep, b, bStep, roi)
+                    : detail::absDiffSumRows<T>(a, aStep, b, bStep, roi);
+  else
+    s = detail::absDiffSumRows<T>(a, aStep, b, bStep, roi);
+  *value = double(s);
+  return kOk;
 }
 
 // *value = sum over the region of |src|.

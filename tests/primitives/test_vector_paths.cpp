@@ -1,0 +1,128 @@
+// The AVX2 rows of the primitives against the portable rows they are
+// compiled from, bit for bit: every operation the engines run many passes of,
+// over both sample types, every scale-factor class, widths that leave every
+// possible tail, and rows holding the extremes of the type.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "vpp/vpp.h"
+
+namespace {
+
+// Turns the AVX2 rows on or off for one scope.
+class Avx2Rows {
+ public:
+  explicit Avx2Rows(bool on) { vpp::cpu::allowAvx2(on); }
+  ~Avx2Rows() { vpp::cpu::allowAvx2(true); }
+};
+
+// A w x h image (rows 64 bytes apart beyond the width) of random samples,
+// the type's extremes mixed in.
+template <class T>
+struct Picture {
+  int w, h, step;
+  std::vector<T> samples;
+  Picture(int width, int height, uint32_t seed)
+      : w(width), h(height), step(int(sizeof(T)) * (width + 64 / int(sizeof(T)))), samples(size_t(step) * h) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+    const T special[] = {std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), T(0), T(1), T(64)};
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = i % 7 == 0 ? special[(i / 7) % 5] : T(d(rng));
+  }
+  T* at(int x, int y) { return vpp::row(samples.data(), step, y) + x; }
+};
+
+// run(dst) on both paths into copies of one destination; the results and
+// the statuses must agree (the margins of dst included).
+template <class T, class Run>
+void expectSamePaths(Picture<T> dst, Run&& run) {
+  if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  Picture<T> portable = dst, vector = dst;
+  int a = 0, b = 0;
+  {
+    Avx2Rows off(false);
+    a = run(portable);
+  }
+  b = run(vector);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(portable.samples == vector.samples);
+}
+
+template <class T>
+class VectorPaths : public ::testing::Test {};
+using SampleTypes = ::testing::Types<uint8_t, int16_t>;
+TYPED_TEST_SUITE(VectorPaths, SampleTypes);
+
+constexpr int kWidths[] = {1, 7, 31, 33, 64, 97, 218};
+
+TYPED_TEST(VectorPaths, ArithmeticRowsAgree) {
+  using T = TypeParam;
+  const int maxSf = sizeof(T) == 1 ? 16 : 32;
+  for (const int w : kWidths)
+    for (int sf : {0, 1, 2, 6, maxSf - 2, maxSf + 1}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << ", sf " << sf);
+      Picture<T> a(w, 5, 1 + w), b(w, 5, 2 + w), dst(w, 5, 3 + w);
+      for (const T c : {T(0), T(3), T(64), T(200), std::numeric_limits<T>::max(), std::numeric_limits<T>::min()}) {
+        expectSamePaths(dst, [&](Picture<T>& d) {
+          return vpp::add<T>(a.at(0, 0), a.step, b.at(0, 0), b.step, d.at(0, 0), d.step, {w, 5}, sf);
+        });
+        expectSamePaths(dst, [&](Picture<T>& d) {
+          return vpp::addC<T>(a.at(0, 0), a.step, c, d.at(0, 0), d.step, {w, 5}, sf);
+        });
+        expectSamePaths(dst, [&](Picture<T>& d) {
+          return vpp::mulC<T>(a.at(0, 0), a.step, c, d.at(0, 0), d.step, {w, 5}, sf);
+        });
+      }
+      expectSamePaths(dst, [&](Picture<T>& d) {
+        return vpp::absDiff<T>(a.at(0, 0), a.step, b.at(0, 0), b.step, d.at(0, 0), d.step, {w, 5});
+      });
+      // In place, as the cost maps weigh and offset their costs.
+      expectSamePaths(a, [&](Picture<T>& d) {
+        return vpp::mulC<T>(d.at(0, 0), d.step, T(96), d.at(0, 0), d.step, {w, 5}, 6);
+      });
+    }
+}
+
+TYPED_TEST(VectorPaths, BoxRowsAgree) {
+  using T = TypeParam;
+  for (const int w : kWidths) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    Picture<T> src(w + 4, 12, 7 + w), dst(w, 8, 8 + w);
+    expectSamePaths(dst, [&](Picture<T>& d) {
+      return vpp::boxAverage<T, 3>(src.at(1, 1), src.step, d.at(0, 0), d.step, {w, 8});
+    });
+    expectSamePaths(dst, [&](Picture<T>& d) {
+      return vpp::boxAverage<T, 5>(src.at(2, 2), src.step, d.at(0, 0), d.step, {w, 8});
+    });
+  }
+}
+
+TYPED_TEST(VectorPaths, DistanceSumsAgree) {
+  using T = TypeParam;
+  if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  for (const int w : kWidths) {
+    Picture<T> a(w, 6, 11 + w), b(w, 6, 12 + w);
+    double portable = -1, vector = -2;
+    {
+      Avx2Rows off(false);
+      ASSERT_EQ(vpp::normDiffL1<T>(a.at(0, 0), a.step, b.at(0, 0), b.step, {w, 6}, &portable), vpp::kOk);
+    }
+    ASSERT_EQ(vpp::normDiffL1<T>(a.at(0, 0), a.step, b.at(0, 0), b.step, {w, 6}, &vector), vpp::kOk);
+    EXPECT_EQ(portable, vector) << "width " << w;
+  }
+}
+
+TEST(VectorPaths, RejectedCallsAnswerAlikeOnBothPaths) {
+  uint8_t a[4] = {}, d[4] = {};
+  for (const bool on : {false, true}) {
+    Avx2Rows rows(on);
+    EXPECT_EQ(vpp::add<uint8_t>(nullptr, 4, a, 4, d, 4, {4, 1}, 0), vpp::kNullPtrErr);
+    EXPECT_EQ(vpp::mulC<uint8_t>(a, 4, 2, d, 4, {0, 1}, 0), vpp::kSizeErr);
+    EXPECT_EQ((vpp::boxAverage<uint8_t, 3>(a, 4, nullptr, 4, {1, 1})), vpp::kNullPtrErr);
+  }
+}
+
+}  // namespace
