@@ -128,10 +128,7 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
   for (const Size s : {Size{351, 223}, Size{20, 10}, Size{1, 1}})
     for (const Case& c : {kCases[1], kCases[4]})
       for (const bool deep : {false, true}) {
-        Frame crop;
-        crop.resize(s.w, s.h, 8);
-        for (int y = 0; y < s.h; ++y)
-          std::copy(city.rowPtr(y + 1), city.rowPtr(y + 1) + 4 * s.w, crop.rowPtr(y));
+        const Frame crop = e2e::crop(city, 1, 1, s.w, s.h);
         vphost::MemorySource source({crop});
         vphost::AeEffect effect;
         std::string error;

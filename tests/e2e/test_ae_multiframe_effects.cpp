@@ -75,12 +75,7 @@ const std::vector<Frame>& cityClip() {
 // The top-left w x h of every frame.
 std::vector<Frame> cropped(const std::vector<Frame>& frames, int w, int h) {
   std::vector<Frame> out;
-  for (const Frame& f : frames) {
-    Frame c;
-    c.resize(w, h, f.bits);
-    for (int y = 0; y < h; ++y) std::copy(f.rowPtr(y), f.rowPtr(y) + 4 * w, c.rowPtr(y));
-    out.push_back(c);
-  }
+  for (const Frame& f : frames) out.push_back(e2e::crop(f, 0, 0, w, h));
   return out;
 }
 

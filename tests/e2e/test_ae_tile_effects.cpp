@@ -206,9 +206,7 @@ TEST(TileEffectsThroughVphost, DeblockCleansWovenFramesFieldByField) {
   vptest::TempDir wovenDir, dir;
   std::vector<Frame> woven;
   for (int k = 0; k + 1 < kCityCount; k += 2) {
-    Frame f = readFrame(cityPath(k));
-    const Frame second = readFrame(cityPath(k + 1));
-    for (int y = 1; y < f.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * f.width, f.rowPtr(y));
+    Frame f = e2e::woven(readFrame(cityPath(k)), readFrame(cityPath(k + 1)));
     std::string error;
     ASSERT_TRUE(vphost::writePng(wovenDir.file(e2e::outName(static_cast<int>(woven.size()))), f, error)) << error;
     woven.push_back(std::move(f));
@@ -335,14 +333,7 @@ class EffectSession {
   bool loaded_ = false;
 };
 
-Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) {
-  const Frame city = readFrame(cityPath(0));
-  Frame crop;
-  crop.resize(w, h, 8);
-  for (int y = 0; y < h; ++y)
-    std::copy(city.rowPtr(y + y0) + 4 * x0, city.rowPtr(y + y0) + 4 * (x0 + w), crop.rowPtr(y));
-  return crop;
-}
+Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) { return e2e::crop(readFrame(cityPath(0)), x0, y0, w, h); }
 
 // The world the effect renders into and the world of its input, both holding
 // the input, as the host allocates them.

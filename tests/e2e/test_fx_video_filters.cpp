@@ -18,6 +18,7 @@
 #include "city_frames.h"
 #include "fx_filter.h"
 #include "fx_session.h"
+#include "fx_vphost_runs.h"
 #include "fx_video_reference.h"
 #include "fxhostbridge/fake_host.h"
 #include "png_io.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using e2e::cityPath;
+using e2e::differing;
 using e2e::readFrame;
 using fxtest::EnlargeValues;
 using fxtest::HostClip;
@@ -38,20 +40,13 @@ using vphost::FrameBuffer;
 
 constexpr int kFrames = 4;
 
-std::vector<Frame> cityFrames() {
-  std::vector<Frame> f;
-  for (int i = 0; i < kFrames; ++i) f.push_back(readFrame(cityPath(i)));
-  return f;
-}
+std::vector<Frame> cityFrames() { return e2e::cityFrames(kFrames); }
 
 // Frame k weaves the even rows of city frame 2k with the odd rows of 2k + 1.
 std::vector<Frame> wovenFrames() {
   std::vector<Frame> f;
   for (int k = 0; k < kFrames; ++k) {
-    Frame w = readFrame(cityPath(2 * k));
-    const Frame second = readFrame(cityPath(2 * k + 1));
-    for (int y = 1; y < w.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * w.width, w.rowPtr(y));
-    f.push_back(std::move(w));
+    f.push_back(e2e::woven(readFrame(cityPath(2 * k)), readFrame(cityPath(2 * k + 1))));
   }
   return f;
 }
@@ -66,13 +61,6 @@ std::string writeWoven(const vptest::TempDir& dir) {
         << error;
   }
   return dir.file("woven_%03d.png");
-}
-
-size_t differing(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
-  return n;
 }
 
 struct Job {
@@ -224,19 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FxDI5fThroughVphost, ::testing::ValuesIn(kDI5fCa
 
 // The box each render draws: into the whole frame, or into each field.
 Frame messageFrame(const std::string& text, int width, int height, const std::string& fieldOrder) {
-  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(width, height, {kFxPixelFormatARGB, 8}));
-  if (fieldOrder == "progressive") {
-    FxRef<FxBitmap> whole = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
-    drawTextBox(text, whole.get());
-  } else {
-    for (const unsigned field : {kFxFieldUpper, kFxFieldLower}) {
-      FxRef<FxBitmap> f = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderUpperFirst, field));
-      drawTextBox(text, f.get());
-    }
-  }
-  Frame out;
-  vphost::bufferToFrame(*b, out, 8);
-  return out;
+  return e2e::messageFrame(text, width, height, fieldOrder != "progressive");
 }
 
 TEST(FxVideoFiltersMessages, ClipsTheFiltersCannotTakeGetABox) {
