@@ -1,14 +1,18 @@
 // What the end-to-end tests of the FxPlug filters share: the bitmap formats
 // vphost hands a filter, a reference's work on a frame in a host bitmap of
 // such a format, the text box a render draws, and a plug-in folder holding
-// one bundle with a core library of the test's choice.
+// one bundle with a core library of the test's choice, and a bundle's
+// filter made for a host of the tests in this process.
 #pragma once
+
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bitmap_frames.h"
+#include "fx_filter.h"
 #include "fx_session.h"
 #include "pixel_functions.h"
 #include "png_io.h"
@@ -82,5 +86,33 @@ inline void stageBundle(const vptest::TempDir& dir, const std::string& bundle, c
   std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", dir.file("libFxHostBridge.so"));
   std::filesystem::copy_file(core, dir.file("libvidproc.so.2.3"));
 }
+
+// The filter of a bundle of the build (its name without ".so") made for
+// `host`; null when the bundle or its factory cannot be had.
+class HostedFilter {
+ public:
+  HostedFilter(const char* bundle, FxHostAPIManager* host)
+      : module_(::dlopen((std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (module_ == nullptr) return;
+    const auto factory = reinterpret_cast<FxPlugFactory>(::dlsym(module_, FX_PLUG_FACTORY_NAME));
+    if (factory != nullptr) filter_ = factory(host);
+  }
+  ~HostedFilter() {
+    release();
+    if (module_ != nullptr) ::dlclose(module_);
+  }
+  HostedFilter(const HostedFilter&) = delete;
+  HostedFilter& operator=(const HostedFilter&) = delete;
+  FxFilter* filter() const { return filter_; }
+  // Lets the filter go before the bundle does.
+  void release() {
+    if (filter_ != nullptr) filter_->release();
+    filter_ = nullptr;
+  }
+
+ private:
+  void* module_;
+  FxFilter* filter_ = nullptr;
+};
 
 }  // namespace e2e

@@ -271,27 +271,7 @@ TEST(FxTileFiltersMissingCore, TheFiltersTextIsDrawn) {
 
 // ---- in this process, through a host of the tests ---------------------------
 
-// A filter of a bundle made for a test host.
-class HostedFilter {
- public:
-  HostedFilter(const char* bundle, FxHostAPIManager* host)
-      : module_(::dlopen((std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    if (module_ == nullptr) return;
-    const auto factory = reinterpret_cast<FxPlugFactory>(::dlsym(module_, FX_PLUG_FACTORY_NAME));
-    if (factory != nullptr) filter_ = factory(host);
-  }
-  ~HostedFilter() {
-    if (filter_ != nullptr) filter_->release();
-    if (module_ != nullptr) ::dlclose(module_);
-  }
-  HostedFilter(const HostedFilter&) = delete;
-  HostedFilter& operator=(const HostedFilter&) = delete;
-  FxFilter* filter() const { return filter_; }
-
- private:
-  void* module_;
-  FxFilter* filter_ = nullptr;
-};
+using e2e::HostedFilter;
 
 // City frame 0 as the host's 8-bit ARGB input at time 0, and a render of it
 // into a fresh bitmap: the filter's answer and the frame it left.

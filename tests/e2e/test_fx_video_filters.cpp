@@ -259,25 +259,7 @@ TEST(FxVideoFiltersMessages, AMissingProcIsDrawnAndTheObjectFreedAtRelease) {
 
 // ---- lifecycle, in this process ----------------------------------------------
 
-// A filter of a bundle made for a test host.
-struct HostedFilter {
-  void* module = nullptr;
-  FxFilter* filter = nullptr;
-  HostedFilter(const char* bundle, FxHostAPIManager* host) {
-    module = ::dlopen((std::string(VP_PLUGIN_DIR) + "/" + bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return;
-    const auto factory = reinterpret_cast<FxPlugFactory>(::dlsym(module, FX_PLUG_FACTORY_NAME));
-    if (factory != nullptr) filter = factory(host);
-  }
-  ~HostedFilter() {
-    release();
-    if (module != nullptr) ::dlclose(module);
-  }
-  void release() {
-    if (filter != nullptr) filter->release();
-    filter = nullptr;
-  }
-};
+using e2e::HostedFilter;
 
 // The city frames at times 0 .. 8 (and their halves) as bitmaps of a depth.
 void serveCity(fxtest::FakeHost& host, unsigned depth) {
@@ -356,26 +338,26 @@ TEST(FxVideoFiltersLifecycle, EnlargeKeepsRebuildsAndReleasesItsObject) {
   serveCity(host, 8);
   enlargeDefaults(host);
   CoreTrace trace;
-  HostedFilter f("fx-enlarge.so", &host);
-  ASSERT_NE(f.filter, nullptr);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 8).answer);
+  HostedFilter f("fx-enlarge", &host);
+  ASSERT_NE(f.filter(), nullptr);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 8).answer);
   EXPECT_EQ(trace.count("F: kxRez2XInit"), 1);
   EXPECT_EQ(trace.count("8 1, 176, 112 1 rc="), 1);
   // A sharpness change reaches the object through Param.
   host.values[5] = 3.0;
-  ASSERT_TRUE(f.filter->parameterChanged(5));
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 8).answer);
+  ASSERT_TRUE(f.filter()->parameterChanged(5));
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 8).answer);
   EXPECT_EQ(trace.count("F: kxRez2XInit"), 1);
   // A new zoom changes the region: another object.
   host.values[3] = 3.0;
-  ASSERT_TRUE(f.filter->parameterChanged(3));
+  ASSERT_TRUE(f.filter()->parameterChanged(3));
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 1);
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 8).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 8).answer);
   EXPECT_EQ(trace.count("8 1, 117, 74 1 rc="), 1);
   // 16-bit frames: the 8-bit object is rejected and freed by the adapter.
   serveCity(host, 16);
   EXPECT_FALSE(log.has("BaseFCCallbackRender::deallocKX called"));
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 2);
   EXPECT_EQ(trace.count("8 1, 117, 74 2 rc="), 1);
@@ -383,7 +365,7 @@ TEST(FxVideoFiltersLifecycle, EnlargeKeepsRebuildsAndReleasesItsObject) {
   host.finalCutPro = false;
   host.values[2] = 1;
   log.lines.clear();
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: kxRezDI2XInit"), 1);
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 3);
@@ -399,13 +381,13 @@ TEST(FxVideoFiltersLifecycle, DI5fRebuildsItsObjectForSixteenBitFrames) {
   host.values = {{2, 1}, {3, 5.0}, {5, 3.0}, {6, 0.65}};
   serveCity(host, 8);
   CoreTrace trace;
-  HostedFilter f("fx-di5f.so", &host);
-  ASSERT_NE(f.filter, nullptr);
-  EXPECT_TRUE(renderAt(f.filter, host, 3, 8).answer);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 8).answer);
+  HostedFilter f("fx-di5f", &host);
+  ASSERT_NE(f.filter(), nullptr);
+  EXPECT_TRUE(renderAt(f.filter(), host, 3, 8).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 8).answer);
   EXPECT_FALSE(log.has("BaseFCCallbackRender::deallocKX called"));
   serveCity(host, 16);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: ObjIsValid  id= 63858"), 1);
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 1);
@@ -421,15 +403,15 @@ TEST(FxVideoFiltersLifecycle, ACancelledRenderLeavesTheObjectForTheNext) {
     serveCity(host, 8);
     enlargeDefaults(host);
     CoreTrace trace;
-    HostedFilter f("fx-enlarge.so", &host);
-    ASSERT_NE(f.filter, nullptr);
+    HostedFilter f("fx-enlarge", &host);
+    ASSERT_NE(f.filter(), nullptr);
     host.cancelAtQuestion = 2;  // the first progress call goes through, the second cancels
-    const Render cancelled = renderAt(f.filter, host, 4, 8, format);
+    const Render cancelled = renderAt(f.filter(), host, 4, 8, format);
     EXPECT_FALSE(cancelled.answer);
     EXPECT_TRUE(untouched(*cancelled.output));
     host.cancelAtQuestion = 0;
     host.cancelQuestions = 0;
-    const Render next = renderAt(f.filter, host, 4.5, 8, format);
+    const Render next = renderAt(f.filter(), host, 4.5, 8, format);
     EXPECT_TRUE(next.answer);
     EXPECT_FALSE(untouched(*next.output));
     EXPECT_GT(host.cancelQuestions, 0);  // computed, not served from a store
