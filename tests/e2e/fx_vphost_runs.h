@@ -1,13 +1,11 @@
 // What the end-to-end tests of the FxPlug filters share: the bitmap formats
 // vphost hands a filter, a reference's work on a frame in a host bitmap of
-// such a format, the text box a render draws, and a plug-in folder holding
-// one bundle with a core library of the test's choice, and a bundle's
-// filter made for a host of the tests in this process.
+// such a format, the text box a render draws, and a bundle's filter made for
+// a host of the tests in this process.
 #pragma once
 
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +13,8 @@
 #include "fx_filter.h"
 #include "fx_session.h"
 #include "pixel_functions.h"
+#include "plugin_folder.h"
 #include "png_io.h"
-#include "support/temp_dir.h"
 #include "text_box.h"
 
 namespace e2e {
@@ -77,14 +75,6 @@ inline vphost::Frame messageFrame(const std::string& text, int width, int height
   vphost::Frame out;
   vphost::bufferToFrame(*b, out, 8);
   return out;
-}
-
-// `dir` as a plug-in folder for vphost: the bundle and the framework as
-// built, with `core` as the core library beside them.
-inline void stageBundle(const vptest::TempDir& dir, const std::string& bundle, const std::string& core) {
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", dir.file(bundle + ".so"));
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", dir.file("libFxHostBridge.so"));
-  std::filesystem::copy_file(core, dir.file("libvidproc.so.2.3"));
 }
 
 // The filter of a bundle of the build (its name without ".so") made for

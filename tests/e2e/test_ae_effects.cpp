@@ -103,8 +103,7 @@ TEST_P(AeEffectsThroughVphost, EqualTheExportsOnTheCityFrames) {
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
   for (int i = 0; i < kCityCount; ++i) {
     const Frame in = readFrame(cityPath(i));
-    char name[32];
-    std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
+    const std::string name = e2e::outName(i);
     expectSame(readFrame(dir.file(name)), expected(ref, c, in, bits == 16, bits), std::string(c.name) + " " + name);
   }
 }

@@ -18,6 +18,7 @@
 #include "ae_multiframe_reference.h"
 #include "ae_session.h"
 #include "city_frames.h"
+#include "plugin_folder.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -25,8 +26,6 @@
 #include "world.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using aetest::ClipWorlds;
 using aetest::CleanSettingsRef;
@@ -306,8 +305,7 @@ class Harness {
     std::string path = std::string(VP_PLUGIN_DIR) + "/" + plugin + ".so";
     if (coreFile != nullptr) {
       dir_ = std::make_unique<vptest::TempDir>();
-      fs::copy_file(path, dir_->file(std::string(plugin) + ".so"));
-      fs::copy_file(coreFile, dir_->file("libvidproc.so.2.3"));
+      e2e::stagePlugin(*dir_, plugin, coreFile);
       path = dir_->file(std::string(plugin) + ".so");
     }
     std::string error;

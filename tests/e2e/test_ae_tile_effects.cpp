@@ -18,6 +18,7 @@
 #include "ae_tile_effect_reference.h"
 #include "ae_vphost_runs.h"
 #include "city_frames.h"
+#include "plugin_folder.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -275,9 +276,7 @@ TEST(TileEffectsThroughVphost, AStubLibraryWithoutTheExportGives9001AndTheText) 
                           Missing{"ae-wavelet", "status 9001: Wavelet Filter"},
                           Missing{"ae-line-accent", "status 9001: Revuvad, Edad Evezav"}}) {
     vptest::TempDir plugins, dir;
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + m.plugin + ".so",
-                               plugins.file(std::string(m.plugin) + ".so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    e2e::stagePlugin(plugins, m.plugin, VP_STUB_CORE);
     const vptest::ProgramResult r = vptest::runProgram(
         {VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i", vptest::dataPath("city_%03d.png"), "-vf",
          m.plugin, dir.file("out_%03d.png")},
@@ -645,8 +644,7 @@ TEST(TileEffectsInProcess, AMissingSuiteIsReturnedAsAStatus) {
 // any call.
 TEST(TileEffectsInProcess, LineAccentRefusesALibraryWithoutTheEdgeSharpener) {
   vptest::TempDir plugins;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/ae-line-accent.so", plugins.file("ae-line-accent.so"));
-  std::filesystem::copy_file(VP_STUB_SHARPEN_CORE, plugins.file("libvidproc.so.2.3"));
+  e2e::stagePlugin(plugins, "ae-line-accent", VP_STUB_SHARPEN_CORE);
   void* stub = ::dlopen(plugins.file("libvidproc.so.2.3").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(stub, nullptr) << ::dlerror();
   const int* calls = static_cast<const int*>(::dlsym(stub, "stubCalls"));

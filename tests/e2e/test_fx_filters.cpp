@@ -188,9 +188,7 @@ TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
   for (const Filter& f : {kFilters[0], kFilters[2]}) {
     vptest::TempDir plugins, dir;
     const std::string bundle = std::string(f.vf).substr(0, std::string(f.vf).find('='));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", plugins.file(bundle + ".so"));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    e2e::stageBundle(plugins, bundle, VP_STUB_CORE);
     const vptest::ProgramResult r =
         runVphost(f, kFormats[1], "progressive", dir.file("out_%03d.png"), {"VPHOST_PLUGIN_PATH=" + plugins.path()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -211,8 +209,7 @@ TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
 
 TEST(FxFiltersMissingCore, WithoutTheCoreLibraryTheFactoryAnswersNull) {
   vptest::TempDir plugins, dir;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/fx-rgb-edge.so", plugins.file("fx-rgb-edge.so"));
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
+  e2e::stageBundle(plugins, "fx-rgb-edge", "");
   const vptest::ProgramResult r = runVphost(kFilters[0], kFormats[0], "progressive", dir.file("out_%03d.png"),
                                             {"VPHOST_PLUGIN_PATH=" + plugins.path()});
   EXPECT_EQ(r.exitCode, 1);

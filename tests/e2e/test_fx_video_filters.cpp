@@ -242,9 +242,7 @@ TEST(FxVideoFiltersMessages, ClipsTheFiltersCannotTakeGetABox) {
 // when the host releases the filter.
 TEST(FxVideoFiltersMessages, AMissingProcIsDrawnAndTheObjectFreedAtRelease) {
   vptest::TempDir plugins, dir;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/fx-enlarge.so", plugins.file("fx-enlarge.so"));
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-  std::filesystem::copy_file(VP_STUB_VIDEO_CORE, plugins.file("libvidproc.so.2.3"));
+  e2e::stageBundle(plugins, "fx-enlarge", VP_STUB_VIDEO_CORE);
   const vptest::ProgramResult r =
       runVphost(vptest::dataPath("city_%03d.png"), e2e::kCityFirst, "fx-enlarge", {}, dir.file("out_%03d.png"),
                 {"VPHOST_PLUGIN_PATH=" + plugins.path(), "VP_STUB_REPORT=" + dir.file("report")});
