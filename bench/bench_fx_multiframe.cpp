@@ -33,27 +33,7 @@ const std::vector<vphost::Frame>& clip() { return vpbench::fxHostClip(); }
 
 void renderThroughHost(benchmark::State& state, const char* bundle, const char* key = nullptr,
                        const char* value = nullptr) {
-  vphost::MemorySource source(clip());
-  vphost::FxModule module;
-  std::string error;
-  if (!module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  vphost::FxSession session(module, source, vphost::FxOptions{});
-  if (!session.createFilter() || !session.addParameters() || (key != nullptr && !session.setParam(key, value, error))) {
-    state.SkipWithError("no filter");
-    return;
-  }
-  vphost::Frame out;
-  int i = 0;
-  for (auto _ : state) {
-    if (session.render(kFirst + i++ % kRendered, out, 8) != vphost::FxRenderResult::kDone) {
-      state.SkipWithError("render refused");
-      return;
-    }
-  }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  vpbench::renderClipThroughHost(state, bundle, vphost::FxOptions{}, kFirst, kRendered, key, value);
 }
 
 // The clip as the host's 8-bit ARGB frames, and the core library beside the

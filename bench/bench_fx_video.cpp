@@ -25,29 +25,9 @@ constexpr int kW = vpbench::kFxClipWidth, kH = vpbench::kFxClipHeight, kClip = v
 const std::vector<vphost::Frame>& clip() { return vpbench::fxHostClip(); }
 
 void renderThroughHost(benchmark::State& state, const char* bundle, vphost::FieldOrder order) {
-  vphost::MemorySource source(clip());
-  vphost::FxModule module;
-  std::string error;
-  if (!module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
   vphost::FxOptions options;
   options.fieldOrder = order;
-  vphost::FxSession session(module, source, options);
-  if (!session.createFilter() || !session.addParameters()) {
-    state.SkipWithError("no filter");
-    return;
-  }
-  vphost::Frame out;
-  int i = 0;
-  for (auto _ : state) {
-    if (session.render(i++ % kClip, out, 8) != vphost::FxRenderResult::kDone) {
-      state.SkipWithError("render refused");
-      return;
-    }
-  }
-  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  vpbench::renderClipThroughHost(state, bundle, options, 0, kClip);
 }
 
 // The clip's frames cut to a region, served as ARGB at 8 units a frame.

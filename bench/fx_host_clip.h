@@ -1,13 +1,18 @@
 // The clip the FxPlug benchmarks hand vphost's FxPlug host: 16 PAL frames
 // (720 x 576) of a textured scene panning by (1.5, -0.5) samples a frame
-// with a little hashed grain, 8 bits a sample, made once.
+// with a little hashed grain, 8 bits a sample, made once; and a benchmark
+// of a bundle rendering it through that host.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frame.h"
+#include "fx_session.h"
 
 namespace vpbench {
 
@@ -33,6 +38,35 @@ inline const std::vector<vphost::Frame>& fxHostClip() {
     return frames;
   }();
   return clip;
+}
+
+// One 8-bit render a benchmark iteration of `bundle` (its file name in the
+// plug-in folder) through vphost's FxPlug host over the clip, frames first,
+// first + 1, ... first + count - 1 in turn, with at most one parameter set;
+// frames/s counted.
+inline void renderClipThroughHost(benchmark::State& state, const char* bundle, const vphost::FxOptions& options,
+                                  int first, int count, const char* key = nullptr, const char* value = nullptr) {
+  vphost::MemorySource source(fxHostClip());
+  vphost::FxModule module;
+  std::string error;
+  if (!module.load(std::string(VP_PLUGIN_DIR) + "/" + bundle, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  vphost::FxSession session(module, source, options);
+  if (!session.createFilter() || !session.addParameters() || (key != nullptr && !session.setParam(key, value, error))) {
+    state.SkipWithError("no filter");
+    return;
+  }
+  vphost::Frame out;
+  int i = 0;
+  for (auto _ : state) {
+    if (session.render(first + i++ % count, out, 8) != vphost::FxRenderResult::kDone) {
+      state.SkipWithError("render refused");
+      return;
+    }
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace vpbench

@@ -35,11 +35,5 @@ bool BaseDeblockRender::render() {
                                  subsampling, shiftStep, 0));
       },
       hostProgress(*this));
-  releasePtrData();
-  if (r.end == WalkEnd::kStopped) {
-    setErrorMessage("User Cancelled");
-    return false;
-  }
-  // A frame too small for a tile's margins keeps the input it was filled with.
-  return r.end != WalkEnd::kRejected;
+  return endTileWalk(*this, r);
 }

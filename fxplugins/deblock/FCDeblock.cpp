@@ -24,12 +24,6 @@ class FCDeblockRender final : public FCSingleCallAdapter<BaseDeblockRender> {
   void transferAlphaValues() override { fc_.transferAlphaValues(); }
 };
 
-class FCDeblock final : public FCFilterEffect {
- protected:
-  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
-  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
-    return runSingleCallAdapter<FCDeblockRender>(output, input, info, _apiManager, _dllLib);
-  }
-};
+class FCDeblock final : public FCSingleCallEffect<FCDeblockRender, kParams> {};
 
 FX_PLUG_BUNDLE(FCDeblock, "Deblock")

@@ -27,12 +27,6 @@ class FCRGBEdgeRender final : public FCSingleCallAdapter<BaseRGBEdgeRender> {
   using FCSingleCallAdapter::FCSingleCallAdapter;
 };
 
-class FCRGBEdge final : public FCFilterEffect {
- protected:
-  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
-  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
-    return runSingleCallAdapter<FCRGBEdgeRender>(output, input, info, _apiManager, _dllLib);
-  }
-};
+class FCRGBEdge final : public FCSingleCallEffect<FCRGBEdgeRender, kParams> {};
 
 FX_PLUG_BUNDLE(FCRGBEdge, "RGB Edge")

@@ -34,11 +34,5 @@ bool BaseSharpenYUVRender::render() {
         static_cast<void>(sharpenLineAccentTile(sharpen, is16, t.tiles[0], spec.blockW, spec.blockH, t.at, s));
       },
       hostProgress(*this));
-  releasePtrData();
-  if (r.end == WalkEnd::kStopped) {
-    setErrorMessage("User Cancelled");
-    return false;
-  }
-  // A frame too small for a tile's margins keeps the input it was filled with.
-  return r.end != WalkEnd::kRejected;
+  return endTileWalk(*this, r);
 }

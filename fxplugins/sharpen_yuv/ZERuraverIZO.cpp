@@ -29,12 +29,6 @@ class ZERuraverIZORender final : public FCSingleCallAdapter<BaseSharpenYUVRender
   using FCSingleCallAdapter::FCSingleCallAdapter;
 };
 
-class ZERuraverIZO final : public FCFilterEffect {
- protected:
-  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
-  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
-    return runSingleCallAdapter<ZERuraverIZORender>(output, input, info, _apiManager, _dllLib);
-  }
-};
+class ZERuraverIZO final : public FCSingleCallEffect<ZERuraverIZORender, kParams> {};
 
 FX_PLUG_BUNDLE(ZERuraverIZO, "Sharpen YUV")

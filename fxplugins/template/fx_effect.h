@@ -3,7 +3,7 @@
 // the render adapter that forwards a filter algorithm's accessors to the
 // framework, and the bundle's C exports.
 //
-//   class FCRGBEdge final : public FCFilterEffect { ... parameterSpecs, renderFrame ... };
+//   class FCRGBEdge final : public FCSingleCallEffect<FCRGBEdgeRender, kParams> {};
 //   FX_PLUG_BUNDLE(FCRGBEdge, "RGB Edge")
 //
 // No protocol method lets an exception out: a failure answers NO and is
@@ -159,6 +159,17 @@ FCFilterEffect::RenderResult runSingleCallAdapter(FxBitmap* output, FxImage* inp
   Adapter adapter(output, &info, apiManager, dllLib, input);
   return renderResultOf(adapter, adapter.render());
 }
+
+// The effect class of a filter rendered by one call of its adapter over the
+// frame, with the bundle's own parameter table.
+template <class Adapter, const auto& kParams>
+class FCSingleCallEffect : public FCFilterEffect {
+ protected:
+  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
+  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
+    return runSingleCallAdapter<Adapter>(output, input, info, _apiManager, _dllLib);
+  }
+};
 
 // Creates an effect object for the host: NULL when its initializer fails.
 template <class Effect>

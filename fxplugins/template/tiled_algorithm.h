@@ -7,8 +7,7 @@
 //   if (tile == nullptr) return false;
 //   const WalkResult r = walkTiles(spec, inputFrame(*this), outputFrame(*this), tile, filterTile,
 //                                  hostProgress(*this));
-//   releasePtrData();
-//   if (r.end == WalkEnd::kStopped) { setErrorMessage("User Cancelled"); return false; }
+//   return endTileWalk(*this, r);
 #pragma once
 
 #include "algorithm_host.h"
@@ -29,4 +28,17 @@ inline HostFrameView outputFrame(AlgorithmHost& host) {
 // progress() as a walk's progress function: 1 (stop) when the user cancelled.
 inline auto hostProgress(RenderAccessors& host) {
   return [&host](int done, int total) -> int { return host.progress(done, total) ? 1 : 0; };
+}
+
+// The answer of a render whose walk ran over a tile from allocatePtrData():
+// the tile goes back; a cancel answers NO with "User Cancelled"; a frame too
+// small for a tile's margins keeps the input it was filled with and answers
+// NO as well.
+[[nodiscard]] inline bool endTileWalk(RenderAccessors& host, const WalkResult& r) {
+  host.releasePtrData();
+  if (r.end == WalkEnd::kStopped) {
+    host.setErrorMessage("User Cancelled");
+    return false;
+  }
+  return r.end != WalkEnd::kRejected;
 }

@@ -30,12 +30,6 @@ class VERudivurRender final : public FCSingleCallAdapter<BaseWaveletRender> {
   using FCSingleCallAdapter::FCSingleCallAdapter;
 };
 
-class VERudivur final : public FCFilterEffect {
- protected:
-  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
-  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
-    return runSingleCallAdapter<VERudivurRender>(output, input, info, _apiManager, _dllLib);
-  }
-};
+class VERudivur final : public FCSingleCallEffect<VERudivurRender, kParams> {};
 
 FX_PLUG_BUNDLE(VERudivur, "Wavelet Filter")

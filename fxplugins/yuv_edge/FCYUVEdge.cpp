@@ -31,12 +31,6 @@ class FCYUVEdgeRender final : public FCSingleCallAdapter<BaseYUVEdgeRender> {
   int getOutputImageWidth() override { return fc_.getOutputImageWidth(); }
 };
 
-class FCYUVEdge final : public FCFilterEffect {
- protected:
-  std::span<const FxParamSpec> parameterSpecs() const override { return kParams; }
-  RenderResult renderFrame(FxBitmap* output, FxImage* input, FxRenderInfo& info) override {
-    return runSingleCallAdapter<FCYUVEdgeRender>(output, input, info, _apiManager, _dllLib);
-  }
-};
+class FCYUVEdge final : public FCSingleCallEffect<FCYUVEdgeRender, kParams> {};
 
 FX_PLUG_BUNDLE(FCYUVEdge, "YUV Edge")

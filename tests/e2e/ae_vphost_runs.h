@@ -30,13 +30,6 @@ inline vptest::ProgramResult runVphostOnCity(const std::string& filter, int bits
 // leaves them out of its roots. Other builds ignore the setting.
 inline const std::vector<std::string> kJpegRunEnv = {"LSAN_OPTIONS=use_tls=0"};
 
-// The file name vphost gives output frame i (from 0) of the pattern out_%03d.png.
-inline std::string outName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
-  return name;
-}
-
 // The settings of a -vf text ("plugin=key=value:key=value") given to the
 // session; false with the reason at the first one it refuses.
 [[nodiscard]] inline bool applyFilterText(vphost::AeSession& session, const std::string& filter, std::string& error) {

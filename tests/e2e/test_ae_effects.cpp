@@ -103,8 +103,7 @@ TEST_P(AeEffectsThroughVphost, EqualTheExportsOnTheCityFrames) {
   EXPECT_NE(r.err.find("100%"), std::string::npos) << "progress bar";
   for (int i = 0; i < kCityCount; ++i) {
     const Frame in = readFrame(cityPath(i));
-    char name[32];
-    std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
+    const std::string name = e2e::outName(i);
     expectSame(readFrame(dir.file(name)), expected(ref, c, in, bits == 16, bits), std::string(c.name) + " " + name);
   }
 }
@@ -128,10 +127,7 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
   for (const Size s : {Size{351, 223}, Size{20, 10}, Size{1, 1}})
     for (const Case& c : {kCases[1], kCases[4]})
       for (const bool deep : {false, true}) {
-        Frame crop;
-        crop.resize(s.w, s.h, 8);
-        for (int y = 0; y < s.h; ++y)
-          std::copy(city.rowPtr(y + 1), city.rowPtr(y + 1) + 4 * s.w, crop.rowPtr(y));
+        const Frame crop = e2e::crop(city, 1, 1, s.w, s.h);
         vphost::MemorySource source({crop});
         vphost::AeEffect effect;
         std::string error;

@@ -18,6 +18,7 @@
 #include "ae_multiframe_reference.h"
 #include "ae_session.h"
 #include "city_frames.h"
+#include "plugin_folder.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -25,8 +26,6 @@
 #include "world.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using aetest::ClipWorlds;
 using aetest::CleanSettingsRef;
@@ -75,12 +74,7 @@ const std::vector<Frame>& cityClip() {
 // The top-left w x h of every frame.
 std::vector<Frame> cropped(const std::vector<Frame>& frames, int w, int h) {
   std::vector<Frame> out;
-  for (const Frame& f : frames) {
-    Frame c;
-    c.resize(w, h, f.bits);
-    for (int y = 0; y < h; ++y) std::copy(f.rowPtr(y), f.rowPtr(y) + 4 * w, c.rowPtr(y));
-    out.push_back(c);
-  }
+  for (const Frame& f : frames) out.push_back(e2e::crop(f, 0, 0, w, h));
   return out;
 }
 
@@ -311,8 +305,7 @@ class Harness {
     std::string path = std::string(VP_PLUGIN_DIR) + "/" + plugin + ".so";
     if (coreFile != nullptr) {
       dir_ = std::make_unique<vptest::TempDir>();
-      fs::copy_file(path, dir_->file(std::string(plugin) + ".so"));
-      fs::copy_file(coreFile, dir_->file("libvidproc.so.2.3"));
+      e2e::stagePlugin(*dir_, plugin, coreFile);
       path = dir_->file(std::string(plugin) + ".so");
     }
     std::string error;

@@ -18,6 +18,7 @@
 #include "ae_tile_effect_reference.h"
 #include "ae_vphost_runs.h"
 #include "city_frames.h"
+#include "plugin_folder.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -206,9 +207,7 @@ TEST(TileEffectsThroughVphost, DeblockCleansWovenFramesFieldByField) {
   vptest::TempDir wovenDir, dir;
   std::vector<Frame> woven;
   for (int k = 0; k + 1 < kCityCount; k += 2) {
-    Frame f = readFrame(cityPath(k));
-    const Frame second = readFrame(cityPath(k + 1));
-    for (int y = 1; y < f.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * f.width, f.rowPtr(y));
+    Frame f = e2e::woven(readFrame(cityPath(k)), readFrame(cityPath(k + 1)));
     std::string error;
     ASSERT_TRUE(vphost::writePng(wovenDir.file(e2e::outName(static_cast<int>(woven.size()))), f, error)) << error;
     woven.push_back(std::move(f));
@@ -277,9 +276,7 @@ TEST(TileEffectsThroughVphost, AStubLibraryWithoutTheExportGives9001AndTheText) 
                           Missing{"ae-wavelet", "status 9001: Wavelet Filter"},
                           Missing{"ae-line-accent", "status 9001: Revuvad, Edad Evezav"}}) {
     vptest::TempDir plugins, dir;
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + m.plugin + ".so",
-                               plugins.file(std::string(m.plugin) + ".so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    e2e::stagePlugin(plugins, m.plugin, VP_STUB_CORE);
     const vptest::ProgramResult r = vptest::runProgram(
         {VP_VPHOST, "-start_number", std::to_string(kCityFirst), "-i", vptest::dataPath("city_%03d.png"), "-vf",
          m.plugin, dir.file("out_%03d.png")},
@@ -335,14 +332,7 @@ class EffectSession {
   bool loaded_ = false;
 };
 
-Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) {
-  const Frame city = readFrame(cityPath(0));
-  Frame crop;
-  crop.resize(w, h, 8);
-  for (int y = 0; y < h; ++y)
-    std::copy(city.rowPtr(y + y0) + 4 * x0, city.rowPtr(y + y0) + 4 * (x0 + w), crop.rowPtr(y));
-  return crop;
-}
+Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) { return e2e::crop(readFrame(cityPath(0)), x0, y0, w, h); }
 
 // The world the effect renders into and the world of its input, both holding
 // the input, as the host allocates them.
@@ -654,8 +644,7 @@ TEST(TileEffectsInProcess, AMissingSuiteIsReturnedAsAStatus) {
 // any call.
 TEST(TileEffectsInProcess, LineAccentRefusesALibraryWithoutTheEdgeSharpener) {
   vptest::TempDir plugins;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/ae-line-accent.so", plugins.file("ae-line-accent.so"));
-  std::filesystem::copy_file(VP_STUB_SHARPEN_CORE, plugins.file("libvidproc.so.2.3"));
+  e2e::stagePlugin(plugins, "ae-line-accent", VP_STUB_SHARPEN_CORE);
   void* stub = ::dlopen(plugins.file("libvidproc.so.2.3").c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(stub, nullptr) << ::dlerror();
   const int* calls = static_cast<const int*>(::dlsym(stub, "stubCalls"));

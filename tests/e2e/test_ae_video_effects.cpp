@@ -108,11 +108,7 @@ std::string outName(int n) {
   return name;
 }
 
-std::vector<Frame> cityFrames() {
-  std::vector<Frame> f;
-  for (int i = 0; i < kCityCount; ++i) f.push_back(readFrame(cityPath(i)));
-  return f;
-}
+using e2e::cityFrames;
 
 // Interlaced frame k weaves the even rows of city frame 2k (field one) and
 // the odd rows of city frame 2k + 1 (field two), the last city frame held.
@@ -120,10 +116,8 @@ std::vector<Frame> wovenFrames(int count) {
   const std::vector<Frame> city = cityFrames();
   std::vector<Frame> out;
   for (int k = 0; k < count; ++k) {
-    Frame f = city[static_cast<size_t>(std::min(2 * k, kCityCount - 1))];
-    const Frame& second = city[static_cast<size_t>(std::min(2 * k + 1, kCityCount - 1))];
-    for (int y = 1; y < f.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * f.width, f.rowPtr(y));
-    out.push_back(std::move(f));
+    out.push_back(e2e::woven(city[static_cast<size_t>(std::min(2 * k, kCityCount - 1))],
+                             city[static_cast<size_t>(std::min(2 * k + 1, kCityCount - 1))]));
   }
   return out;
 }

@@ -13,6 +13,7 @@
 #include "bitmap_frames.h"
 #include "fx_filter_reference.h"
 #include "fx_session.h"
+#include "fx_vphost_runs.h"
 #include "pixel_functions.h"
 #include "city_frames.h"
 #include "png_io.h"
@@ -30,6 +31,7 @@ using vphost::Frame;
 using vphost::FrameBuffer;
 
 using e2e::cityPath;
+using e2e::differing;
 using e2e::kCityFirst;
 using e2e::readFrame;
 constexpr int kFrames = 3;
@@ -72,16 +74,8 @@ const Filter kFilters[] = {
     {"yuv_original_yc", "fx-yuv-edge=preview_mode=3", true, {}, yuvWith(2)},
 };
 
-struct Format {
-  const char* name;
-  const char* fxFormat;
-  const char* fxDepth;
-  int bits;  // of the output files
-};
-
-const Format kFormats[] = {{"argb8", "argb", "8", 8},        {"rgba8", "rgba", "8", 8},
-                           {"argb16", "argb", "16", 16},     {"rgba16", "rgba", "16", 16},
-                           {"argbfloat", "argb", "float", 16}, {"rgbafloat", "rgba", "float", 16}};
+using Format = e2e::FxFormat;
+const auto& kFormats = e2e::kFxFormats;
 
 // The filter applied to the rows of an ARGB image of 8 or 16 bits: the whole
 // frame, or each field (every other row) as an image of its own.
@@ -100,34 +94,9 @@ void applyFilter(const FxFilterReference& ref, const Filter& f, uint8_t* data, i
 
 // What the filter makes of `in` in host bitmaps of the format.
 Frame expected(const FxFilterReference& ref, const Filter& f, const Format& fmt, const Frame& in, bool fields) {
-  const unsigned depth = std::string(fmt.fxDepth) == "float" ? 32 : std::string(fmt.fxDepth) == "16" ? 16 : 8;
-  FxRef<FrameBuffer> host = FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, depth}));
-  vphost::frameToBuffer(in, *host);
-  const int rowBytes = static_cast<int>(host->rowBytes());
-  if (depth != 32) {
-    applyFilter(ref, f, host->row(0), rowBytes, in.width, in.height, depth == 16, fields);
-  } else {
-    // The framework's own 16-bit frame, and back into the float bitmap.
-    FxRef<FrameBuffer> work =
-        FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, 16}));
-    BitmapFloat32ToInt16(reinterpret_cast<const float*>(host->row(0)), rowBytes,
-                         reinterpret_cast<short*>(work->row(0)), static_cast<int>(work->rowBytes()),
-                         static_cast<unsigned>(in.width), static_cast<unsigned>(in.height));
-    applyFilter(ref, f, work->row(0), static_cast<int>(work->rowBytes()), in.width, in.height, true, fields);
-    BitmapInt16ToFloat32(reinterpret_cast<const unsigned short*>(work->row(0)), static_cast<int>(work->rowBytes()),
-                         reinterpret_cast<float*>(host->row(0)), rowBytes, static_cast<unsigned>(in.width),
-                         static_cast<unsigned>(in.height));
-  }
-  Frame out;
-  vphost::bufferToFrame(*host, out, fmt.bits);
-  return out;
-}
-
-size_t differing(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
-  return n;
+  return e2e::filteredInHostBitmap(in, fmt, [&](uint8_t* data, int rowBytes, bool is16) {
+    applyFilter(ref, f, data, rowBytes, in.width, in.height, is16, fields);
+  });
 }
 
 vptest::ProgramResult runVphost(const Filter& f, const Format& fmt, const std::string& fieldOrder,
@@ -219,9 +188,7 @@ TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
   for (const Filter& f : {kFilters[0], kFilters[2]}) {
     vptest::TempDir plugins, dir;
     const std::string bundle = std::string(f.vf).substr(0, std::string(f.vf).find('='));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", plugins.file(bundle + ".so"));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    e2e::stageBundle(plugins, bundle, VP_STUB_CORE);
     const vptest::ProgramResult r =
         runVphost(f, kFormats[1], "progressive", dir.file("out_%03d.png"), {"VPHOST_PLUGIN_PATH=" + plugins.path()});
     // The frame is written as the filter drew it, and the run fails.
@@ -244,8 +211,7 @@ TEST(FxFiltersMissingCore, MissingExportsAreDrawnIntoTheFrame) {
 
 TEST(FxFiltersMissingCore, WithoutTheCoreLibraryTheFactoryAnswersNull) {
   vptest::TempDir plugins, dir;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/fx-rgb-edge.so", plugins.file("fx-rgb-edge.so"));
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
+  e2e::stageBundle(plugins, "fx-rgb-edge", "");
   const vptest::ProgramResult r = runVphost(kFilters[0], kFormats[0], "progressive", dir.file("out_%03d.png"),
                                             {"VPHOST_PLUGIN_PATH=" + plugins.path()});
   EXPECT_EQ(r.exitCode, 1);

@@ -23,6 +23,7 @@
 #include "fx_log.h"
 #include "fx_multiframe_reference.h"
 #include "fx_session.h"
+#include "fx_vphost_runs.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -37,9 +38,13 @@ using fxtest::MultiFrameReference;
 using vphost::Frame;
 using vphost::FrameBuffer;
 
+using e2e::cityFrames;
 using e2e::cityPath;
+using e2e::differing;
 using e2e::kCityCount;
 using e2e::kCityFirst;
+using e2e::messageFrame;
+using e2e::outName;
 using e2e::readFrame;
 
 enum class Kind { kCleaner, kTempFilt };
@@ -88,19 +93,6 @@ void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
 
 const Format kFormats[] = {{"argb8", "argb", 8}, {"rgba8", "rgba", 8}, {"argb16", "argb", 16}, {"rgba16", "rgba", 16}};
 
-std::string outName(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "out_%03d.png", i + 1);
-  return name;
-}
-
-size_t differing(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
-  return n;
-}
-
 vptest::ProgramResult runVphost(const std::string& input, int start, const std::string& vf, const Format& fmt,
                                 const std::string& fieldOrder, const std::string& out,
                                 const std::vector<std::string>& env = {}) {
@@ -140,12 +132,6 @@ void expectClipMatches(const Filter& f, const Format& fmt, const std::vector<Fra
         << f.name << " " << fmt.name << " frame " << t;
 }
 
-std::vector<Frame> cityFrames() {
-  std::vector<Frame> frames;
-  for (int i = 0; i < kCityCount; ++i) frames.push_back(readFrame(cityPath(i)));
-  return frames;
-}
-
 class FxMultiFrameThroughVphost : public ::testing::TestWithParam<std::tuple<Filter, Format>> {};
 
 TEST_P(FxMultiFrameThroughVphost, EqualsTheExportsOnTheCityFrames) {
@@ -163,10 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, FxMultiFrameThroughVphost,
 std::vector<Frame> cutClip(const vptest::TempDir& dir, int w, int h) {
   std::vector<Frame> frames;
   for (const Frame& city : cityFrames()) {
-    Frame f;
-    f.resize(w, h, city.bits);
-    for (int y = 0; y < h; ++y)
-      std::copy(city.rowPtr(y + 1), city.rowPtr(y + 1) + 4 * w, f.rowPtr(y));
+    const Frame f = e2e::crop(city, 1, 1, w, h);
     char name[32];
     std::snprintf(name, sizeof name, "cut_%03zu.png", frames.size());
     std::string error;
@@ -192,18 +175,6 @@ TEST(FxMultiFrameSizes, OddAndTinyFramesEqualTheExports) {
 }
 
 // ---- what the filters draw ---------------------------------------------------------
-
-// The box each render draws: into the whole frame, or into each field.
-Frame messageFrame(const std::string& text, int width, int height, bool fields) {
-  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(width, height, {kFxPixelFormatARGB, 8}));
-  for (const unsigned field : fields ? std::vector<unsigned>{kFxFieldUpper, kFxFieldLower}
-                                     : std::vector<unsigned>{kFxFieldNone}) {
-    FxRef<FxBitmap> target =
-        FxRef<FxBitmap>::adopt(b->bitmap(fields ? kFxFieldOrderUpperFirst : kFxFieldOrderProgressive, field));
-    drawTextBox(text, target.get());
-  }
-  return asFile(*b, 8);
-}
 
 // Interlaced clips are refused on every frame, field by field, without a call
 // into the core library.
@@ -234,10 +205,7 @@ TEST(FxMultiFrameMessages, AMissingExportIsDrawn) {
   };
   for (const auto& c : cases) {
     vptest::TempDir plugins, dir;
-    const std::string bundle = std::string(c.bundle) + ".so";
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle, plugins.file(bundle));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-    std::filesystem::copy_file(VP_STUB_CORE, plugins.file("libvidproc.so.2.3"));
+    e2e::stageBundle(plugins, c.bundle, VP_STUB_CORE);
     const vptest::ProgramResult r = runVphost(vptest::dataPath("city_%03d.png"), kCityFirst, c.bundle, kFormats[0],
                                               "progressive", dir.file("out_%03d.png"),
                                               {"VPHOST_PLUGIN_PATH=" + plugins.path()});

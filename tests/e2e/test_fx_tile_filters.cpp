@@ -23,6 +23,7 @@
 #include "fx_filter.h"
 #include "fx_session.h"
 #include "fx_tile_filter_reference.h"
+#include "fx_vphost_runs.h"
 #include "fxhostbridge/fake_host.h"
 #include "pixel_functions.h"
 #include "png_io.h"
@@ -33,9 +34,12 @@
 
 namespace {
 
+using e2e::cityFrames;
 using e2e::cityPath;
+using e2e::differing;
 using e2e::kCityCount;
 using e2e::kCityFirst;
+using e2e::messageFrame;
 using e2e::outName;
 using e2e::readFrame;
 using fxtest::ArgbView;
@@ -117,16 +121,8 @@ const Filter kFilters[] = {
     {"deblock_none", "fx-deblock=supression=0", [](auto&, auto&, auto&) {}},
 };
 
-struct Format {
-  const char* name;
-  const char* fxFormat;
-  const char* fxDepth;
-  int bits;  // of the output files
-};
-
-const Format kFormats[] = {{"argb8", "argb", "8", 8},          {"rgba8", "rgba", "8", 8},
-                           {"argb16", "argb", "16", 16},       {"rgba16", "rgba", "16", 16},
-                           {"argbfloat", "argb", "float", 16}, {"rgbafloat", "rgba", "float", 16}};
+using Format = e2e::FxFormat;
+const auto& kFormats = e2e::kFxFormats;
 
 // The filter on an ARGB frame of 8 or 16 bits: the whole frame, or each
 // field (every other row) as a frame of its own.
@@ -145,35 +141,9 @@ void applyFilter(const FxTileFilterReference& ref, const Filter& f, uint8_t* dat
 
 // What the filter makes of `in` in host bitmaps of the format.
 Frame expected(const FxTileFilterReference& ref, const Filter& f, const Format& fmt, const Frame& in, bool fields) {
-  const unsigned depth = std::string(fmt.fxDepth) == "float" ? 32 : std::string(fmt.fxDepth) == "16" ? 16 : 8;
-  FxRef<FrameBuffer> host =
-      FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, depth}));
-  vphost::frameToBuffer(in, *host);
-  const int rowBytes = static_cast<int>(host->rowBytes());
-  if (depth != 32) {
-    applyFilter(ref, f, host->row(0), rowBytes, in.width, in.height, depth == 16, fields);
-  } else {
-    // The framework's own 16-bit frame, and back into the float bitmap.
-    FxRef<FrameBuffer> work =
-        FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, 16}));
-    BitmapFloat32ToInt16(reinterpret_cast<const float*>(host->row(0)), rowBytes,
-                         reinterpret_cast<short*>(work->row(0)), static_cast<int>(work->rowBytes()),
-                         static_cast<unsigned>(in.width), static_cast<unsigned>(in.height));
-    applyFilter(ref, f, work->row(0), static_cast<int>(work->rowBytes()), in.width, in.height, true, fields);
-    BitmapInt16ToFloat32(reinterpret_cast<const unsigned short*>(work->row(0)), static_cast<int>(work->rowBytes()),
-                         reinterpret_cast<float*>(host->row(0)), rowBytes, static_cast<unsigned>(in.width),
-                         static_cast<unsigned>(in.height));
-  }
-  Frame out;
-  vphost::bufferToFrame(*host, out, fmt.bits);
-  return out;
-}
-
-size_t differing(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
-  return n;
+  return e2e::filteredInHostBitmap(in, fmt, [&](uint8_t* data, int rowBytes, bool is16) {
+    applyFilter(ref, f, data, rowBytes, in.width, in.height, is16, fields);
+  });
 }
 
 struct Job {
@@ -212,12 +182,6 @@ void expectReference(const Filter& f, const Format& fmt, const Job& job, const s
   }
 }
 
-std::vector<Frame> cityFrames(int count) {
-  std::vector<Frame> frames;
-  for (int i = 0; i < count; ++i) frames.push_back(readFrame(cityPath(i)));
-  return frames;
-}
-
 class FxTileFiltersThroughVphost : public ::testing::TestWithParam<std::tuple<Filter, Format>> {};
 
 // The defaults on all nine city frames, the other values on three.
@@ -250,11 +214,7 @@ TEST(FxTileFiltersFields, EachFieldIsProcessedAsItComes) {
 // Frames cut from the city frames at (x, y), as a numbered PNG sequence.
 std::string writeCrops(const vptest::TempDir& dir, int x, int y, int width, int height, int count) {
   for (int i = 0; i < count; ++i) {
-    const Frame city = readFrame(cityPath(i));
-    Frame crop;
-    crop.resize(width, height, city.bits);
-    for (int r = 0; r < height; ++r)
-      std::copy(city.rowPtr(y + r) + 4 * x, city.rowPtr(y + r) + 4 * (x + width), crop.rowPtr(r));
+    const Frame crop = e2e::crop(readFrame(cityPath(i)), x, y, width, height);
     std::string error;
     EXPECT_TRUE(vphost::writePng(dir.file("crop_" + std::to_string(100 + i).substr(1) + ".png"), crop, error)) << error;
   }
@@ -283,16 +243,6 @@ TEST(FxTileFiltersSizes, OddAndTinyFrames) {
   }
 }
 
-// The text box a render draws into a progressive 8-bit frame.
-Frame messageFrame(const std::string& text, int width, int height) {
-  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(width, height, {kFxPixelFormatARGB, 8}));
-  FxRef<FxBitmap> whole = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
-  drawTextBox(text, whole.get());
-  Frame out;
-  vphost::bufferToFrame(*b, out, 8);
-  return out;
-}
-
 // A core library without the filters' exports: each filter's text is drawn
 // into the frame, and the render succeeds. The YUV sharpener also needs the
 // edge sharpener to be there, though it never calls it.
@@ -309,9 +259,7 @@ TEST(FxTileFiltersMissingCore, TheFiltersTextIsDrawn) {
   };
   for (const auto& [bundle, core, text] : cases) {
     vptest::TempDir plugins, dir;
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so", plugins.file(std::string(bundle) + ".so"));
-    std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-    std::filesystem::copy_file(core, plugins.file("libvidproc.so.2.3"));
+    e2e::stageBundle(plugins, bundle, core);
     Job job;
     job.frames = 2;
     const vptest::ProgramResult r =
@@ -326,27 +274,7 @@ TEST(FxTileFiltersMissingCore, TheFiltersTextIsDrawn) {
 
 // ---- in this process, through a host of the tests ---------------------------
 
-// A filter of a bundle made for a test host.
-class HostedFilter {
- public:
-  HostedFilter(const char* bundle, FxHostAPIManager* host)
-      : module_(::dlopen((std::string(VP_PLUGIN_DIR) + "/" + bundle + ".so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    if (module_ == nullptr) return;
-    const auto factory = reinterpret_cast<FxPlugFactory>(::dlsym(module_, FX_PLUG_FACTORY_NAME));
-    if (factory != nullptr) filter_ = factory(host);
-  }
-  ~HostedFilter() {
-    if (filter_ != nullptr) filter_->release();
-    if (module_ != nullptr) ::dlclose(module_);
-  }
-  HostedFilter(const HostedFilter&) = delete;
-  HostedFilter& operator=(const HostedFilter&) = delete;
-  FxFilter* filter() const { return filter_; }
-
- private:
-  void* module_;
-  FxFilter* filter_ = nullptr;
-};
+using e2e::HostedFilter;
 
 // City frame 0 as the host's 8-bit ARGB input at time 0, and a render of it
 // into a fresh bitmap: the filter's answer and the frame it left.

@@ -18,6 +18,7 @@
 #include "city_frames.h"
 #include "fx_filter.h"
 #include "fx_session.h"
+#include "fx_vphost_runs.h"
 #include "fx_video_reference.h"
 #include "fxhostbridge/fake_host.h"
 #include "png_io.h"
@@ -29,6 +30,7 @@
 namespace {
 
 using e2e::cityPath;
+using e2e::differing;
 using e2e::readFrame;
 using fxtest::EnlargeValues;
 using fxtest::HostClip;
@@ -38,20 +40,13 @@ using vphost::FrameBuffer;
 
 constexpr int kFrames = 4;
 
-std::vector<Frame> cityFrames() {
-  std::vector<Frame> f;
-  for (int i = 0; i < kFrames; ++i) f.push_back(readFrame(cityPath(i)));
-  return f;
-}
+std::vector<Frame> cityFrames() { return e2e::cityFrames(kFrames); }
 
 // Frame k weaves the even rows of city frame 2k with the odd rows of 2k + 1.
 std::vector<Frame> wovenFrames() {
   std::vector<Frame> f;
   for (int k = 0; k < kFrames; ++k) {
-    Frame w = readFrame(cityPath(2 * k));
-    const Frame second = readFrame(cityPath(2 * k + 1));
-    for (int y = 1; y < w.height; y += 2) std::copy(second.rowPtr(y), second.rowPtr(y) + 4 * w.width, w.rowPtr(y));
-    f.push_back(std::move(w));
+    f.push_back(e2e::woven(readFrame(cityPath(2 * k)), readFrame(cityPath(2 * k + 1))));
   }
   return f;
 }
@@ -66,13 +61,6 @@ std::string writeWoven(const vptest::TempDir& dir) {
         << error;
   }
   return dir.file("woven_%03d.png");
-}
-
-size_t differing(const Frame& a, const Frame& b) {
-  if (a.width != b.width || a.height != b.height || a.bits != b.bits) return SIZE_MAX;
-  size_t n = 0;
-  for (size_t i = 0; i < a.rgba.size(); ++i) n += a.rgba[i] != b.rgba[i];
-  return n;
 }
 
 struct Job {
@@ -224,19 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FxDI5fThroughVphost, ::testing::ValuesIn(kDI5fCa
 
 // The box each render draws: into the whole frame, or into each field.
 Frame messageFrame(const std::string& text, int width, int height, const std::string& fieldOrder) {
-  FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(FrameBuffer::create(width, height, {kFxPixelFormatARGB, 8}));
-  if (fieldOrder == "progressive") {
-    FxRef<FxBitmap> whole = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
-    drawTextBox(text, whole.get());
-  } else {
-    for (const unsigned field : {kFxFieldUpper, kFxFieldLower}) {
-      FxRef<FxBitmap> f = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderUpperFirst, field));
-      drawTextBox(text, f.get());
-    }
-  }
-  Frame out;
-  vphost::bufferToFrame(*b, out, 8);
-  return out;
+  return e2e::messageFrame(text, width, height, fieldOrder != "progressive");
 }
 
 TEST(FxVideoFiltersMessages, ClipsTheFiltersCannotTakeGetABox) {
@@ -269,9 +245,7 @@ TEST(FxVideoFiltersMessages, ClipsTheFiltersCannotTakeGetABox) {
 // when the host releases the filter.
 TEST(FxVideoFiltersMessages, AMissingProcIsDrawnAndTheObjectFreedAtRelease) {
   vptest::TempDir plugins, dir;
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/fx-enlarge.so", plugins.file("fx-enlarge.so"));
-  std::filesystem::copy_file(std::string(VP_PLUGIN_DIR) + "/libFxHostBridge.so", plugins.file("libFxHostBridge.so"));
-  std::filesystem::copy_file(VP_STUB_VIDEO_CORE, plugins.file("libvidproc.so.2.3"));
+  e2e::stageBundle(plugins, "fx-enlarge", VP_STUB_VIDEO_CORE);
   const vptest::ProgramResult r =
       runVphost(vptest::dataPath("city_%03d.png"), e2e::kCityFirst, "fx-enlarge", {}, dir.file("out_%03d.png"),
                 {"VPHOST_PLUGIN_PATH=" + plugins.path(), "VP_STUB_REPORT=" + dir.file("report")});
@@ -287,25 +261,7 @@ TEST(FxVideoFiltersMessages, AMissingProcIsDrawnAndTheObjectFreedAtRelease) {
 
 // ---- lifecycle, in this process ----------------------------------------------
 
-// A filter of a bundle made for a test host.
-struct HostedFilter {
-  void* module = nullptr;
-  FxFilter* filter = nullptr;
-  HostedFilter(const char* bundle, FxHostAPIManager* host) {
-    module = ::dlopen((std::string(VP_PLUGIN_DIR) + "/" + bundle).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return;
-    const auto factory = reinterpret_cast<FxPlugFactory>(::dlsym(module, FX_PLUG_FACTORY_NAME));
-    if (factory != nullptr) filter = factory(host);
-  }
-  ~HostedFilter() {
-    release();
-    if (module != nullptr) ::dlclose(module);
-  }
-  void release() {
-    if (filter != nullptr) filter->release();
-    filter = nullptr;
-  }
-};
+using e2e::HostedFilter;
 
 // The city frames at times 0 .. 8 (and their halves) as bitmaps of a depth.
 void serveCity(fxtest::FakeHost& host, unsigned depth) {
@@ -384,26 +340,26 @@ TEST(FxVideoFiltersLifecycle, EnlargeKeepsRebuildsAndReleasesItsObject) {
   serveCity(host, 8);
   enlargeDefaults(host);
   CoreTrace trace;
-  HostedFilter f("fx-enlarge.so", &host);
-  ASSERT_NE(f.filter, nullptr);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 8).answer);
+  HostedFilter f("fx-enlarge", &host);
+  ASSERT_NE(f.filter(), nullptr);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 8).answer);
   EXPECT_EQ(trace.count("F: kxRez2XInit"), 1);
   EXPECT_EQ(trace.count("8 1, 176, 112 1 rc="), 1);
   // A sharpness change reaches the object through Param.
   host.values[5] = 3.0;
-  ASSERT_TRUE(f.filter->parameterChanged(5));
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 8).answer);
+  ASSERT_TRUE(f.filter()->parameterChanged(5));
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 8).answer);
   EXPECT_EQ(trace.count("F: kxRez2XInit"), 1);
   // A new zoom changes the region: another object.
   host.values[3] = 3.0;
-  ASSERT_TRUE(f.filter->parameterChanged(3));
+  ASSERT_TRUE(f.filter()->parameterChanged(3));
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 1);
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 8).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 8).answer);
   EXPECT_EQ(trace.count("8 1, 117, 74 1 rc="), 1);
   // 16-bit frames: the 8-bit object is rejected and freed by the adapter.
   serveCity(host, 16);
   EXPECT_FALSE(log.has("BaseFCCallbackRender::deallocKX called"));
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 2);
   EXPECT_EQ(trace.count("8 1, 117, 74 2 rc="), 1);
@@ -411,7 +367,7 @@ TEST(FxVideoFiltersLifecycle, EnlargeKeepsRebuildsAndReleasesItsObject) {
   host.finalCutPro = false;
   host.values[2] = 1;
   log.lines.clear();
-  EXPECT_TRUE(renderAt(f.filter, host, 5, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 5, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: kxRezDI2XInit"), 1);
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 3);
@@ -427,13 +383,13 @@ TEST(FxVideoFiltersLifecycle, DI5fRebuildsItsObjectForSixteenBitFrames) {
   host.values = {{2, 1}, {3, 5.0}, {5, 3.0}, {6, 0.65}};
   serveCity(host, 8);
   CoreTrace trace;
-  HostedFilter f("fx-di5f.so", &host);
-  ASSERT_NE(f.filter, nullptr);
-  EXPECT_TRUE(renderAt(f.filter, host, 3, 8).answer);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 8).answer);
+  HostedFilter f("fx-di5f", &host);
+  ASSERT_NE(f.filter(), nullptr);
+  EXPECT_TRUE(renderAt(f.filter(), host, 3, 8).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 8).answer);
   EXPECT_FALSE(log.has("BaseFCCallbackRender::deallocKX called"));
   serveCity(host, 16);
-  EXPECT_TRUE(renderAt(f.filter, host, 4, 16).answer);
+  EXPECT_TRUE(renderAt(f.filter(), host, 4, 16).answer);
   EXPECT_TRUE(log.has("BaseFCCallbackRender::deallocKX called"));
   EXPECT_EQ(trace.count("F: ObjIsValid  id= 63858"), 1);
   EXPECT_EQ(trace.count("F: ObjFree  rc= 1"), 1);
@@ -449,15 +405,15 @@ TEST(FxVideoFiltersLifecycle, ACancelledRenderLeavesTheObjectForTheNext) {
     serveCity(host, 8);
     enlargeDefaults(host);
     CoreTrace trace;
-    HostedFilter f("fx-enlarge.so", &host);
-    ASSERT_NE(f.filter, nullptr);
+    HostedFilter f("fx-enlarge", &host);
+    ASSERT_NE(f.filter(), nullptr);
     host.cancelAtQuestion = 2;  // the first progress call goes through, the second cancels
-    const Render cancelled = renderAt(f.filter, host, 4, 8, format);
+    const Render cancelled = renderAt(f.filter(), host, 4, 8, format);
     EXPECT_FALSE(cancelled.answer);
     EXPECT_TRUE(untouched(*cancelled.output));
     host.cancelAtQuestion = 0;
     host.cancelQuestions = 0;
-    const Render next = renderAt(f.filter, host, 4.5, 8, format);
+    const Render next = renderAt(f.filter(), host, 4.5, 8, format);
     EXPECT_TRUE(next.answer);
     EXPECT_FALSE(untouched(*next.output));
     EXPECT_GT(host.cancelQuestions, 0);  // computed, not served from a store
