@@ -29,6 +29,10 @@ template <class S, class D>
 void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   const Rescaler<S, D> r{src.max, dst.max};
   const bool sameScale = std::is_same_v<S, D> && (std::is_floating_point_v<S> || src.max == dst.max);
+  // Integers of one full scale in samples of another width (a file frame's
+  // 16-bit storage of 8-bit values into an 8-bit world) need no division.
+  constexpr bool kIntegers = !std::is_floating_point_v<S> && !std::is_floating_point_v<D>;
+  const bool sameMax = kIntegers && src.max == dst.max;
   // An 8-bit source takes its values from a table.
   D table[256];
   if constexpr (std::is_same_v<S, uint8_t>)
@@ -45,6 +49,8 @@ void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
         const S v = s[src.at[c]];
         if constexpr (std::is_same_v<S, uint8_t>)
           d[dst.at[c]] = table[v];
+        else if constexpr (kIntegers)
+          d[dst.at[c]] = sameMax ? static_cast<D>(std::min<uint32_t>(v, dst.max)) : r(v);
         else
           d[dst.at[c]] = sameScale ? static_cast<D>(v) : r(v);
       }

@@ -10,9 +10,11 @@ namespace {
 
 size_t sampleBytes(SampleType t) { return t == SampleType::kU8 ? 1 : t == SampleType::kU16 ? 2 : 4; }
 
-// Frames kept behind the last one asked for: a composition at twice the
-// clip's rate asks for each frame twice, a video object for its neighbours.
-constexpr int kKeptBehind = 3;
+// Frames kept behind the newest one asked for: a composition at twice the
+// clip's rate asks for each frame twice, a video object for its neighbours,
+// a nine-frame effect for the four on either side, in the order t-1, t+1,
+// t-2, t+2, ..., so the window follows the newest frame, not the last.
+constexpr int kKeptBehind = 10;
 
 // Decodes `file` into the slot's own pixels in `layout`.
 void decode(const std::string& file, const PixelView& layout, int width, int height, std::vector<uint8_t>& pixels,
@@ -80,10 +82,14 @@ bool PngSource::loadInto(int index, const PixelView& dst, std::string& error) {
       layout_.data = nullptr;
       haveLayout_ = true;
     }
+    newest_ = std::max(newest_, index);
     schedule(index);
     for (int k = 1; k <= ahead_; ++k) schedule(index + k);
-    for (auto it = slots_.begin(); it != slots_.end();)
-      it = it->first < index - kKeptBehind || it->first > index + ahead_ ? slots_.erase(it) : std::next(it);
+    for (auto it = slots_.begin(); it != slots_.end();) {
+      const bool kept = it->first == index || (it->first >= newest_ - kKeptBehind && it->first <= newest_ + ahead_) ||
+                        (it->first > index && it->first <= index + ahead_);
+      it = kept ? std::next(it) : slots_.erase(it);
+    }
     slot = slots_.at(index);
     if (ahead_ == 0) {
       hold.unlock();

@@ -4,7 +4,7 @@
 // for again (as a video object's neighbours are) is not read twice.
 //
 // Thread safety: one caller at a time (the render thread); the read-ahead
-// thread is private. Frames are kept while they stay near the last one
+// thread is private. Frames are kept while they stay near the newest one
 // asked for.
 #pragma once
 
@@ -54,6 +54,7 @@ class PngSource : public FrameSource {
   std::mutex lock_;
   std::condition_variable changed_;
   std::map<int, std::shared_ptr<Slot>> slots_;
+  int newest_ = -1;  // the newest frame asked for: the kept frames follow it
   bool stop_ = false;
   std::thread reader_;
 };
