@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "png_io.h"
+#include "support/address_space.h"
 #include "support/png_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -490,6 +491,9 @@ TEST(VphostProgress, ShowsFramesRateAndTimeLeft) {
 // Under an address-space limit too small for a 4x enlargement of 1000x800
 // frames, vphost says so in one line and exits 1 instead of aborting.
 TEST(VphostMemory, TooLittleMemoryIsAnErrorNotACrash) {
+#ifdef VP_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves its shadow memory beyond any such limit";
+#endif
   TempDir in, out;
   for (int n = 1; n <= 3; ++n)
     vptest::writeBytes(in.file("b_00" + std::to_string(n) + ".png"), vptest::rgbPng(1000, 800, 1000, 800));
