@@ -92,9 +92,10 @@ int CFrame2XP<T>::computeFrame() {
 
   if (!chroma || middle->planeCount < 3 || this->planeCount < 3) return 0;
   if (p.chromaTemporal < 0 || p.chromaTemporal > 2) return ERR_BAD_CHROMA_MODE;
-  for (int k = 1; k <= 2; ++k)
-    if (const int rc = makeChroma(src, k, p.chromaTemporal); rc != 0) return rc;
-  return 0;
+  // The two chroma planes share nothing but their read-only inputs.
+  int rc[2] = {0, 0};
+  parallelFor(2, [&](int i) { rc[i] = makeChroma(src, 1 + i, p.chromaTemporal); });
+  return rc[0] != 0 ? rc[0] : rc[1];
 }
 
 template <class T>
