@@ -10,6 +10,7 @@
 #include "image/core/parallel.h"
 #include "vpp/arith.h"
 #include "image/smoothing/wzgauss11.h"
+#include "vpp/convert.h"
 #include "vpp/copy.h"
 #include "vpp/filter_separable.h"
 #include "vpp/morphology.h"
@@ -295,21 +296,25 @@ void sharpenEnlargedLuma(Image<T>& plane, float s, LumaSharpening& work) {
   const vpp::Roi roi{plane.width, plane.height};
   // The plane holds samples (checked above), so the conversions, which size
   // their targets, cannot refuse; process() answers 1.
+  // The conversions and scalings are per sample: they run in the strips of
+  // the sharpener itself, each row as a whole-plane pass would make it.
   Image<float>& in = work.in;
   Image<float>& out = work.out;
-  if constexpr (sizeof(T) == 1)
-    assuredOk(convertImage_8u32f(&plane, &in));
-  else
-    assuredOk(convertImage_16s32f(&plane, &in));
-  (void)vpp::mulC_32f(in.data, in.step, 1.0f / kFull, in.data, in.step, roi);
+  reallocImage_32f(in, roi.width, roi.height);
+  forStrips(roi.height, [&](int y0, int y1) {
+    const vpp::Roi part{roi.width, y1 - y0};
+    (void)vpp::convert<T, float, 1>(plane.rowPtr(y0), plane.step, in.rowPtr(y0), in.step, part);
+    (void)vpp::mulC_32f(in.rowPtr(y0), in.step, 1.0f / kFull, in.rowPtr(y0), in.step, part);
+  });
   work.edges.offset = s;
   work.edges.gain = 3.0f * s;
   assuredDone(work.edges.process(in, out));
-  (void)vpp::mulC_32f(out.data, out.step, kFull, out.data, out.step, roi);
-  if constexpr (sizeof(T) == 1)
-    assuredOk(convertImage_32f8u(&out, &plane));
-  else
-    assuredOk(convertImage_32f16s(&out, &plane));
+  // process() made out the plane's size (no resampling).
+  forStrips(roi.height, [&](int y0, int y1) {
+    const vpp::Roi part{roi.width, y1 - y0};
+    (void)vpp::mulC_32f(out.rowPtr(y0), out.step, kFull, out.rowPtr(y0), out.step, part);
+    (void)vpp::convert<float, T, 1>(out.rowPtr(y0), out.step, plane.rowPtr(y0), plane.step, part);
+  });
   if (int64_t(5) * int64_t(sizeof(float)) * plane.width * plane.height > LumaSharpening::kKeptBytes) work.release();
 }
 

@@ -84,28 +84,39 @@ int CFrame2XP<T>::computeFrame() {
     luma[i] = &src[i]->planes[0];
   }
   computedWith = p;
-  if (const int rc = enlargeLuma(luma, frame2XSettings(p, sizeof(T) == 2, spatialOnly)); rc != 0) return rc;
+  const bool makesChroma = chroma && middle->planeCount >= 3 && this->planeCount >= 3;
+  const bool chromaModeOk = p.chromaTemporal >= 0 && p.chromaTemporal <= 2;
+  int chromaRc[2] = {0, 0};
+  const ChromaWork chromaWork{src, makesChroma && chromaModeOk ? 2 : 0, p.chromaTemporal, chromaRc};
+  if (const int rc = enlargeLuma(luma, frame2XSettings(p, sizeof(T) == 2, spatialOnly), chromaWork); rc != 0)
+    return rc;
 
   Image<T>& y = this->planes[0];
   replicateLastRowAndColumn(y);
   if (sharpens(p.sharpEdge)) sharpenEnlargedLuma(y, p.sharpEdge, sharpening);
 
-  if (!chroma || middle->planeCount < 3 || this->planeCount < 3) return 0;
-  if (p.chromaTemporal < 0 || p.chromaTemporal > 2) return ERR_BAD_CHROMA_MODE;
-  for (int k = 1; k <= 2; ++k)
-    if (const int rc = makeChroma(src, k, p.chromaTemporal); rc != 0) return rc;
-  return 0;
+  if (!makesChroma) return 0;
+  if (!chromaModeOk) return ERR_BAD_CHROMA_MODE;
+  return chromaRc[0] != 0 ? chromaRc[0] : chromaRc[1];
 }
 
 template <class T>
-int CFrame2XP<T>::enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings) {
+int CFrame2XP<T>::enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings, const ChromaWork& chromaWork) {
   const int W = luma[0]->width, H = luma[0]->height;
   const Frame2XGrid grid(W, H);
+  const int tiles = grid.count();
   Image<T>* dst = &this->planes[0];
+  // The chroma planes, which need nothing of the luma, are the loop's last
+  // iterations: they run on the workers the last row of tiles leaves idle.
+  // They ask no progress, but a cancel of a tile before them skips them.
   return parallelForAsking(
-      grid.count(), [&](int) { return askProgress<T>(progress, user); },
-      [&](int t) {
-        const int x = grid.originX(t), y = grid.originY(t);
+      tiles + chromaWork.planes, [&](int i) { return i < tiles ? askProgress<T>(progress, user) : 0; },
+      [&](int i) {
+        if (i >= tiles) {
+          chromaWork.rc[i - tiles] = makeChroma(chromaWork.src, 1 + i - tiles, chromaWork.mode);
+          return;
+        }
+        const int x = grid.originX(i), y = grid.originY(i);
         if (x >= W || y >= H) return;
         // Inputs and destination are sized for each other by construction:
         // the driver refuses nothing here.

@@ -58,7 +58,15 @@ class CFrame2XP : public CFrameP<T> {
   // The edge sharpening's working images, kept from frame to frame.
   LumaSharpening sharpening;
 
-  [[nodiscard]] int enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings);
+  // The chroma planes made in the luma's loop: `planes` of them (0 or 2),
+  // plane 1 + i's status into rc[i].
+  struct ChromaWork {
+    const CFrameP<T>* const* src;
+    int planes;
+    int mode;
+    int* rc;
+  };
+  [[nodiscard]] int enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings, const ChromaWork& chromaWork);
   [[nodiscard]] int makeChroma(const CFrameP<T>* const src[], int k, int mode);
 };
 

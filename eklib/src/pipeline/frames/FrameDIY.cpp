@@ -96,11 +96,26 @@ int CFrameDIP<T>::computeFrame() {
   // border copy above is then the whole luma, and the engine, which has no
   // field to make, is not run (the tiles still ask progress).
   const bool rebuilds = H >= 3;
-  // An exception of a tile is rethrown after the loop; the chroma is then
-  // not made and the frame stays uncached.
+  // The chroma planes, which need nothing of the luma, are the loop's last
+  // iterations, on the workers the last row of tiles leaves idle; they ask
+  // no progress. A cancel skips those not yet started: they are made after
+  // the loop. An exception of a tile is rethrown after the loop; the chroma
+  // is then not all made and the frame stays uncached.
+  const int tiles = grid.count();
+  const int chromaPlanes = this->planeCount >= 3 ? 2 : 0;
+  const int c = p != 0 ? 0 : 1;
+  bool chromaMade[2] = {false, false};
+  const auto makeChroma = [&](int k) {
+    rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c);
+    chromaMade[k] = true;
+  };
   const int status = parallelForAsking(
-      grid.count(), [&](int) { return askProgress<T>(progress, user); },
+      tiles + chromaPlanes, [&](int i) { return i < tiles ? askProgress<T>(progress, user) : 0; },
       [&](int t) {
+        if (t >= tiles) {
+          makeChroma(t - tiles);
+          return;
+        }
         const int x = grid.originX(t), y = grid.originY(t);
         if (!rebuilds || x >= W || y >= H) return;
         // The fields and the plane are sized for each other: no tile is refused.
@@ -108,13 +123,8 @@ int CFrameDIP<T>::computeFrame() {
                                  threshold, pr.fusion, pr.motionCandidates, balance));
       });
 
-  if (this->planeCount >= 3) {
-    const int c = p != 0 ? 0 : 1;
-    // Two planes of a fraction of a millisecond each: waking a team costs
-    // more than it saves, so the loop stays on the calling thread.
-    parallelFor(2, [&](int k) { rebuildChromaRows(in[2]->planes[1 + k], this->planes[1 + k], c); },
-                ParallelOptions(0, 2));
-  }
+  for (int k = 0; k < chromaPlanes; ++k)
+    if (!chromaMade[k]) makeChroma(k);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // Planar frames and source frames.
 #include "pipeline/frames/FrameP_tsp.h"
 
+#include "image/core/parallel.h"
 #include "image/frames/frame_conversions.h"
 #include "vpp/copy.h"
 #include "vpp/median.h"
@@ -77,8 +78,9 @@ int CFrameYUVfromARGB<T>::computeFrame() {
   if (chromaFilter > 0 && this->planeCount >= 3) {
     // Planes 1 and 2 exist and the mode is one of 1..3: nothing is refused.
     chromaFilter = chromaFilter < 3 ? chromaFilter : 3;
-    assuredOk(filterChroma(1, chromaFilter, interlaced));
-    assuredOk(filterChroma(2, chromaFilter, interlaced));
+    // The two planes share nothing: they are filtered side by side.
+    const int mode = chromaFilter;
+    parallelFor(2, [&](int i) { assuredOk(filterChroma(1 + i, mode, interlaced)); });
   }
   return 0;
 }

@@ -1,7 +1,9 @@
 // A frame's planes into the caller's interleaved buffer: resize, YCbCr to
 // RGB, grain.
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <vector>
 
 #include "image/core/parallel.h"
 #include "image/frames/frame_conversions.h"
@@ -23,15 +25,23 @@ uint32_t grainSeed(int32_t time, int strip) {
   return static_cast<uint32_t>(time) ^ (static_cast<uint32_t>(strip) * 0x9E3779B9u);
 }
 
+// The write runs in strips of fixed height; every strip is a window of the
+// same per-pixel conversion, so the output is that of one window over all.
+constexpr int kWriteRows = 32;
+
+// Rows [y0, y1) of the planes into the same rows of dst. 8-bit: the scratch
+// is addressed at the strip's own rows (one scratch of the frame's size
+// serves every strip); 16-bit: the scratch is used from its origin, so each
+// strip has its own.
 template <class T>
-[[nodiscard]] int writePlanes(const Image<T>* planes, T* dst, int rowBytes, int w, int h, bool ycc2rgb,
-                              PlanarImage<T>* scratch) {
+[[nodiscard]] int writePlaneRows(const Image<T>* planes, T* dst, int rowBytes, int w, int h, int y0, int y1,
+                                 bool ycc2rgb, PlanarImage<T>* scratch) {
   if constexpr (std::is_same_v<T, uint8_t>)
-    return planesToARGB_8u(&planes[0], &planes[1], &planes[2], 0, 0, dst, rowBytes, w, h, 0, 0, w, h, ycc2rgb,
-                           scratch);
+    return planesToARGB_8u(&planes[0], &planes[1], &planes[2], 0, y0, dst, rowBytes, w, h, 0, y0, w, y1 - y0,
+                           ycc2rgb, scratch);
   else
-    return planesToARGB_16s(&planes[0], &planes[1], &planes[2], 0, 0, dst, rowBytes, w, h, 0, 0, w, h, ycc2rgb,
-                            scratch);
+    return planesToARGB_16s(&planes[0], &planes[1], &planes[2], 0, y0, dst, rowBytes, w, h, 0, y0, w, y1 - y0,
+                            ycc2rgb, scratch);
 }
 
 // The srcSize part of a plane of the frame resized into out. 16-bit: that
@@ -74,7 +84,14 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
   T* out = static_cast<T*>(dst);
 
   // Every allocation before the first write.
-  PlanarImage<T> scratch(dstWidth, dstHeight);
+  const int strips = (dstHeight + kWriteRows - 1) / kWriteRows;
+  std::vector<PlanarImage<T>> scratch;
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    scratch.emplace_back(dstWidth, dstHeight);
+  } else {
+    scratch.reserve(static_cast<size_t>(strips));
+    for (int i = 0; i < strips; ++i) scratch.emplace_back(dstWidth, std::min(kWriteRows, dstHeight - i * kWriteRows));
+  }
   const bool resize = srcW != dstWidth || srcH != dstHeight;
   Image<T> resized[3];
   Image<uint8_t> buffers;
@@ -91,7 +108,13 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
     });
   }
   const Image<T>* planes = resize ? resized : frame.planes;
-  if (writePlanes<T>(planes, out, dstRowBytes, dstWidth, dstHeight, ycc2rgb, &scratch) == 0) return ERR_BAD_PLANE;
+  std::atomic<bool> refused{false};
+  parallelRows(0, dstHeight, kWriteRows, [&](int y0, int y1) {
+    PlanarImage<T>& tmp = scratch[scratch.size() == 1 ? 0 : static_cast<size_t>(y0 / kWriteRows)];
+    if (writePlaneRows<T>(planes, out, dstRowBytes, dstWidth, dstHeight, y0, y1, ycc2rgb, &tmp) == 0)
+      refused.store(true, std::memory_order_relaxed);
+  });
+  if (refused.load()) return ERR_BAD_PLANE;
 
   if (grain != 0) {
     using Dev = typename CFrameP<T>::NoiseDeviation;
@@ -102,11 +125,13 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
     });
   }
   if constexpr (!std::is_same_v<T, uint8_t>)
-    for (int y = 0; y < dstHeight; ++y) {
-      T* r = vpp::row(out, dstRowBytes, y);
-      for (int x = 0; x < dstWidth; ++x)
-        for (int c = 1; c < 4; ++c) r[4 * x + c] = r[4 * x + c] < 0 ? T(0) : r[4 * x + c];
-    }
+    parallelRows(0, dstHeight, kWriteRows, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        T* r = vpp::row(out, dstRowBytes, y);
+        for (int x = 0; x < dstWidth; ++x)
+          for (int c = 1; c < 4; ++c) r[4 * x + c] = r[4 * x + c] < 0 ? T(0) : r[4 * x + c];
+      }
+    });
   return 0;
 }
 
