@@ -365,7 +365,14 @@ PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t 
   const int frame = static_cast<int>(std::min<int64_t>(t / kTimeStep, source_.count() - 1));
   // Called from the effect: nothing may be thrown back into it.
   try {
-    auto world = std::make_unique<World>();
+    // A world checked in before is taken again: its pages are in use already.
+    std::unique_ptr<World> world;
+    if (!spareWorlds_.empty()) {
+      world = std::move(spareWorlds_.back());
+      spareWorlds_.pop_back();
+    } else {
+      world = std::make_unique<World>();
+    }
     if (!allocateWorld(*world, in_.width, in_.height)) return PF_Err_OUT_OF_MEMORY;
     if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     checkouts_.push_back(std::move(world));
@@ -384,7 +391,10 @@ PF_Err AeSession::checkin(PF_ParamDef* param) {
   const void* data = param->u.ld.data;
   auto it = std::find_if(checkouts_.begin(), checkouts_.end(),
                          [&](const std::unique_ptr<World>& w) { return w->def().data == data; });
-  if (it != checkouts_.end()) checkouts_.erase(it);
+  if (it != checkouts_.end()) {
+    if (spareWorlds_.size() < kSpareWorlds) spareWorlds_.push_back(std::move(*it));
+    checkouts_.erase(it);
+  }
   return PF_Err_NONE;
 }
 

@@ -200,6 +200,10 @@ class AeSession {
   std::vector<std::string> groups_;  // slugs of the groups open while parameters are added
   std::vector<AeParam> params_;
   std::vector<std::unique_ptr<World>> checkouts_;
+  // Worlds checked in, kept for the next check-outs (a nine-frame effect
+  // checks out eight a render).
+  static constexpr size_t kSpareWorlds = 16;
+  std::vector<std::unique_ptr<World>> spareWorlds_;
   std::string hostError_;
   std::string renderMessage_;
   const std::atomic<bool>* cancel_ = nullptr;
