@@ -129,6 +129,8 @@ class Pictures {
   Pictures() { output_.allocate(kW, kH, false); }
   const PF_LayerDef& next() { return pictures()[static_cast<size_t>(n_++ % kPictures)].def(); }
   PF_LayerDef& output() { return output_.def(); }
+  // False without the city frames.
+  static bool usable() { return !pictures().empty(); }
 
  private:
   vphost::World output_;
@@ -158,6 +160,10 @@ void BM_deblockDirect(benchmark::State& state) {
   const Core core;
   const auto deJpeg = core.bind<decltype(&kxDeJpeg)>("kxDeJpeg");
   Pictures w;
+  if (deJpeg == nullptr || !Pictures::usable()) {
+    state.SkipWithError("no city frames or no export");
+    return;
+  }
   const TileSpec b = deblockTiles(0, 0, kW, kH, false);
   std::vector<unsigned char> tile(size_t(b.blockW) * b.blockH * 3);
   const uint8_t quality = dejpegQualityFromFixed(0x4CCC);
@@ -176,6 +182,10 @@ void BM_waveletDirect(benchmark::State& state) {
   const Core core;
   const auto denoise = core.bind<decltype(&mrwldn4scale_ARGBJointly)>("mrwldn4scale_ARGBJointly");
   Pictures w;
+  if (denoise == nullptr || !Pictures::usable()) {
+    state.SkipWithError("no city frames or no export");
+    return;
+  }
   WaveletArrays a = waveletArrays({2.0f, 1.0f, 0xE666 / 65536.0f, 0.5f, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}}, false);
   const GridSpec g = waveletGrid(0, 0, kW, kH);
   PF_LayerDef& out = w.output();
@@ -197,6 +207,10 @@ void BM_lineAccentDirect(benchmark::State& state) {
   const Core core;
   const auto sharpen = core.bind<decltype(&mrwldnRGB_1s)>("mrwldnRGB_1s");
   Pictures w;
+  if (sharpen == nullptr || !Pictures::usable()) {
+    state.SkipWithError("no city frames or no export");
+    return;
+  }
   LineAccentSettings s = lineAccentSettings({1.25f, 1, 1.25f, 1, 0, 0, 2, 1, 1, 1}, false);
   const TileSpec b = lineAccentTiles(0, 0, kW, kH);
   std::vector<unsigned char> tile(size_t(b.blockW) * b.blockH * 3);
