@@ -17,13 +17,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fx_session.h"
 #include "image/core/block_iterator.h"
+#include "null_core_dir.h"
 #include "png_io.h"
 #include "tile_functions.h"
 #include "vidproc.h"
@@ -60,15 +59,15 @@ const std::vector<vphost::Frame>& clip() {
   return c;
 }
 
-// A directory with the three bundles and the framework beside the null core
-// library, made once and removed at exit. The framework stays loaded once
-// opened and opens the core library beside itself, so the null-core
-// benchmarks need a process of their own (--benchmark_filter=NullCore).
-class NullCoreDir {
+// The three bundles and the framework beside the null core library. The
+// framework stays loaded once opened and opens the core library beside
+// itself, so the null-core benchmarks need a process of their own
+// (--benchmark_filter=NullCore).
+class NullCoreBundles {
  public:
   static const std::string& path() {
-    static const NullCoreDir dir;
-    return dir.path_;
+    static const vpbench::NullCoreDir dir{"fx-wavelet.so", "fx-sharpen-yuv.so", "fx-deblock.so", "libFxHostBridge.so"};
+    return dir.path();
   }
   // Whether this process's framework, if it has one yet, is the null core's.
   static bool usable() {
@@ -79,27 +78,6 @@ class NullCoreDir {
     }();
     return fresh && !path().empty();
   }
-
- private:
-  NullCoreDir() {
-    char name[] = "/tmp/vp_null_core_XXXXXX";
-    if (::mkdtemp(name) == nullptr) return;
-    path_ = name;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (const char* file : {"fx-wavelet.so", "fx-sharpen-yuv.so", "fx-deblock.so", "libFxHostBridge.so"})
-      if (!ec) fs::copy_file(std::string(VP_PLUGIN_DIR) + "/" + file, path_ + "/" + file, ec);
-    if (!ec) fs::copy_file(VP_NULL_TILE_CORE, path_ + "/" + VP_LIBRARY_FILE, ec);
-    if (ec) {
-      fs::remove_all(path_, ec);
-      path_.clear();
-    }
-  }
-  ~NullCoreDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string path_;
 };
 
 // A filter made by vphost's FxPlug host over the clip, its parameters at
@@ -145,11 +123,11 @@ void throughHost(benchmark::State& state, const char* bundle) {
 }
 
 void effect(benchmark::State& state, const char* bundle, bool nullCore = false) {
-  if (nullCore && !NullCoreDir::usable()) {
+  if (nullCore && !NullCoreBundles::usable()) {
     state.SkipWithError("run the null-core benchmarks in a process of their own");
     return;
   }
-  Session s(bundle, nullCore ? NullCoreDir::path() : std::string(VP_PLUGIN_DIR));
+  Session s(bundle, nullCore ? NullCoreBundles::path() : std::string(VP_PLUGIN_DIR));
   if (!s.ok) {
     state.SkipWithError(s.error.c_str());
     return;
