@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "row_strips.h"
 
 namespace vphost {
 namespace {
@@ -104,6 +107,25 @@ void convertPixels(const PixelView& src, const PixelView& dst) {
     case SampleType::kU16: return convertFrom<uint16_t>(src, dst, w, h);
     case SampleType::kF32: return convertFrom<float>(src, dst, w, h);
   }
+}
+
+void clearPixels(const PixelView& v) {
+  if (v.data == nullptr || v.width < 1) return;
+  const size_t sample = v.type == SampleType::kU8 ? 1 : v.type == SampleType::kU16 ? 2 : 4;
+  for (int y = 0; y < v.height; ++y) std::memset(v.row(y), 0, sample * 4 * static_cast<size_t>(v.width));
+}
+
+PixelView rowsOf(const PixelView& v, int first, int end) {
+  PixelView r = v;
+  r.data = v.row(first);
+  r.height = end - first;
+  return r;
+}
+
+void convertPixelsInStrips(const PixelView& src, const PixelView& dst) {
+  const int h = std::min(src.height, dst.height);
+  const size_t rowBytes = static_cast<size_t>(std::max<ptrdiff_t>(std::abs(src.rowBytes), std::abs(dst.rowBytes)));
+  forRowStrips(h, rowBytes, [&](int first, int end) { convertPixels(rowsOf(src, first, end), rowsOf(dst, first, end)); });
 }
 
 bool opaque(const PixelView& v) {
