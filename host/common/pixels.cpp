@@ -28,6 +28,39 @@ struct Rescaler {
   }
 };
 
+// Integer samples of one full scale whose channels keep their cyclic order
+// (a file's RGBA and a world's ARGB, either way, or one order): each sample
+// only held to full scale and moved by `kTurn` places. The order known when
+// compiled lets the compiler vectorise the row.
+template <class S, class D, int kTurn>
+void clampRow(const S* __restrict s, D* __restrict d, int w, uint32_t max) {
+  for (int x = 0; x < w; ++x, s += 4, d += 4)
+    for (int c = 0; c < 4; ++c) d[(c + kTurn) & 3] = static_cast<D>(std::min<uint32_t>(s[c], max));
+}
+
+// The places every channel moves from src's order to dst's, when it is the
+// same for all; -1 otherwise.
+int turnBetween(const std::array<uint8_t, 4>& from, const std::array<uint8_t, 4>& to) {
+  const int turn = (to[0] - from[0]) & 3;
+  for (int c = 1; c < 4; ++c)
+    if (((to[c] - from[c]) & 3) != turn) return -1;
+  return turn;
+}
+
+template <class S, class D>
+void clampRows(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  for (int y = 0; y < h; ++y) {
+    const S* s = reinterpret_cast<const S*>(src.row(y));
+    D* d = reinterpret_cast<D*>(dst.row(y));
+    switch (turn) {
+      case 0: clampRow<S, D, 0>(s, d, w, dst.max); break;
+      case 1: clampRow<S, D, 1>(s, d, w, dst.max); break;
+      case 2: clampRow<S, D, 2>(s, d, w, dst.max); break;
+      default: clampRow<S, D, 3>(s, d, w, dst.max); break;
+    }
+  }
+}
+
 template <class S, class D>
 void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   const Rescaler<S, D> r{src.max, dst.max};
@@ -36,6 +69,10 @@ void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   // 16-bit storage of 8-bit values into an 8-bit world) need no division.
   constexpr bool kIntegers = !std::is_floating_point_v<S> && !std::is_floating_point_v<D>;
   const bool sameMax = kIntegers && src.max == dst.max;
+  if constexpr (kIntegers) {
+    const int turn = turnBetween(src.at, dst.at);
+    if (sameMax && turn >= 0 && !(std::is_same_v<S, D> && turn == 0)) return clampRows<S, D>(src, dst, w, h, turn);
+  }
   // An 8-bit source takes its values from a table.
   D table[256];
   if constexpr (std::is_same_v<S, uint8_t>)
