@@ -363,7 +363,11 @@ PF_Err AeSession::frameWorld(int index, std::shared_ptr<World>& world) {
     world.reset();
     return PF_Err_INTERNAL_STRUCT_DAMAGED;
   }
-  frames_.keep(index, layout, world);
+  try {
+    frames_.keep(index, layout, world);
+  } catch (const std::bad_alloc&) {
+    // Not kept: read again when asked again.
+  }
   return PF_Err_NONE;
 }
 

@@ -106,11 +106,11 @@ PixelView viewOf(const PF_LayerDef& world) {
   return v;
 }
 
-void frameToWorld(const Frame& frame, PF_LayerDef& world) { convertPixels(viewOf(frame), viewOf(world)); }
+void frameToWorld(const Frame& frame, PF_LayerDef& world) { convertPixelsInStrips(viewOf(frame), viewOf(world)); }
 
 void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits) {
   frame.resize(world.width, world.height, bits);
-  convertPixels(viewOf(world), viewOf(frame));
+  convertPixelsInStrips(viewOf(world), viewOf(frame));
 }
 
 PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect) {

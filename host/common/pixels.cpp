@@ -61,6 +61,41 @@ void clampRows(const PixelView& src, const PixelView& dst, int w, int h, int tur
   }
 }
 
+// 16-bit samples between the full scales the host meets (a 16-bit file's
+// 65535 and a deep world's 32768, either way, and 8-bit values in 16-bit
+// storage): the scales known when compiled turn the division of each sample
+// into a multiplication.
+template <class S, class D, uint32_t kFrom, uint32_t kTo, int kTurn>
+void rescaleRow(const S* __restrict s, D* __restrict d, int w) {
+  for (int x = 0; x < w; ++x, s += 4, d += 4)
+    for (int c = 0; c < 4; ++c) d[(c + kTurn) & 3] = static_cast<D>(rescale(std::min<uint32_t>(s[c], kFrom), kFrom, kTo));
+}
+
+template <class S, class D, uint32_t kFrom, uint32_t kTo>
+bool rescaleRowsOf(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  if (src.max != kFrom || dst.max != kTo) return false;
+  for (int y = 0; y < h; ++y) {
+    const S* s = reinterpret_cast<const S*>(src.row(y));
+    D* d = reinterpret_cast<D*>(dst.row(y));
+    switch (turn) {
+      case 0: rescaleRow<S, D, kFrom, kTo, 0>(s, d, w); break;
+      case 1: rescaleRow<S, D, kFrom, kTo, 1>(s, d, w); break;
+      case 2: rescaleRow<S, D, kFrom, kTo, 2>(s, d, w); break;
+      default: rescaleRow<S, D, kFrom, kTo, 3>(s, d, w); break;
+    }
+  }
+  return true;
+}
+
+template <class S, class D>
+bool rescaleKnownScales(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  return rescaleRowsOf<S, D, 65535, 32768>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 32768, 65535>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 255, 32768>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 32768, 255>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 65535, 255>(src, dst, w, h, turn) || rescaleRowsOf<S, D, 255, 65535>(src, dst, w, h, turn);
+}
+
 template <class S, class D>
 void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   const Rescaler<S, D> r{src.max, dst.max};
@@ -72,6 +107,8 @@ void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   if constexpr (kIntegers) {
     const int turn = turnBetween(src.at, dst.at);
     if (sameMax && turn >= 0 && !(std::is_same_v<S, D> && turn == 0)) return clampRows<S, D>(src, dst, w, h, turn);
+    if constexpr (std::is_same_v<S, uint16_t>)
+      if (!sameMax && turn >= 0 && rescaleKnownScales<S, D>(src, dst, w, h, turn)) return;
   }
   // An 8-bit source takes its values from a table.
   D table[256];

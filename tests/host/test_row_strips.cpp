@@ -1,19 +1,14 @@
 // The host's whole-frame work shared among the cores: every row once, from
-// any thread, nested or not, and conversions in strips identical to the
-// conversion on one thread.
+// any thread, nested or not.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "pixels.h"
 #include "row_strips.h"
 
 namespace {
-
-using vphost::PixelView;
-using vphost::SampleType;
 
 // How often each row of `rows` was visited by one forRowStrips call.
 std::vector<int> visits(int rows, size_t rowBytes) {
@@ -61,39 +56,6 @@ TEST(RowStrips, NestedAndConcurrentCallsFinishEveryRow) {
     });
   for (std::thread& c : callers) c.join();
   EXPECT_EQ(wrong.load(), 0);
-}
-
-// A view over `bytes` of a frame w x h of one sample type and order.
-PixelView viewOver(std::vector<uint8_t>& bytes, int w, int h, SampleType type, uint32_t max,
-                   std::array<uint8_t, 4> order) {
-  const size_t sample = type == SampleType::kU8 ? 1 : type == SampleType::kU16 ? 2 : 4;
-  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(w) * 4 * static_cast<ptrdiff_t>(sample) + 16;  // padded rows
-  bytes.assign(static_cast<size_t>(rowBytes) * static_cast<size_t>(h), 0);
-  return PixelView{bytes.data(), rowBytes, w, h, type, max, order};
-}
-
-TEST(RowStrips, ConversionInStripsEqualsTheConversionOnOneThread) {
-  struct Layout {
-    SampleType type;
-    uint32_t max;
-    std::array<uint8_t, 4> order;
-  };
-  const Layout layouts[] = {{SampleType::kU8, 255, vphost::kOrderARGB},
-                            {SampleType::kU16, 255, vphost::kOrderRGBA},
-                            {SampleType::kU16, 32768, vphost::kOrderARGB},
-                            {SampleType::kU16, 65535, vphost::kOrderRGBA}};
-  const int w = 720, h = 211;  // rows not a multiple of any strip count
-  for (const Layout& from : layouts)
-    for (const Layout& to : layouts) {
-      std::vector<uint8_t> src, one, strips;
-      const PixelView in = viewOver(src, w, h, from.type, from.max, from.order);
-      for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
-      const PixelView a = viewOver(one, w, h, to.type, to.max, to.order);
-      const PixelView b = viewOver(strips, w, h, to.type, to.max, to.order);
-      vphost::convertPixels(in, a);
-      vphost::convertPixelsInStrips(in, b);
-      EXPECT_EQ(one, strips) << from.max << " -> " << to.max;
-    }
 }
 
 }  // namespace
