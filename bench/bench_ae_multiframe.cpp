@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -50,6 +51,9 @@ struct Worlds {
     }
   }
   PF_LayerDef& operator[](int i) { return w[static_cast<size_t>(i)]->def(); }
+  // The frame shown at host time t: the last one is held up to the clip's
+  // end, as the host holds it.
+  PF_LayerDef& shownAt(int64_t t) { return (*this)[static_cast<int>(std::min<int64_t>(t / kFrameTime, kClipFrames - 1))]; }
 };
 
 void* core() {
@@ -92,7 +96,7 @@ void cleanDirect(Worlds& frames, int n, PF_LayerDef& out, CleanSpace space) {
     for (size_t j = 0; j < jobs.size(); ++j) {
       const blockIterator& b = jobs[j];
       for (int i = 0; i < w.count; ++i) {
-        const PF_LayerDef& f = frames[n + i - w.current];
+        const PF_LayerDef& f = frames.shownAt(windowFrameTime(w, i, n * kFrameTime, kFrameTime));
         static_cast<void>(copyToBlock_8uC48uC3(static_cast<unsigned char*>(tiles[i]), 3 * t.blockW, t.blockW,
                                                t.blockH, static_cast<const unsigned char*>(f.data), f.rowbytes,
                                                f.width, f.height, b.x, b.y));
