@@ -12,7 +12,8 @@
 // walk through an effect that only checks out its window and copies its
 // input.
 //
-//   bench_ae_multiframe --benchmark_filter='Host/|Direct' --benchmark_repetitions=5
+//   bench_ae_multiframe --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   OMP_WAIT_POLICY=passive bench_ae_multiframe ...   (idle workers asleep, as vphost runs effects)
 #include <dlfcn.h>
 
 #include <benchmark/benchmark.h>
