@@ -1,6 +1,7 @@
 // What the multi-frame effects' measurements share: the city frames mirrored
-// out to any size, with seeded Gaussian noise of their own on every frame,
-// and one of the effects run through the host library in this process.
+// out to any size and extended in time, with seeded Gaussian noise of their
+// own on every frame, and one of the effects run through the host library in
+// this process.
 #pragma once
 
 #include <algorithm>
@@ -30,6 +31,19 @@ inline std::vector<vphost::Frame> cityFrames() {
     frames.push_back(std::move(f));
   }
   return frames;
+}
+
+// `count` frames going back and forth over the given ones (0, 1, .., n-1,
+// n-2, .., 1, 0, 1, ..): a longer clip of the same smooth motion.
+inline std::vector<vphost::Frame> backAndForth(const std::vector<vphost::Frame>& frames, int count) {
+  std::vector<vphost::Frame> out;
+  const int n = static_cast<int>(frames.size());
+  const int period = std::max(1, 2 * n - 2);
+  for (int i = 0; n > 0 && i < count; ++i) {
+    const int k = i % period;
+    out.push_back(frames[static_cast<size_t>(k < n ? k : period - k)]);
+  }
+  return out;
 }
 
 // The frames mirrored out (or cut) to width x height.
@@ -93,12 +107,9 @@ class EffectRun {
     std::string error;
     return session_->setParam(key, value, error);
   }
-  // Output frame n into `out` (allocated here at the clip's size when empty).
-  PF_Err render(int n, vphost::World& out) {
-    if (out.def().data == nullptr) out.allocate(source_.width(), source_.height(), session_->deep());
-    session_->inData().current_time = session_->frameTime(n);
-    return session_->send(PF_Cmd_RENDER, &out.def());
-  }
+  // Output frame n into `out` as vphost renders it (frame set-up, render,
+  // frame set-down).
+  PF_Err render(int n, vphost::World& out) { return session_->render(n, out); }
 
  private:
   vphost::MemorySource source_;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int kMaxWindow = 5;
+// Tile buffers start on cache lines of their own.
+constexpr uint64_t kSliceAlign = 64;
 
 CleanPreview previewOf(A_long choice) {
   switch (choice) {
@@ -134,14 +136,14 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
                       extent.left,  extent.top,   extent.width,   extent.height};
   const std::vector<TileSpec> jobs = tilesOf(spec);
   const int workers = tileWorkers(static_cast<int>(jobs.size()));
-  // Each worker has its own tile buffer for every window frame.
-  std::vector<std::optional<HostTileBuffer>> buffers(static_cast<size_t>(workers * w.count));
-  std::vector<void*> tilePointers(buffers.size());
-  for (size_t i = 0; i < buffers.size(); ++i) {
-    buffers[i].emplace(in_data, spec.tileBytes(deep));
-    tilePointers[i] = buffers[i]->buffer();
-    if (tilePointers[i] == nullptr) return PF_Err_OUT_OF_MEMORY;
-  }
+  // Each worker has its own tile buffer for every window frame, all of them
+  // slices of one host buffer (one request, cleared by the host at once).
+  const uint64_t sliceBytes = (uint64_t{spec.tileBytes(deep)} + kSliceAlign - 1) / kSliceAlign * kSliceAlign;
+  std::vector<void*> tilePointers(static_cast<size_t>(workers * w.count));
+  std::optional<HostTileBuffer> buffer;
+  buffer.emplace(in_data, sliceBytes * tilePointers.size());
+  if (buffer->buffer() == nullptr) return PF_Err_OUT_OF_MEMORY;
+  for (size_t i = 0; i < tilePointers.size(); ++i) tilePointers[i] = static_cast<uint8_t*>(buffer->buffer()) + i * sliceBytes;
 
   const auto clean = [&](const TileStep& t) {
     float thresholds[3] = {v.thresholds[0], v.thresholds[1], v.thresholds[2]};
@@ -165,6 +167,6 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
       [&](int done) { return in_data->inter.progress(in_data->effect_ref, done, blockTotal); });
   if (r.status != PF_Err_NONE) return r.status;
   if (r.failed) return PF_Err_BAD_CALLBACK_PARAM;
-  buffers.clear();
+  buffer.reset();
   return checkouts.checkInAll();
 }

@@ -186,13 +186,12 @@ PF_Err AeSession::send(PF_Cmd cmd, PF_LayerDef* output, void* extra) {
   hostError_.clear();
   PF_ParamDef layerParam{};
   layerParam.param_type = PF_Param_LAYER;
-  World input;
+  std::shared_ptr<World> input;
   if (cmd == PF_Cmd_RENDER || cmd == PF_Cmd_FRAME_SETUP) {
     const int index = std::min(static_cast<int>(in_.current_time / kTimeStep), source_.count() - 1);
     if (index < 0) return PF_Err_BAD_CALLBACK_PARAM;  // no footage, or a time before it
-    if (!allocateWorld(input, in_.width, in_.height)) return PF_Err_OUT_OF_MEMORY;
-    if (!loadWorld(index, input)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    layerParam.u.ld = input.def();
+    if (const PF_Err err = frameWorld(index, input); err != PF_Err_NONE) return err;
+    layerParam.u.ld = input->def();
   }
   std::vector<PF_ParamDef*> list = paramList(layerParam);
   const PF_Err err = effect_.entry()(cmd, &in_, &out_, list.data(), output, extra);
@@ -292,14 +291,14 @@ PF_Err AeSession::render(int index, Frame& out, int bits) {
   return PF_Err_NONE;
 }
 
-bool AeSession::allocateWorld(World& world, int width, int height) {
+bool AeSession::allocateWorld(World& world, int width, int height, WorldPixels pixels) {
   if (!holdable(width, height)) {
     hostError_ = "a frame of " + sizeText(width, height) + " is larger than vphost can hold (at most " +
                  std::to_string(kMaxFramePixels) + " pixels)";
     return false;
   }
   try {
-    world.allocate(width, height, deep(), options_.extraRowBytes);
+    world.allocate(width, height, deep(), options_.extraRowBytes, pixels);
   } catch (const std::bad_alloc&) {
     hostError_ = "out of memory for a " + sizeText(width, height) + " frame";
     return false;
@@ -344,6 +343,34 @@ PF_Err AeSession::render(int index, World& output) {
   return err;
 }
 
+PF_Err AeSession::frameWorld(int index, std::shared_ptr<World>& world) {
+  const WorldCache::Layout layout{in_.width, in_.height, deep(), options_.extraRowBytes, source_.revision()};
+  world = frames_.find(index, layout);
+  if (world != nullptr) return PF_Err_NONE;
+  try {
+    world = frames_.vacancy(layout);
+  } catch (const std::bad_alloc&) {
+    hostError_ = "out of memory for a " + sizeText(in_.width, in_.height) + " frame";
+    return PF_Err_OUT_OF_MEMORY;
+  }
+  // A frame covering the world writes every pixel of it: nothing to clear.
+  const bool covered = source_.width() >= in_.width && source_.height() >= in_.height;
+  if (!allocateWorld(*world, in_.width, in_.height, covered ? WorldPixels::kUnset : WorldPixels::kCleared)) {
+    world.reset();
+    return PF_Err_OUT_OF_MEMORY;
+  }
+  if (!loadWorld(index, *world)) {
+    world.reset();
+    return PF_Err_INTERNAL_STRUCT_DAMAGED;
+  }
+  try {
+    frames_.keep(index, layout, world);
+  } catch (const std::bad_alloc&) {
+    // Not kept: read again when asked again.
+  }
+  return PF_Err_NONE;
+}
+
 bool AeSession::loadWorld(int index, World& world) {
   try {
     return source_.loadInto(index, viewOf(world.def()), hostError_);
@@ -365,16 +392,8 @@ PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t 
   const int frame = static_cast<int>(std::min<int64_t>(t / kTimeStep, source_.count() - 1));
   // Called from the effect: nothing may be thrown back into it.
   try {
-    // A world checked in before is taken again: its pages are in use already.
-    std::unique_ptr<World> world;
-    if (!spareWorlds_.empty()) {
-      world = std::move(spareWorlds_.back());
-      spareWorlds_.pop_back();
-    } else {
-      world = std::make_unique<World>();
-    }
-    if (!allocateWorld(*world, in_.width, in_.height)) return PF_Err_OUT_OF_MEMORY;
-    if (!loadWorld(frame, *world)) return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    std::shared_ptr<World> world;
+    if (const PF_Err err = frameWorld(frame, world); err != PF_Err_NONE) return err;
     checkouts_.push_back(std::move(world));
   } catch (const std::bad_alloc&) {
     hostError_ = "out of memory for a checked-out frame";
@@ -389,12 +408,10 @@ PF_Err AeSession::checkout(A_long index, A_long time, A_long timeStep, uint32_t 
 PF_Err AeSession::checkin(PF_ParamDef* param) {
   if (param == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   const void* data = param->u.ld.data;
+  // A frame checked out twice is one world held twice: either hold goes.
   auto it = std::find_if(checkouts_.begin(), checkouts_.end(),
-                         [&](const std::unique_ptr<World>& w) { return w->def().data == data; });
-  if (it != checkouts_.end()) {
-    if (spareWorlds_.size() < kSpareWorlds) spareWorlds_.push_back(std::move(*it));
-    checkouts_.erase(it);
-  }
+                         [&](const std::shared_ptr<World>& w) { return w->def().data == data; });
+  if (it != checkouts_.end()) checkouts_.erase(it);
   return PF_Err_NONE;
 }
 
@@ -418,6 +435,13 @@ PF_Err AeSession::reportProgress(A_long count, A_long total) {
 }
 
 bool AeSession::setParam(const std::string& key, const std::string& value, std::string& error) {
+  if (!assignParam(key, value, error)) return false;
+  // An edit between renders: what the effect is shown is read afresh.
+  frames_.clear();
+  return true;
+}
+
+bool AeSession::assignParam(const std::string& key, const std::string& value, std::string& error) {
   auto settable = [](const AeParam& p) {
     return !p.key.empty() && (p.def.param_type == PF_Param_FIX_SLIDER || p.def.param_type == PF_Param_POPUP ||
                               p.def.param_type == PF_Param_CHECKBOX);

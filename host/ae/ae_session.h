@@ -9,6 +9,10 @@
 //   s.sequenceSetup(); for each frame s.render(n, frame, bits); s.sequenceSetdown();
 //   s.globalSetdown();
 //
+// Footage frames read into worlds (the input and checked-out frames) are
+// kept across renders and shared: effects only read them. A checked-out
+// world stays valid, with its pixels, until it is checked in.
+//
 // The suites carry no context of their own, so one session at a time is the
 // active one in a process (the last one made); effect_ref and every AEGP
 // handle are checked against it and never dereferenced when foreign.
@@ -27,6 +31,7 @@
 #include "frame_source.h"
 #include "shared_module.h"
 #include "world.h"
+#include "world_cache.h"
 
 namespace vphost {
 
@@ -125,7 +130,8 @@ class AeSession {
   // choice's number or slug for a popup, 1/0 (on/off, true/false) for a
   // check box. The key may also be the parameter's id. False with a reason
   // for an unknown key (listing the keys), a malformed value or one outside
-  // the valid range.
+  // the valid range. The footage frames kept from earlier renders are read
+  // again after a change.
   [[nodiscard]] bool setParam(const std::string& key, const std::string& value, std::string& error);
 
   // return_msg of the last command.
@@ -139,6 +145,8 @@ class AeSession {
   int outputCount() const;
   // Checked-out frames not yet checked in.
   int checkedOut() const { return static_cast<int>(checkouts_.size()); }
+  // Footage frames kept from earlier commands (world_cache.h).
+  int keptFrames() const { return static_cast<int>(frames_.size()); }
   // A failure of the host itself during the last command (a frame that could
   // not be read), or empty.
   const std::string& hostError() const { return hostError_; }
@@ -187,8 +195,13 @@ class AeSession {
   bool loadWorld(int index, World& world);
   // A world of the session's depth; false (with hostError_) when the host
   // cannot hold it.
-  bool allocateWorld(World& world, int width, int height);
+  bool allocateWorld(World& world, int width, int height, WorldPixels pixels = WorldPixels::kCleared);
+  // Footage frame `index` in a world of the session's size and depth, from
+  // the kept frames or read into one and kept; PF_Err_OUT_OF_MEMORY or
+  // PF_Err_INTERNAL_STRUCT_DAMAGED (with hostError_) when it cannot be had.
+  PF_Err frameWorld(int index, std::shared_ptr<World>& world);
   std::vector<PF_ParamDef*> paramList(PF_ParamDef& layerParam);
+  [[nodiscard]] bool assignParam(const std::string& key, const std::string& value, std::string& error);
 
   AeEffect& effect_;
   FrameSource& source_;
@@ -199,11 +212,10 @@ class AeSession {
   bool addingParams_ = false;
   std::vector<std::string> groups_;  // slugs of the groups open while parameters are added
   std::vector<AeParam> params_;
-  std::vector<std::unique_ptr<World>> checkouts_;
-  // Worlds checked in, kept for the next check-outs (a nine-frame effect
-  // checks out eight a render).
-  static constexpr size_t kSpareWorlds = 16;
-  std::vector<std::unique_ptr<World>> spareWorlds_;
+  std::vector<std::shared_ptr<World>> checkouts_;
+  // The footage frames read, kept across renders: the input and the
+  // checked-out frames of a render are mostly those of the one before.
+  WorldCache frames_;
   std::string hostError_;
   std::string renderMessage_;
   const std::atomic<bool>* cancel_ = nullptr;

@@ -1,9 +1,13 @@
 #include "handle_suite.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+
+#include "row_strips.h"
 
 struct PF_HandleRec {};
 
@@ -34,8 +38,17 @@ Registry& registry() {
 PF_Handle newHandle(uint64_t size) {
   if (size > kMaxHandleBytes) return nullptr;
   Block b;
-  b.bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]());
+  b.bytes.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
   if (!b.bytes) return nullptr;
+  // Cleared, a large block on all cores (an effect's tile buffers for every
+  // worker are megabytes a render).
+  constexpr size_t kPage = 4096;
+  uint8_t* bytes = b.bytes.get();
+  const size_t cleared = size == 0 ? 1 : static_cast<size_t>(size);
+  forRowStrips(static_cast<int>((cleared + kPage - 1) / kPage), kPage, [&](int first, int end) {
+    const size_t from = size_t(first) * kPage;
+    std::memset(bytes + from, 0, std::min(cleared, size_t(end) * kPage) - from);
+  });
   b.size = size;
   auto* key = new (std::nothrow) PF_HandleRec;
   if (key == nullptr) return nullptr;

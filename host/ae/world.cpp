@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include "row_strips.h"
 
 namespace vphost {
 namespace {
@@ -41,6 +44,18 @@ PixelView regionOf(const PF_LayerDef& world, const Span& r) {
   return v;
 }
 
+// Whether two worlds' rows may lie in the same memory.
+bool sharesBytes(const PF_LayerDef& a, const PF_LayerDef& b) {
+  const auto span = [](const PF_LayerDef& w) {
+    const auto at = reinterpret_cast<uintptr_t>(w.data);
+    const int64_t bytes = int64_t{w.rowbytes} * w.height;
+    return std::pair<uintptr_t, uintptr_t>{bytes < 0 ? at + bytes : at, bytes < 0 ? at : at + bytes};
+  };
+  const auto [a0, a1] = span(a);
+  const auto [b0, b1] = span(b);
+  return a0 < b1 && b0 < a1;
+}
+
 Span clip(const PF_LayerDef& world, const PF_Rect* r) {
   if (r == nullptr) return {0, 0, world.width, world.height};
   const int l = std::clamp<int>(r->left, 0, world.width), t = std::clamp<int>(r->top, 0, world.height);
@@ -50,13 +65,29 @@ Span clip(const PF_LayerDef& world, const PF_Rect* r) {
 
 }  // namespace
 
-void World::allocate(int width, int height, bool deep, int extraRowBytes) {
+void World::allocate(int width, int height, bool deep, int extraRowBytes, WorldPixels pixels) {
   const int64_t content = static_cast<int64_t>(width) * 4 * (deep ? 2 : 1);
   const int64_t rowBytes = (content + 15) / 16 * 16 + extraRowBytes;
-  store_.assign(static_cast<size_t>((rowBytes * height + 7) / 8), 0);
+  const size_t words = static_cast<size_t>((rowBytes * height + 7) / 8);
+  if (words > capacity_) {
+    store_.reset();
+    capacity_ = 0;
+    store_ = std::make_unique_for_overwrite<uint64_t[]>(std::max<size_t>(words, 1));
+    capacity_ = words;
+  }
+  // Rows are cleared whole, or, for a world about to be written, only past
+  // their pixels (the padding, which a copy of whole rows reads too).
+  const int64_t kept = pixels == WorldPixels::kCleared ? 0 : std::min(content, rowBytes);
+  auto* base = reinterpret_cast<uint8_t*>(store_.get());
+  if (kept == 0)
+    forRowStrips(height, static_cast<size_t>(rowBytes), [&](int first, int end) {
+      std::memset(base + first * rowBytes, 0, static_cast<size_t>((end - first) * rowBytes));
+    });
+  else if (kept < rowBytes)
+    for (int y = 0; y < height; ++y) std::memset(base + y * rowBytes + kept, 0, static_cast<size_t>(rowBytes - kept));
   def_ = PF_LayerDef{};
   def_.world_flags = deep ? PF_WorldFlag_DEEP : 0;
-  def_.data = store_.data();
+  def_.data = store_.get();
   def_.rowbytes = static_cast<A_long>(rowBytes);
   def_.width = width;
   def_.height = height;
@@ -75,11 +106,11 @@ PixelView viewOf(const PF_LayerDef& world) {
   return v;
 }
 
-void frameToWorld(const Frame& frame, PF_LayerDef& world) { convertPixels(viewOf(frame), viewOf(world)); }
+void frameToWorld(const Frame& frame, PF_LayerDef& world) { convertPixelsInStrips(viewOf(frame), viewOf(world)); }
 
 void worldToFrame(const PF_LayerDef& world, Frame& frame, int bits) {
   frame.resize(world.width, world.height, bits);
-  convertPixels(viewOf(world), viewOf(frame));
+  convertPixelsInStrips(viewOf(world), viewOf(frame));
 }
 
 PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRect, const PF_Rect* dstRect) {
@@ -112,17 +143,29 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
     return PF_Err_NONE;
   }
   const int w = s.w, h = s.h;
+  // Rows of two worlds are copied on all cores (an effect's copy of its
+  // input); within one world, where regions may overlap, in order.
+  const bool apart = !sharesBytes(src, dst);
   if (deepWorld(src) == deepWorld(dst)) {
     const size_t bytes = static_cast<size_t>(w) * 4 * (deepWorld(src) ? 2 : 1);
-    for (int y = 0; y < h; ++y) {
-      if (deepWorld(src))
-        std::memmove(pixelAt<uint16_t>(dst, d.x, d.y + y), pixelAt<uint16_t>(src, s.x, s.y + y), bytes);
-      else
-        std::memmove(pixelAt<uint8_t>(dst, d.x, d.y + y), pixelAt<uint8_t>(src, s.x, s.y + y), bytes);
-    }
+    const auto copyRows = [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        if (deepWorld(src))
+          std::memmove(pixelAt<uint16_t>(dst, d.x, d.y + y), pixelAt<uint16_t>(src, s.x, s.y + y), bytes);
+        else
+          std::memmove(pixelAt<uint8_t>(dst, d.x, d.y + y), pixelAt<uint8_t>(src, s.x, s.y + y), bytes);
+      }
+    };
+    if (apart)
+      forRowStrips(h, bytes, copyRows);
+    else
+      copyRows(0, h);
     return PF_Err_NONE;
   }
-  convertPixels(regionOf(src, s), regionOf(dst, d));
+  if (apart)
+    convertPixelsInStrips(regionOf(src, s), regionOf(dst, d));
+  else
+    convertPixels(regionOf(src, s), regionOf(dst, d));
   return PF_Err_NONE;
 }
 

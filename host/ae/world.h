@@ -3,8 +3,9 @@
 // the RGBA frames of files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "ae_effect.h"
 #include "frame.h"
@@ -14,17 +15,23 @@ namespace vphost {
 
 inline constexpr uint32_t kDeepMax = 32768;
 
+// What a world's pixels hold when it is allocated: cleared, or whatever its
+// storage held, for a world written whole at once (a frame read into it).
+enum class WorldPixels { kCleared, kUnset };
+
 class World {
  public:
-  // A world of width x height, cleared, whose rows are padded to a multiple
-  // of 16 bytes plus `extraRowBytes`.
-  void allocate(int width, int height, bool deep, int extraRowBytes = 0);
+  // A world of width x height whose rows are padded to a multiple of 16 bytes
+  // plus `extraRowBytes`. The storage of an earlier allocation is taken again
+  // when it is large enough. Throws std::bad_alloc.
+  void allocate(int width, int height, bool deep, int extraRowBytes = 0, WorldPixels pixels = WorldPixels::kCleared);
   PF_LayerDef& def() { return def_; }
   const PF_LayerDef& def() const { return def_; }
 
  private:
   PF_LayerDef def_{};
-  std::vector<uint64_t> store_;  // 8-byte aligned rows
+  std::unique_ptr<uint64_t[]> store_;  // 8-byte aligned rows
+  size_t capacity_ = 0;                // of store_, in 8-byte words
 };
 
 inline bool deepWorld(const PF_LayerDef& w) { return (w.world_flags & PF_WorldFlag_DEEP) != 0; }

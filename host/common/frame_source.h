@@ -1,6 +1,7 @@
 // The frames of a clip as a host reads them, and how the clip is interlaced.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,13 @@ class FrameSource {
   [[nodiscard]] virtual bool loadInto(int index, const PixelView& dst, std::string& error) {
     Frame frame;
     if (!load(index, frame, error)) return false;
-    convertPixels(viewOf(frame), dst);
+    if (frame.width < dst.width || frame.height < dst.height) clearPixels(dst);
+    convertPixelsInStrips(viewOf(frame), dst);
     return true;
   }
+  // Changes whenever a frame read before may read otherwise now: a host that
+  // keeps frames it has read drops them then.
+  virtual uint64_t revision() const { return 0; }
 };
 
 // Frames held in memory.
@@ -39,9 +44,24 @@ class MemorySource : public FrameSource {
     frame = frames_.at(static_cast<size_t>(index));
     return true;
   }
+  // Straight from the frame held, without a copy of it.
+  bool loadInto(int index, const PixelView& dst, std::string&) override {
+    const Frame& frame = frames_.at(static_cast<size_t>(index));
+    if (frame.width < dst.width || frame.height < dst.height) clearPixels(dst);
+    convertPixelsInStrips(viewOf(frame), dst);
+    return true;
+  }
+  uint64_t revision() const override { return revision_; }
+  // Frame `index` (of the clip's size) in place of the one held, as footage
+  // edited while a host shows it.
+  void replace(int index, Frame frame) {
+    frames_.at(static_cast<size_t>(index)) = std::move(frame);
+    ++revision_;
+  }
 
  private:
   std::vector<Frame> frames_;
+  uint64_t revision_ = 0;
 };
 
 enum class FieldOrder { kProgressive, kUpperFirst, kLowerFirst };

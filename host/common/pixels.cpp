@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "row_strips.h"
 
 namespace vphost {
 namespace {
@@ -25,6 +28,74 @@ struct Rescaler {
   }
 };
 
+// Integer samples of one full scale whose channels keep their cyclic order
+// (a file's RGBA and a world's ARGB, either way, or one order): each sample
+// only held to full scale and moved by `kTurn` places. The order known when
+// compiled lets the compiler vectorise the row.
+template <class S, class D, int kTurn>
+void clampRow(const S* __restrict s, D* __restrict d, int w, uint32_t max) {
+  for (int x = 0; x < w; ++x, s += 4, d += 4)
+    for (int c = 0; c < 4; ++c) d[(c + kTurn) & 3] = static_cast<D>(std::min<uint32_t>(s[c], max));
+}
+
+// The places every channel moves from src's order to dst's, when it is the
+// same for all; -1 otherwise.
+int turnBetween(const std::array<uint8_t, 4>& from, const std::array<uint8_t, 4>& to) {
+  const int turn = (to[0] - from[0]) & 3;
+  for (int c = 1; c < 4; ++c)
+    if (((to[c] - from[c]) & 3) != turn) return -1;
+  return turn;
+}
+
+template <class S, class D>
+void clampRows(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  for (int y = 0; y < h; ++y) {
+    const S* s = reinterpret_cast<const S*>(src.row(y));
+    D* d = reinterpret_cast<D*>(dst.row(y));
+    switch (turn) {
+      case 0: clampRow<S, D, 0>(s, d, w, dst.max); break;
+      case 1: clampRow<S, D, 1>(s, d, w, dst.max); break;
+      case 2: clampRow<S, D, 2>(s, d, w, dst.max); break;
+      default: clampRow<S, D, 3>(s, d, w, dst.max); break;
+    }
+  }
+}
+
+// 16-bit samples between the full scales the host meets (a 16-bit file's
+// 65535 and a deep world's 32768, either way, and 8-bit values in 16-bit
+// storage): the scales known when compiled turn the division of each sample
+// into a multiplication.
+template <class S, class D, uint32_t kFrom, uint32_t kTo, int kTurn>
+void rescaleRow(const S* __restrict s, D* __restrict d, int w) {
+  for (int x = 0; x < w; ++x, s += 4, d += 4)
+    for (int c = 0; c < 4; ++c) d[(c + kTurn) & 3] = static_cast<D>(rescale(std::min<uint32_t>(s[c], kFrom), kFrom, kTo));
+}
+
+template <class S, class D, uint32_t kFrom, uint32_t kTo>
+bool rescaleRowsOf(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  if (src.max != kFrom || dst.max != kTo) return false;
+  for (int y = 0; y < h; ++y) {
+    const S* s = reinterpret_cast<const S*>(src.row(y));
+    D* d = reinterpret_cast<D*>(dst.row(y));
+    switch (turn) {
+      case 0: rescaleRow<S, D, kFrom, kTo, 0>(s, d, w); break;
+      case 1: rescaleRow<S, D, kFrom, kTo, 1>(s, d, w); break;
+      case 2: rescaleRow<S, D, kFrom, kTo, 2>(s, d, w); break;
+      default: rescaleRow<S, D, kFrom, kTo, 3>(s, d, w); break;
+    }
+  }
+  return true;
+}
+
+template <class S, class D>
+bool rescaleKnownScales(const PixelView& src, const PixelView& dst, int w, int h, int turn) {
+  return rescaleRowsOf<S, D, 65535, 32768>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 32768, 65535>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 255, 32768>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 32768, 255>(src, dst, w, h, turn) ||
+         rescaleRowsOf<S, D, 65535, 255>(src, dst, w, h, turn) || rescaleRowsOf<S, D, 255, 65535>(src, dst, w, h, turn);
+}
+
 template <class S, class D>
 void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   const Rescaler<S, D> r{src.max, dst.max};
@@ -33,6 +104,12 @@ void convertRows(const PixelView& src, const PixelView& dst, int w, int h) {
   // 16-bit storage of 8-bit values into an 8-bit world) need no division.
   constexpr bool kIntegers = !std::is_floating_point_v<S> && !std::is_floating_point_v<D>;
   const bool sameMax = kIntegers && src.max == dst.max;
+  if constexpr (kIntegers) {
+    const int turn = turnBetween(src.at, dst.at);
+    if (sameMax && turn >= 0 && !(std::is_same_v<S, D> && turn == 0)) return clampRows<S, D>(src, dst, w, h, turn);
+    if constexpr (std::is_same_v<S, uint16_t>)
+      if (!sameMax && turn >= 0 && rescaleKnownScales<S, D>(src, dst, w, h, turn)) return;
+  }
   // An 8-bit source takes its values from a table.
   D table[256];
   if constexpr (std::is_same_v<S, uint8_t>)
@@ -104,6 +181,25 @@ void convertPixels(const PixelView& src, const PixelView& dst) {
     case SampleType::kU16: return convertFrom<uint16_t>(src, dst, w, h);
     case SampleType::kF32: return convertFrom<float>(src, dst, w, h);
   }
+}
+
+void clearPixels(const PixelView& v) {
+  if (v.data == nullptr || v.width < 1) return;
+  const size_t sample = v.type == SampleType::kU8 ? 1 : v.type == SampleType::kU16 ? 2 : 4;
+  for (int y = 0; y < v.height; ++y) std::memset(v.row(y), 0, sample * 4 * static_cast<size_t>(v.width));
+}
+
+PixelView rowsOf(const PixelView& v, int first, int end) {
+  PixelView r = v;
+  r.data = v.row(first);
+  r.height = end - first;
+  return r;
+}
+
+void convertPixelsInStrips(const PixelView& src, const PixelView& dst) {
+  const int h = std::min(src.height, dst.height);
+  const size_t rowBytes = static_cast<size_t>(std::max<ptrdiff_t>(std::abs(src.rowBytes), std::abs(dst.rowBytes)));
+  forRowStrips(h, rowBytes, [&](int first, int end) { convertPixels(rowsOf(src, first, end), rowsOf(dst, first, end)); });
 }
 
 bool opaque(const PixelView& v) {

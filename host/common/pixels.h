@@ -43,6 +43,16 @@ PixelView viewOf(const Frame& frame);
 // channel order.
 void convertPixels(const PixelView& src, const PixelView& dst);
 
+// The same, the rows shared among the host's cores (row_strips.h): for whole
+// frames on the render thread. Identical samples.
+void convertPixelsInStrips(const PixelView& src, const PixelView& dst);
+
+// Every sample of the view set to 0.
+void clearPixels(const PixelView& v);
+
+// Rows [first, end) of a view (0 <= first <= end <= height).
+PixelView rowsOf(const PixelView& v, int first, int end);
+
 // True when every pixel's alpha is at full scale.
 [[nodiscard]] bool opaque(const PixelView& v);
 
