@@ -143,7 +143,7 @@ TEST(Png, DeclaredSizesBeyondAFrameAreRefused) {
   };
   for (const Case c : {Case{30000, 30000, false}, Case{65535, 65535, false}, Case{16384, 16383, true},
                        Case{4, 4, true}}) {
-    const std::string path = dir.file("s" + std::to_string(c.w) + ".png");
+    const std::string path = dir.file(std::string("s") + std::to_string(c.w) + ".png");
     vptest::writeBytes(path, vptest::rgbPng(c.w, c.h, 4, 4));
     vphost::PngInfo info;
     std::string error;
@@ -188,7 +188,7 @@ TEST(Png, WritesRgbOrRgbaFromAnyLayout) {
     int colourType;  // the IHDR byte
   };
   for (const Case c : {Case{8, false, 2}, Case{8, true, 6}, Case{16, false, 2}, Case{16, true, 6}}) {
-    const std::string path = dir.file("w" + std::to_string(c.bits) + std::to_string(c.alpha) + ".png");
+    const std::string path = dir.file(std::string("w") + std::to_string(c.bits) + std::to_string(c.alpha) + ".png");
     std::string error;
     ASSERT_TRUE(vphost::writePng(path, v, c.bits, c.alpha, error)) << error;
     EXPECT_EQ(static_cast<int>(vptest::readBytes(path)[25]), c.colourType);
