@@ -268,10 +268,12 @@ struct Rendered {
 // reports and the final line as ffmpeg shows them.
 int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, int frames, int bits, bool alpha,
                  const std::function<Rendered(int)>& renderFrame, ProgressBar& bar, int& current) {
-  // Compression is the slow half of a frame: enough writers that the render
-  // never waits for them, but not so many that they take its cores.
+  // Compression is the slow half of a frame: while the render runs, enough
+  // writers at work that it never waits for them, but not so many that they
+  // take its cores; a writer for each core once it waits for them (the last
+  // frames of a run).
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  PngWriter writer(static_cast<int>(std::clamp(cores / 3, 1u, 4u)));
+  PngWriter writer(static_cast<int>(cores), static_cast<int>(std::clamp(cores / 3, 1u, 4u)));
   std::string error;
   auto stop = [&](int code, const std::string& why) {
     if (code == kExitCancelled) writer.discard();
