@@ -36,6 +36,9 @@ using namespace vphost;
 
 constexpr int kExitError = 1;
 constexpr int kExitCancelled = 255;
+// Input frames read ahead of the last one asked for, and threads reading them.
+constexpr int kReadAhead = 3;
+constexpr int kReaders = 4;
 
 std::atomic<bool> g_cancel{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -429,12 +432,21 @@ int render(const CliOptions& o) {
     return fail(o.plugin + " is an FxPlug filter: its hosts are fcp and motion, not " + o.host);
   if (!fx && fxHost(o.host)) return fail(o.plugin + " is no FxPlug filter: -host " + o.host + " cannot run it");
   if (fx && o.outputRate > 0) return fail(o.plugin + ": -r is for After Effects effects");
-  PngSource source(inputs, first.width, first.height);
+  // Several frames read at once ahead of the render: a video object asks
+  // for the frames after the one it renders before its first output.
+  PngSource source(inputs, first.width, first.height, kReadAhead, kReaders);
   if (fx) {
     if (!nameOutputs(static_cast<long long>(inputs.size()))) return fail(error);
     return fxRender(o, path, source, outputs, static_cast<int>(outputs.size()), bits, alpha);
   }
 
+  {
+    // The first frames are read, in the worlds the effect most likely gets,
+    // while it and the core library load and set up.
+    World probe;
+    probe.allocate(1, 1, bits == 16);
+    source.expect(viewOf(probe.def()));
+  }
   AeEffect effect;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);
   AeSession session(effect, source, sessionOptions(o, bits == 16));

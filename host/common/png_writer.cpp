@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 #include "png_encoder.h"
 #include "png_io.h"
@@ -22,7 +23,17 @@ struct PngWriter::Job {
 PngWriter::PngWriter(int threads, int whileRendering)
     : threads_(std::max(threads, 1)), whileRendering_(std::clamp(whileRendering, 1, std::max(threads, 1))) {
   limit_ = static_cast<size_t>(whileRendering_) + 1;
-  for (int i = 0; i < threads_; ++i) pool_.emplace_back([this] { work(); });
+  // Threads that cannot be had (an address-space limit) are done without;
+  // with none, submit() writes each frame itself.
+  for (int i = 0; i < threads_; ++i) {
+    try {
+      pool_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  threads_ = std::max(static_cast<int>(pool_.size()), 1);
+  whileRendering_ = std::min(whileRendering_, threads_);
 }
 
 PngWriter::~PngWriter() {
@@ -41,6 +52,18 @@ bool PngWriter::submit(std::string path, PixelView pixels, std::shared_ptr<const
   PngEncoder encoder(pixels, bits, alpha);
   const int strips = encoder.strips();
   auto job = std::make_shared<Job>(Job{std::move(path), std::move(owner), alpha, std::move(encoder), strips});
+  if (pool_.empty()) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!error_.empty()) return false;
+    for (int s = 0; s < strips && !job->failed; ++s) job->failed = !job->encoder.encodeStrip(s);
+    std::string why;
+    if (!complete(*job, why)) {
+      error_ = why;
+      return false;
+    }
+    ++written_;
+    return true;
+  }
   std::unique_lock<std::mutex> hold(lock_);
   if (jobs_.size() >= limit_ && error_.empty()) {
     ++waiting_;
