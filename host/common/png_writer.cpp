@@ -32,6 +32,7 @@ PngWriter::PngWriter(int threads, int whileRendering)
       break;
     }
   }
+  std::lock_guard<std::mutex> hold(lock_);
   threads_ = std::max(static_cast<int>(pool_.size()), 1);
   whileRendering_ = std::min(whileRendering_, threads_);
 }
