@@ -1,5 +1,7 @@
 #include "png_writer.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
 #include <system_error>
@@ -23,16 +25,17 @@ struct PngWriter::Job {
 PngWriter::PngWriter(int threads, int whileRendering)
     : threads_(std::max(threads, 1)), whileRendering_(std::clamp(whileRendering, 1, std::max(threads, 1))) {
   limit_ = static_cast<size_t>(whileRendering_) + 1;
-  // Threads that cannot be had (an address-space limit) are done without;
-  // with none, submit() writes each frame itself.
+  // The writers start once their number is settled. Threads that cannot be
+  // had (an address-space limit) are done without; with none, submit()
+  // writes each frame itself.
+  std::lock_guard<std::mutex> hold(lock_);
   for (int i = 0; i < threads_; ++i) {
     try {
-      pool_.emplace_back([this] { work(); });
+      pool_.emplace_back([this, i] { work(i); });
     } catch (const std::system_error&) {
       break;
     }
   }
-  std::lock_guard<std::mutex> hold(lock_);
   threads_ = std::max(static_cast<int>(pool_.size()), 1);
   whileRendering_ = std::min(whileRendering_, threads_);
 }
@@ -46,8 +49,6 @@ PngWriter::~PngWriter() {
   work_.notify_all();
   for (std::thread& t : pool_) t.join();
 }
-
-int PngWriter::allowed() const { return waiting_ > 0 ? threads_ : whileRendering_; }
 
 bool PngWriter::submit(std::string path, PixelView pixels, std::shared_ptr<const void> owner, int bits, bool alpha) {
   PngEncoder encoder(pixels, bits, alpha);
@@ -115,12 +116,20 @@ bool PngWriter::complete(Job& job, std::string& why) {
   return writePng(job.path, e, why);
 }
 
-void PngWriter::work() {
+void PngWriter::work(int index) {
   std::unique_lock<std::mutex> hold(lock_);
+  const bool beside = index < whileRendering_;
+  if (beside && threads_ > whileRendering_) {
+    // Beside the render, this writer takes only what the plug-in leaves of
+    // the cores; the others keep the writing going on a busy machine. Best
+    // effort: at the usual priority it only competes more.
+    sched_param none{};
+    static_cast<void>(sched_setscheduler(0, SCHED_IDLE, &none));
+  }
   for (;;) {
     std::shared_ptr<Job> job;
     work_.wait(hold, [&] {
-      if (active_ < allowed() && error_.empty())
+      if ((beside || waiting_ > 0) && error_.empty())
         for (const std::shared_ptr<Job>& j : jobs_)
           if (j->next < j->strips) {
             job = j;
@@ -130,7 +139,6 @@ void PngWriter::work() {
     });
     if (!job) return;  // stopping with nothing left
     const int strip = job->next++;
-    ++active_;
     hold.unlock();
     bool ok = false;
     try {
@@ -139,10 +147,8 @@ void PngWriter::work() {
       ok = false;
     }
     hold.lock();
-    --active_;
     job->failed = job->failed || !ok;
     ++job->done;
-    work_.notify_all();  // a place to encode is free
     // The writer of a frame's last strip writes the file; a frame of which
     // no more strips go out after a failure is dropped by its last writer.
     if (job->done < job->next || (job->next < job->strips && error_.empty())) continue;

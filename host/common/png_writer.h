@@ -3,11 +3,13 @@
 // the strips of its PngEncoder, handed out to the writers in the order the
 // frames came, so that the oldest frame is finished first and the last
 // frame of a run is compressed by every writer at once. While the render
-// runs, only some writers work at a time, leaving the plug-in its cores;
-// once the render waits for them (a full queue, or finish()), all of them
-// do. Each file is written whole or not at all (writePng); the queue is
-// bounded, so that a render faster than the disk waits instead of holding
-// every frame.
+// runs, only a few writers work, at the lowest priority, on what the
+// plug-in leaves of the cores (its workers sleep between its parallel
+// steps); once the render waits for them (a full queue, or finish()), all
+// of them do, the others at the usual priority, so that a busy machine
+// cannot starve the writing. Each file is written whole or not at all
+// (writePng); the queue is bounded, so that a render faster than the disk
+// waits instead of holding every frame.
 //
 // Thread safety: submit(), discard(), finish() and written() from one
 // thread (the render's); the writer threads are private.
@@ -28,8 +30,7 @@ namespace vphost {
 class PngWriter {
  public:
   // `threads` writers (at least 1), of which `whileRendering` (at least 1)
-  // work at a time while the render runs; at most `whileRendering` + 1
-  // frames wait.
+  // work while the render runs; at most `whileRendering` + 1 frames wait.
   PngWriter(int threads, int whileRendering);
   ~PngWriter();  // finishes what was queued
   PngWriter(const PngWriter&) = delete;
@@ -50,9 +51,8 @@ class PngWriter {
 
  private:
   struct Job;
-  void work();
-  // Strips being encoded at most now.
-  int allowed() const;
+  // Writer `index`: the first `whileRendering` work beside the render.
+  void work(int index);
   // Writes a job whose strips are all encoded; false with the reason.
   static bool complete(Job& job, std::string& why);
 
@@ -62,7 +62,6 @@ class PngWriter {
   std::deque<std::shared_ptr<Job>> jobs_;  // in the order submitted, until written or dropped
   size_t limit_;
   int threads_, whileRendering_;
-  int active_ = 0;  // strips being encoded
   int waiting_ = 0;  // the render waiting for the writers
   int written_ = 0;
   bool stop_ = false;

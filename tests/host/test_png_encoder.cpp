@@ -87,6 +87,13 @@ void expectFile(const std::string& path, const vphost::Frame& want, bool alpha) 
   }
 }
 
+// "f<n>.png".
+std::string frameName(size_t n) {
+  std::string name = "f";
+  name += std::to_string(n);
+  return name.append(".png");
+}
+
 struct Shape {
   int w, h;
   SampleType type;
@@ -201,14 +208,14 @@ TEST(PngWriter, WritesEveryFrameOnAnyNumberOfWriters) {
             makePixels(n % 2 ? 513 : 301, 130, SampleType::kU8, 255, vphost::kOrderARGB, translucent, n));
         wants.push_back(expected(p->view, 8));
         alphas.push_back(translucent);
-        ASSERT_TRUE(writer.submit(dir.file("f" + std::to_string(n) + ".png"), p->view, p, 8, false));
+        ASSERT_TRUE(writer.submit(dir.file(frameName(n)), p->view, p, 8, false));
       }
       std::string error;
       ASSERT_TRUE(writer.finish(error)) << error;
       EXPECT_EQ(writer.written(), 9);
     }
     for (size_t n = 0; n < wants.size(); ++n)
-      expectFile(dir.file("f" + std::to_string(n) + ".png"), wants[n], alphas[n]);
+      expectFile(dir.file(frameName(n)), wants[n], alphas[n]);
   }
 }
 
@@ -220,7 +227,7 @@ TEST(PngWriter, AFailedWriteIsReportedAndLeavesNoPartialFile) {
   bool refused = false;
   for (int n = 0; n < 8 && !refused; ++n) {
     auto p = std::make_shared<Pixels>(makePixels(301, 130, SampleType::kU8, 255, vphost::kOrderARGB, false, n));
-    const std::string name = n == 2 ? dir.file("missing/f2.png") : dir.file("f" + std::to_string(n) + ".png");
+    const std::string name = n == 2 ? dir.file("missing/f2.png") : dir.file(frameName(n));
     refused = !writer.submit(name, p->view, p, 8, false);
   }
   std::string error;
