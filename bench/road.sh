@@ -7,6 +7,7 @@
 #   bench/road.sh [build dir]          (default: build)
 #   ROAD_RUNS=3                        runs of each command; the median counts
 #   ROAD_BEFORE=/path/to/old/bin/vphost  also time another vphost (with its plugins beside it)
+#   ROAD_SPIN=0                        skip the runs with spinning workers
 #
 # 1. Enlarge 2x: twenty 720x576 frames (the city frames of tests/data, forth
 #    and back, scaled) through `vphost -vf ae-enlarge=zoom_in=2`, against
@@ -15,8 +16,10 @@
 #    frames a second) at one output a field, `vphost -field_order tt -r 50
 #    -vf ae-deinterlace=field_order=0`, against the deinterlacing object and
 #    `ffmpeg -vf bwdif=mode=send_field`.
-# The CPU time (user + system) of the vphost runs shows how much the idle
-# workers cost: each vphost run is timed again with OMP_WAIT_POLICY=active
+# For each vphost run: when the first output file was written, how long
+# after the last one the process ended, and the rate in between (the
+# steady state). The CPU time (user + system) of the vphost runs shows how
+# much the idle workers cost: each vphost run is timed again with OMP_WAIT_POLICY=active
 # (workers spinning between frames), the library's default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,18 +54,32 @@ rm -f "$work"/woven/p_*.png
 load() { cut -d' ' -f1 /proc/loadavg; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-# Runs a command `runs` times; prints "wall cpu" medians in seconds.
+# Runs a command `runs` times; prints "wall cpu first tail span" medians in
+# seconds: first, from the start to the first output file written; tail,
+# from the last one to the exit; span, from the first to the last (the
+# steady state, without the start and the tail).
 timed() {
-  local walls=() cpus=()
+  local walls=() cpus=() firsts=() tails=() spans=()
   for _ in $(seq "$runs"); do
     rm -f "$work"/out/*
+    local start end t lo hi
+    start=$(date +%s.%N)
     /usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>&1
-    local t
+    end=$(date +%s.%N)
     t=$(tail -1 "$work/time")
     walls+=("$(echo "$t" | awk '{print $1}')")
     cpus+=("$(echo "$t" | awk '{print $2 + $3}')")
+    read -r lo hi < <(stat -c %.9Y "$work"/out/* | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo, hi}')
+    firsts+=("$(awk -v a="$start" -v b="$lo" 'BEGIN {printf "%.3f", b - a}')")
+    tails+=("$(awk -v a="$hi" -v b="$end" 'BEGIN {printf "%.3f", b - a}')")
+    spans+=("$(awk -v a="$lo" -v b="$hi" 'BEGIN {printf "%.3f", b - a}')")
   done
-  echo "$(printf '%s\n' "${walls[@]}" | median) $(printf '%s\n' "${cpus[@]}" | median)"
+  local m=()
+  for a in walls cpus firsts tails spans; do
+    local -n list=$a
+    m+=("$(printf '%s\n' "${list[@]}" | median)")
+  done
+  echo "${m[*]}"
 }
 
 # The object alone: frames/s from bench_road, under the wait policy vphost
@@ -77,8 +94,11 @@ object() {
 rate() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.2f", n / s}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 
-report() {  # name frames wall cpu
+report() {  # name frames wall cpu [first tail span]
   printf "  %-34s %6s frames/s  wall %6.2f s  cpu %7.2f s  (load %s)\n" "$1" "$(rate "$2" "$3")" "$3" "$4" "$(load)"
+  [ $# -ge 7 ] && printf "  %-34s first file after %.3f s, exit %.3f s after the last; between them %s frames/s\n" \
+    "" "$5" "$6" "$(rate $(($2 - 1)) "$7")"
+  return 0
 }
 
 vphosts=("$build/bin/vphost")
@@ -89,15 +109,17 @@ echo
 echo "Enlarge 2x, 20 frames 720x576 -> 1440x1152"
 obj=$(object "$work/pal/in_%03d.png" BM_roadRez2x)
 printf "  %-34s %6.2f frames/s  (load %s)\n" "2x object alone (no PNG)" "$obj" "$(load)"
-read -r fw fc < <(timed ffmpeg -loglevel error -y -i "$work/pal/in_%03d.png" \
+read -r fw fc _ < <(timed ffmpeg -loglevel error -y -i "$work/pal/in_%03d.png" \
   -vf scale=1440:1152:flags=lanczos "$work/out/f_%03d.png")
 report "ffmpeg scale lanczos" 20 "$fw" "$fc"
 for v in "${vphosts[@]}"; do
-  read -r w c < <(timed "$v" -y -i "$work/pal/in_%03d.png" -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
-  read -r sw sc < <(OMP_WAIT_POLICY=active timed "$v" -y -i "$work/pal/in_%03d.png" \
-    -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
-  report "vphost ($v)" 20 "$w" "$c"
-  report "  with spinning workers" 20 "$sw" "$sc"
+  read -r w c f t sp < <(timed "$v" -y -i "$work/pal/in_%03d.png" -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
+  report "vphost ($v)" 20 "$w" "$c" "$f" "$t" "$sp"
+  if [ "${ROAD_SPIN:-1}" != 0 ]; then
+    read -r sw sc _ < <(OMP_WAIT_POLICY=active timed "$v" -y -i "$work/pal/in_%03d.png" \
+      -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
+    report "  with spinning workers" 20 "$sw" "$sc"
+  fi
   echo "  ratios: vphost/object $(ratio "$(rate 20 "$w")" "$obj")," \
     "vphost/ffmpeg $(ratio "$(rate 20 "$w")" "$(rate 20 "$fw")")"
 done
@@ -106,16 +128,18 @@ echo
 echo "Deinterlace, 20 frames 704x400 tff -> 40 frames (-r 50)"
 obj=$(object "$work/woven/in_%03d.png" BM_roadDeinterlace)
 printf "  %-34s %6.2f frames/s  (load %s)\n" "deinterlacing object alone (no PNG)" "$obj" "$(load)"
-read -r fw fc < <(timed ffmpeg -loglevel error -y -framerate 25 -i "$work/woven/in_%03d.png" \
+read -r fw fc _ < <(timed ffmpeg -loglevel error -y -framerate 25 -i "$work/woven/in_%03d.png" \
   -vf bwdif=mode=send_field:parity=tff "$work/out/f_%03d.png")
 report "ffmpeg bwdif" 40 "$fw" "$fc"
 for v in "${vphosts[@]}"; do
   args=(-y -framerate 25 -field_order tt -r 50 -i "$work/woven/in_%03d.png"
         -vf ae-deinterlace=field_order=0 "$work/out/o_%03d.png")
-  read -r w c < <(timed "$v" "${args[@]}")
-  read -r sw sc < <(OMP_WAIT_POLICY=active timed "$v" "${args[@]}")
-  report "vphost ($v)" 40 "$w" "$c"
-  report "  with spinning workers" 40 "$sw" "$sc"
+  read -r w c f t sp < <(timed "$v" "${args[@]}")
+  report "vphost ($v)" 40 "$w" "$c" "$f" "$t" "$sp"
+  if [ "${ROAD_SPIN:-1}" != 0 ]; then
+    read -r sw sc _ < <(OMP_WAIT_POLICY=active timed "$v" "${args[@]}")
+    report "  with spinning workers" 40 "$sw" "$sc"
+  fi
   echo "  ratios: vphost/object $(ratio "$(rate 40 "$w")" "$obj")," \
     "vphost/ffmpeg $(ratio "$(rate 40 "$w")" "$(rate 40 "$fw")")"
 done

@@ -36,6 +36,9 @@ using namespace vphost;
 
 constexpr int kExitError = 1;
 constexpr int kExitCancelled = 255;
+// Input frames read ahead of the last one asked for, and threads reading them.
+constexpr int kReadAhead = 3;
+constexpr int kReaders = 4;
 
 std::atomic<bool> g_cancel{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -268,10 +271,12 @@ struct Rendered {
 // reports and the final line as ffmpeg shows them.
 int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, int frames, int bits, bool alpha,
                  const std::function<Rendered(int)>& renderFrame, ProgressBar& bar, int& current) {
-  // Compression is the slow half of a frame: enough writers that the render
-  // never waits for them, but not so many that they take its cores.
+  // Compression is the slow half of a frame: while the render runs, enough
+  // writers at work that it never waits for them, but not so many that they
+  // take its cores; a writer for each core once it waits for them (the last
+  // frames of a run).
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  PngWriter writer(static_cast<int>(std::clamp(cores / 3, 1u, 4u)));
+  PngWriter writer(static_cast<int>(cores), static_cast<int>(std::clamp(cores / 3, 1u, 4u)));
   std::string error;
   auto stop = [&](int code, const std::string& why) {
     if (code == kExitCancelled) writer.discard();
@@ -427,12 +432,21 @@ int render(const CliOptions& o) {
     return fail(o.plugin + " is an FxPlug filter: its hosts are fcp and motion, not " + o.host);
   if (!fx && fxHost(o.host)) return fail(o.plugin + " is no FxPlug filter: -host " + o.host + " cannot run it");
   if (fx && o.outputRate > 0) return fail(o.plugin + ": -r is for After Effects effects");
-  PngSource source(inputs, first.width, first.height);
+  // Several frames read at once ahead of the render: a video object asks
+  // for the frames after the one it renders before its first output.
+  PngSource source(inputs, first.width, first.height, kReadAhead, kReaders);
   if (fx) {
     if (!nameOutputs(static_cast<long long>(inputs.size()))) return fail(error);
     return fxRender(o, path, source, outputs, static_cast<int>(outputs.size()), bits, alpha);
   }
 
+  {
+    // The first frames are read, in the worlds the effect most likely gets,
+    // while it and the core library load and set up.
+    World probe;
+    probe.allocate(1, 1, bits == 16);
+    source.expect(viewOf(probe.def()));
+  }
   AeEffect effect;
   if (!loadEffect(o.plugin, effect, error)) return fail(error);
   AeSession session(effect, source, sessionOptions(o, bits == 16));

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <zlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "frame_limits.h"
+#include "png_encoder.h"
 
 namespace vphost {
 namespace {
@@ -51,18 +51,6 @@ struct ReadState {
   ReadState& operator=(const ReadState&) = delete;
 };
 
-struct WriteState {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  PngError error;
-  WriteState() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
-    info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  }
-  ~WriteState() { png_destroy_write_struct(&png, &info); }
-  WriteState(const WriteState&) = delete;
-  WriteState& operator=(const WriteState&) = delete;
-};
 
 bool openPng(const std::string& path, File& file, std::string& error) {
   file.reset(std::fopen(path.c_str(), "rbe"));
@@ -185,101 +173,44 @@ bool readPng(const std::string& path, Frame& frame, std::string& error) {
   return readPng(path, viewOf(frame), error);
 }
 
-namespace {
-
-// One file row from the pixels: RGB or RGBA, 8 bits or 16 big-endian.
-struct RowSource {
-  PixelView pixels;
-  PixelView row;  // one row in the file's layout but native 16-bit order
-  int bits;
-  bool alpha;
-  static void fill(void* self, int y, uint8_t* out) {
-    auto& r = *static_cast<RowSource*>(self);
-    PixelView from = r.pixels;
-    from.data = r.pixels.row(y);
-    from.height = 1;
-    PixelView to = r.row;
-    to.data = out;
-    convertPixels(from, to);
-    const int channels = r.alpha ? 4 : 3;
-    // Drop the alpha byte(s) of RGBA into RGB in place, then swap to big-endian.
-    const size_t bytes = static_cast<size_t>(r.bits / 8);
-    if (!r.alpha)
-      for (int x = 1; x < r.pixels.width; ++x)
-        std::memmove(out + bytes * 3 * static_cast<size_t>(x), out + bytes * 4 * static_cast<size_t>(x), bytes * 3);
-    if (r.bits == 16)
-      for (size_t i = 0; i < static_cast<size_t>(r.pixels.width) * static_cast<size_t>(channels); ++i)
-        std::swap(out[2 * i], out[2 * i + 1]);
-  }
-};
-
-using RowFill = void (*)(void* self, int y, uint8_t* out);
-
-bool writeRows(WriteState& s, FILE* f, int width, int height, int bits, bool alpha, RowFill fill, void* self,
-               uint8_t* row) {
-  if (setjmp(png_jmpbuf(s.png))) return false;
-  png_init_io(s.png, f);
-  png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bits,
-               alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // Compression is most of the host's own work. On video frames the Paeth
-  // filter with zlib's run-length strategy costs a third less CPU than
-  // adaptive filters at level 3, for files from 10 % smaller (enlarged
-  // frames) to 5 % larger (deinterlaced ones), smaller than ffmpeg's.
-  png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_PAETH);
-  png_set_compression_strategy(s.png, Z_RLE);
-  png_set_compression_level(s.png, 1);
-  png_write_info(s.png, s.info);
-  for (int y = 0; y < height; ++y) {
-    fill(self, y, row);
-    png_write_row(s.png, row);
-  }
-  png_write_end(s.png, nullptr);
-  return true;
+bool writePng(const std::string& path, const PixelView& pixels, int bits, bool alpha, std::string& error) {
+  PngEncoder encoder(pixels, bits, alpha);
+  for (int s = 0; s < encoder.strips(); ++s)
+    if (!encoder.encodeStrip(s)) {
+      error = path + ": cannot write: out of memory";
+      return false;
+    }
+  return writePng(path, encoder, error);
 }
 
-}  // namespace
-
-bool writePng(const std::string& path, const PixelView& pixels, int bits, bool alpha, std::string& error) {
-  RowSource source{pixels, PixelView{}, bits == 16 ? 16 : 8, alpha};
-  source.row.width = pixels.width;
-  source.row.height = 1;
-  source.row.type = source.bits == 16 ? SampleType::kU16 : SampleType::kU8;
-  source.row.max = source.bits == 16 ? 65535u : 255u;
-  source.row.at = kOrderRGBA;
-  std::vector<uint8_t> row;
-  try {
-    row.resize(static_cast<size_t>(pixels.width) * 4 * static_cast<size_t>(source.bits / 8));
-  } catch (const std::bad_alloc&) {
-    error = path + ": out of memory";
-    return false;
-  }
-  source.row.rowBytes = static_cast<ptrdiff_t>(row.size());
-
+bool writePng(const std::string& path, PngEncoder& encoder, std::string& error) {
   std::string part = path + ".partXXXXXX";
   const int fd = ::mkostemp(part.data(), O_CLOEXEC);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  File file(::fdopen(fd, "wb"));
-  if (!file) {
-    ::close(fd);
-    ::unlink(part.c_str());
-    error = path + ": " + std::strerror(errno);
-    return false;
+  bool ok = true;
+  for (const PngEncoder::Piece& p : encoder.finish()) {
+    for (size_t done = 0; ok && done < p.size;) {
+      const ssize_t n = ::write(fd, p.data + done, p.size - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<size_t>(n);
+    }
   }
-  WriteState s;
-  bool ok = s.info != nullptr && writeRows(s, file.get(), pixels.width, pixels.height, source.bits, alpha,
-                                           RowSource::fill, &source, row.data());
-  ok = std::fflush(file.get()) == 0 && ok;
-  const int savedErrno = errno;
-  file.reset();
-  if (ok) ok = ::chmod(part.c_str(), 0644) == 0 && ::rename(part.c_str(), path.c_str()) == 0;
+  int savedErrno = ok ? 0 : errno != 0 ? errno : EIO;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    savedErrno = errno;
+  }
+  if (ok && (::chmod(part.c_str(), 0644) != 0 || ::rename(part.c_str(), path.c_str()) != 0)) {
+    ok = false;
+    savedErrno = errno;
+  }
   if (!ok) {
-    const std::string why = s.error.text[0] != '\0' ? s.error.text : std::strerror(errno != 0 ? errno : savedErrno);
     ::unlink(part.c_str());
-    error = path + ": cannot write: " + why;
+    error = path + ": cannot write: " + std::strerror(savedErrno);
   }
   return ok;
 }

@@ -1,7 +1,7 @@
-// PNG files in and out (libpng). Grey, grey + alpha, RGB and RGBA files of any
-// bit depth are read as RGBA of 8 or 16 bits (grey spread to R, G, B; opaque
-// alpha added). Frames are written as RGBA; pixels of any layout as RGB or
-// RGBA of 8 or 16 bits.
+// PNG files in and out. Grey, grey + alpha, RGB and RGBA files of any bit
+// depth are read (libpng) as RGBA of 8 or 16 bits (grey spread to R, G, B;
+// opaque alpha added). Frames are written (PngEncoder) as RGBA; pixels of
+// any layout as RGB or RGBA of 8 or 16 bits.
 #pragma once
 
 #include <string>
@@ -25,6 +25,8 @@ struct PngInfo {
 // The file's pixels converted into `dst`, which must have the file's size.
 [[nodiscard]] bool readPng(const std::string& path, const PixelView& dst, std::string& error);
 
+class PngEncoder;
+
 // Writes the frame whole or not at all: into a private file beside `path`,
 // renamed onto `path` once complete.
 [[nodiscard]] bool writePng(const std::string& path, const Frame& frame, std::string& error);
@@ -32,5 +34,7 @@ struct PngInfo {
 // alpha channel; whole or not at all as above.
 [[nodiscard]] bool writePng(const std::string& path, const PixelView& pixels, int bits, bool alpha,
                             std::string& error);
+// The file of an encoder whose strips are all encoded; whole or not at all.
+[[nodiscard]] bool writePng(const std::string& path, PngEncoder& encoder, std::string& error);
 
 }  // namespace vphost

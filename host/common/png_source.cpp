@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 #include "png_io.h"
 
@@ -35,9 +36,20 @@ void decode(const std::string& file, const PixelView& layout, int width, int hei
 
 }  // namespace
 
-PngSource::PngSource(std::vector<std::string> files, int width, int height, int ahead)
+PngSource::PngSource(std::vector<std::string> files, int width, int height, int ahead, int readers)
     : files_(std::move(files)), width_(width), height_(height), ahead_(std::max(ahead, 0)) {
-  if (ahead_ > 0) reader_ = std::thread([this] { readAhead(); });
+  // Threads that cannot be had (an address-space limit) are done without;
+  // with none, frames are read when asked for.
+  if (ahead_ > 0) {
+    for (int i = 0; i < std::max(readers, 1); ++i) {
+      try {
+        readers_.emplace_back([this] { readAhead(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (readers_.empty()) ahead_ = 0;
+  }
 }
 
 PngSource::~PngSource() {
@@ -46,7 +58,7 @@ PngSource::~PngSource() {
     stop_ = true;
   }
   changed_.notify_all();
-  if (reader_.joinable()) reader_.join();
+  for (std::thread& t : readers_) t.join();
 }
 
 bool PngSource::load(int index, Frame& frame, std::string& error) {
@@ -59,6 +71,26 @@ bool PngSource::load(int index, Frame& frame, std::string& error) {
 
 bool PngSource::sameLayout(const PixelView& v) const {
   return haveLayout_ && v.type == layout_.type && v.max == layout_.max && v.at == layout_.at;
+}
+
+void PngSource::useLayout(const PixelView& layout) {
+  if (sameLayout(layout)) return;
+  // Another layout: what was read for the old one is of no use. A slot
+  // being read is left to its reader and dropped from the index.
+  slots_.clear();
+  layout_ = layout;
+  layout_.data = nullptr;
+  haveLayout_ = true;
+}
+
+void PngSource::expect(const PixelView& layout) {
+  if (ahead_ == 0) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    useLayout(layout);
+    for (int k = 0; k <= ahead_; ++k) schedule(k);
+  }
+  changed_.notify_all();
 }
 
 void PngSource::schedule(int index) {
@@ -74,14 +106,7 @@ bool PngSource::loadInto(int index, const PixelView& dst, std::string& error) {
   std::shared_ptr<Slot> slot;
   {
     std::unique_lock<std::mutex> hold(lock_);
-    if (!sameLayout(dst)) {
-      // Another layout: what was read for the old one is of no use. A slot
-      // being read is left to its reader and dropped from the index.
-      slots_.clear();
-      layout_ = dst;
-      layout_.data = nullptr;
-      haveLayout_ = true;
-    }
+    useLayout(dst);
     newest_ = std::max(newest_, index);
     schedule(index);
     for (int k = 1; k <= ahead_; ++k) schedule(index + k);

@@ -1,10 +1,13 @@
-// The frames of a PNG sequence as a host reads them: decoded on a thread of
+// The frames of a PNG sequence as a host reads them: decoded on threads of
 // their own a few frames ahead of the render, in the layout the render last
 // asked for, so that reading overlaps the plug-in's work and a frame asked
-// for again (as a video object's neighbours are) is not read twice.
+// for again (as a video object's neighbours are) is not read twice. The
+// first frames may be read before the render asks for any, while the
+// plug-in loads (expect()), several at once: an effect that looks ahead
+// needs them all for its first output.
 //
 // Thread safety: one caller at a time (the render thread); the read-ahead
-// thread is private. Frames are kept while they stay near the newest one
+// threads are private. Frames are kept while they stay near the newest one
 // asked for.
 #pragma once
 
@@ -22,8 +25,9 @@ namespace vphost {
 
 class PngSource : public FrameSource {
  public:
-  // `ahead`: frames read ahead of the last one asked for (0: none, no thread).
-  PngSource(std::vector<std::string> files, int width, int height, int ahead = 2);
+  // `ahead`: frames read ahead of the last one asked for (0: none, no
+  // thread), on `readers` threads.
+  PngSource(std::vector<std::string> files, int width, int height, int ahead = 2, int readers = 1);
   ~PngSource() override;
   PngSource(const PngSource&) = delete;
   PngSource& operator=(const PngSource&) = delete;
@@ -34,6 +38,10 @@ class PngSource : public FrameSource {
   bool load(int index, Frame& frame, std::string& error) override;
   bool loadInto(int index, const PixelView& dst, std::string& error) override;
   const std::string& file(int index) const { return files_.at(static_cast<size_t>(index)); }
+  // Starts reading the first frames in `layout` (its data unused), the
+  // layout the render is expected to ask for; another layout asked for
+  // later only costs the frames read for this one.
+  void expect(const PixelView& layout);
 
  private:
   struct Slot {
@@ -45,6 +53,7 @@ class PngSource : public FrameSource {
   void readAhead();
   bool sameLayout(const PixelView& v) const;
   void schedule(int index);
+  void useLayout(const PixelView& layout);
 
   std::vector<std::string> files_;
   int width_, height_;
@@ -56,7 +65,7 @@ class PngSource : public FrameSource {
   std::map<int, std::shared_ptr<Slot>> slots_;
   int newest_ = -1;  // the newest frame asked for: the kept frames follow it
   bool stop_ = false;
-  std::thread reader_;
+  std::vector<std::thread> readers_;
 };
 
 }  // namespace vphost

@@ -1,44 +1,97 @@
 #include "png_writer.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
+#include "png_encoder.h"
 #include "png_io.h"
 
 namespace vphost {
 
-PngWriter::PngWriter(int threads) : limit_(static_cast<size_t>(std::max(threads, 1)) + 1) {
-  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { work(); });
+struct PngWriter::Job {
+  std::string path;
+  std::shared_ptr<const void> owner;
+  bool alpha;       // asked for: else only when the pixels need it
+  PngEncoder encoder;
+  int strips;       // handed out: the encoder's own count may change in complete()
+  int next = 0;     // strips handed out
+  int done = 0;     // strips encoded
+  bool failed = false;  // a strip ran out of memory
+};
+
+PngWriter::PngWriter(int threads, int whileRendering)
+    : threads_(std::max(threads, 1)), whileRendering_(std::clamp(whileRendering, 1, std::max(threads, 1))) {
+  limit_ = static_cast<size_t>(whileRendering_) + 1;
+  // The writers start once their number is settled. Threads that cannot be
+  // had (an address-space limit) are done without; with none, submit()
+  // writes each frame itself.
+  std::lock_guard<std::mutex> hold(lock_);
+  for (int i = 0; i < threads_; ++i) {
+    try {
+      pool_.emplace_back([this, i] { work(i); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  threads_ = std::max(static_cast<int>(pool_.size()), 1);
+  whileRendering_ = std::min(whileRendering_, threads_);
 }
 
 PngWriter::~PngWriter() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     stop_ = true;
+    ++waiting_;  // what is left goes out on every writer
   }
-  changed_.notify_all();
-  for (std::thread& t : threads_) t.join();
+  work_.notify_all();
+  for (std::thread& t : pool_) t.join();
 }
 
 bool PngWriter::submit(std::string path, PixelView pixels, std::shared_ptr<const void> owner, int bits, bool alpha) {
+  PngEncoder encoder(pixels, bits, alpha);
+  const int strips = encoder.strips();
+  auto job = std::make_shared<Job>(Job{std::move(path), std::move(owner), alpha, std::move(encoder), strips});
+  if (pool_.empty()) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!error_.empty()) return false;
+    for (int s = 0; s < strips && !job->failed; ++s) job->failed = !job->encoder.encodeStrip(s);
+    std::string why;
+    if (!complete(*job, why)) {
+      error_ = why;
+      return false;
+    }
+    ++written_;
+    return true;
+  }
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [&] { return queue_.size() < limit_ || !error_.empty(); });
+  if (jobs_.size() >= limit_ && error_.empty()) {
+    ++waiting_;
+    work_.notify_all();
+    progress_.wait(hold, [&] { return jobs_.size() < limit_ || !error_.empty(); });
+    --waiting_;
+  }
   if (!error_.empty()) return false;
-  queue_.push_back(Job{std::move(path), pixels, std::move(owner), bits, alpha});
-  changed_.notify_all();
+  jobs_.push_back(std::move(job));
+  work_.notify_all();
   return true;
 }
 
 void PngWriter::discard() {
   std::lock_guard<std::mutex> hold(lock_);
-  queue_.clear();
-  changed_.notify_all();
+  jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [](const std::shared_ptr<Job>& j) { return j->next == 0; }),
+              jobs_.end());
+  progress_.notify_all();
 }
 
 bool PngWriter::finish(std::string& error) {
   std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [&] { return (queue_.empty() && busy_ == 0) || !error_.empty(); });
-  changed_.wait(hold, [&] { return busy_ == 0; });
+  ++waiting_;
+  work_.notify_all();
+  progress_.wait(hold, [&] { return jobs_.empty(); });
+  --waiting_;
   error = error_;
   return error_.empty();
 }
@@ -48,37 +101,84 @@ int PngWriter::written() const {
   return written_;
 }
 
-void PngWriter::work() {
+bool PngWriter::complete(Job& job, std::string& why) {
+  PngEncoder& e = job.encoder;
+  if (!job.failed && !job.alpha && e.sawTranslucent()) {
+    // Pixels the plug-in left translucent keep their alpha: the strips are
+    // encoded again, with it.
+    e.includeAlpha();
+    for (int s = 0; s < e.strips() && !job.failed; ++s) job.failed = !e.encodeStrip(s);
+  }
+  if (job.failed) {
+    why = job.path + ": cannot write: out of memory";
+    return false;
+  }
+  return writePng(job.path, e, why);
+}
+
+void PngWriter::work(int index) {
   std::unique_lock<std::mutex> hold(lock_);
+  const bool beside = index < whileRendering_;
+  if (beside && threads_ > whileRendering_) {
+    // Beside the render, this writer takes only what the plug-in leaves of
+    // the cores; the others keep the writing going on a busy machine. Best
+    // effort: at the usual priority it only competes more.
+    sched_param none{};
+    static_cast<void>(sched_setscheduler(0, SCHED_IDLE, &none));
+  }
   for (;;) {
-    changed_.wait(hold, [&] { return !queue_.empty() || stop_; });
-    if (queue_.empty()) return;  // stopping with nothing left
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    ++busy_;
-    changed_.notify_all();
-    const bool failed = !error_.empty();
+    std::shared_ptr<Job> job;
+    work_.wait(hold, [&] {
+      if ((beside || waiting_ > 0) && error_.empty())
+        for (const std::shared_ptr<Job>& j : jobs_)
+          if (j->next < j->strips) {
+            job = j;
+            return true;
+          }
+      return stop_ && (jobs_.empty() || !error_.empty());
+    });
+    if (!job) return;  // stopping with nothing left
+    const int strip = job->next++;
     hold.unlock();
-    std::string why;
-    bool ok = failed;  // after a failure the rest is dropped
-    if (!failed) {
-      try {
-        ok = writePng(job.path, job.pixels, job.bits, job.alpha || !opaque(job.pixels), why);
-      } catch (const std::exception& e) {
-        ok = false;
-        why = job.path + ": cannot write: " + e.what();
-      }
+    bool ok = false;
+    try {
+      ok = job->encoder.encodeStrip(strip);
+    } catch (const std::exception&) {
+      ok = false;
     }
-    job.owner.reset();
     hold.lock();
-    --busy_;
-    if (!failed) {
-      if (ok)
+    job->failed = job->failed || !ok;
+    ++job->done;
+    // The writer of a frame's last strip writes the file; a frame of which
+    // no more strips go out after a failure is dropped by its last writer.
+    if (job->done < job->next || (job->next < job->strips && error_.empty())) continue;
+    if (error_.empty()) {
+      std::string why;
+      bool written = false;
+      hold.unlock();
+      try {
+        written = complete(*job, why);
+      } catch (const std::exception& e) {
+        why = job->path + ": cannot write: " + e.what();
+      }
+      job->owner.reset();
+      hold.lock();
+      if (written)
         ++written_;
       else if (error_.empty())
         error_ = why;
     }
-    changed_.notify_all();
+    if (const auto it = std::find(jobs_.begin(), jobs_.end(), job); it != jobs_.end()) jobs_.erase(it);
+    // After a failure the rest is dropped, but for frames with strips still
+    // being encoded, which their last writers drop.
+    if (!error_.empty())
+      jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(),
+                                 [](const std::shared_ptr<Job>& j) {
+                                   return j->next == j->done && j->done < j->strips;
+                                 }),
+                  jobs_.end());
+    progress_.notify_all();
+    work_.notify_all();
   }
 }
 
