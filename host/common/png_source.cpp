@@ -134,7 +134,7 @@ bool PngSource::loadInto(int index, const PixelView& dst, std::string& error) {
     if (auto it = slots_.find(index); it != slots_.end() && it->second == slot) slots_.erase(it);
     return false;
   }
-  convertPixels(slot->view, dst);
+  convertPixelsInStrips(slot->view, dst);
   return true;
 }
 

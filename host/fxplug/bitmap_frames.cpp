@@ -45,11 +45,11 @@ PixelView FrameBuffer::view() const {
   return v;
 }
 
-void frameToBuffer(const Frame& frame, FrameBuffer& buffer) { convertPixels(viewOf(frame), buffer.view()); }
+void frameToBuffer(const Frame& frame, FrameBuffer& buffer) { convertPixelsInStrips(viewOf(frame), buffer.view()); }
 
 void bufferToFrame(const FrameBuffer& buffer, Frame& frame, int bits) {
   frame.resize(buffer.width(), buffer.height(), bits);
-  convertPixels(buffer.view(), viewOf(frame));
+  convertPixelsInStrips(buffer.view(), viewOf(frame));
 }
 
 }  // namespace vphost
