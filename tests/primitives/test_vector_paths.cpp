@@ -100,6 +100,24 @@ TYPED_TEST(VectorPaths, BoxRowsAgree) {
   }
 }
 
+// The 5 x 5 box on both paths against its per-pixel definition at the
+// widths around whole vectors (the last vector of a row overlaps the one
+// before), the engines' tile widths and one wider than a strip of columns.
+TYPED_TEST(VectorPaths, BoxRowsFollowTheDefinitionAtEveryWidth) {
+  using T = TypeParam;
+  for (const int w : {30, 31, 32, 33, 47, 63, 64, 65, 150, 1030})
+    for (const bool avx2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << (avx2 ? ", AVX2" : ", portable"));
+      Picture<T> src(w + 4, 10, 21 + w), expected(w, 6, 22 + w);
+      Picture<T> got = expected;
+      ASSERT_EQ((vpp::boxAverageRef<T, 5>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6})),
+                vpp::kOk);
+      Avx2Rows rows(avx2);
+      ASSERT_EQ((vpp::boxAverage<T, 5>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6})), vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples);
+    }
+}
+
 TYPED_TEST(VectorPaths, DistanceSumsAgree) {
   using T = TypeParam;
   if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";

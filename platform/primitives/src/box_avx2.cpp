@@ -1,11 +1,48 @@
-// The box-average rows of box.h compiled for AVX2 (the portable rows inlined;
-// the same samples bit for bit).
+// The box-average rows of box.h for AVX2.
+//
+// 8-bit 5 x 5 boxes (the engines' cost smoothing): whole vectors only, the
+// last one of a row laid over the row's end (vpp/avx2_bytes.h). Each row's
+// column sums are taken afresh from its five source rows rather than slid
+// down from the row above, so that a sample done twice is the same; the
+// sums and their rounding are those of the portable rows. Other boxes: the
+// portable rows compiled for AVX2, inlined. Either way the same samples bit
+// for bit.
+#include <algorithm>
+
+#include "vpp/avx2_bytes.h"
 #include "vpp/box.h"
 
 namespace vpp::avx2 {
 
+namespace {
+
+// Regions at least one vector wide; strips of at most kChunk columns, the
+// last one moved back to a whole vector when it would be narrower.
+VP_AVX2 void box5Bytes(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Roi roi) {
+  using namespace bytes;
+  constexpr int kChunk = 1024;
+  uint16_t col[kChunk + 4];
+  const Weigh plain(64);
+  for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
+    const int start = std::min(x0, roi.width - kLanes);
+    const int m = std::min(kChunk, roi.width - start);
+    for (int y = 0; y < roi.height; ++y) {
+      const uint8_t* const rows[5] = {row(src, srcStep, y - 2) + start - 2, row(src, srcStep, y - 1) + start - 2,
+                                      row(src, srcStep, y) + start - 2, row(src, srcStep, y + 1) + start - 2,
+                                      row(src, srcStep, y + 2) + start - 2};
+      columnSums5(rows, col, m + 4);
+      boxMeans5(col, row(dst, dstStep, y) + start, m, plain);
+    }
+  }
+}
+
+}  // namespace
+
 template <class T, int K>
 VP_AVX2 void boxRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
+  if constexpr (std::is_same_v<T, uint8_t> && K == 5) {
+    if (roi.width >= bytes::kLanes) return box5Bytes(src, srcStep, dst, dstStep, roi);
+  }
   detail::boxRows<T, K>(src, srcStep, dst, dstStep, roi);
 }
 
