@@ -10,7 +10,11 @@
 // a register until step i has decided it. The last vector of a row is laid
 // over the row's last samples and acts only on the lanes the vector before
 // left (the others are stored back as they were read), so that no scalar
-// tail remains and nothing outside the row is read or written. The steps
+// tail remains and nothing outside the row is read or written. A vector in
+// which the candidate beats no slot at all (most vectors of a late
+// candidate) is settled by the comparisons alone. (Starting the steps at the
+// lowest slot beaten anywhere in the vector, instead, was slower: the
+// varying step count costs more in mispredicted branches than it saves.) The steps
 // and their order at every pixel are the portable ones, so every sample, the
 // mask included, is the same; rows narrower than one vector take the
 // portable rows.
@@ -97,6 +101,16 @@ VP_AVX2 void insertVectors(const InsertJob<T>& job) {
       const int xs = x + kLanes <= n ? x : n - kLanes;
       const __m256i active = xs == x ? ones : load(kFrom.at + 32 - (x - xs) * int(sizeof(T)));
       const __m256i candCost = load(cc + xs);
+      // Most vectors of a late candidate beat no slot anywhere: then
+      // nothing moves and the mask is all clear.
+      __m256i any = _mm256_setzero_si256();
+      for (int i = i0; i <= i1; ++i) any = _mm256_or_si256(any, below<T>(candCost, load(cost[i] + xs), active));
+      if (_mm256_testz_si256(any, any)) {
+        __m256i bytes = _mm256_setzero_si256();
+        if (xs != x) bytes = _mm256_andnot_si256(maskBytes<T>(active), loadMask<T>(m + xs));
+        storeMask<T>(m + xs, bytes);
+        continue;
+      }
       __m256i candWeight = ones, candValue[3] = {ones, ones, ones};
       if constexpr (kWeightCost) candWeight = load(cw + xs);
       for (int p = 0; p < P; ++p) candValue[p] = load(cv[p] + xs);
