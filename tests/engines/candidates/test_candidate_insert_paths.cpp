@@ -140,7 +140,7 @@ TYPED_TEST(InsertPaths, BothCompilationsFollowTheDefinition) {
 // whose last vector of a row overlaps the one before) at the widths around
 // whole vectors of both sample types and at the kernels' own widths, on
 // rows that each hold different samples, run three times in a row on the
-// same store as the kernels do, the second candidate beating nothing in
+// same store as the kernels do, the last candidate beating nothing in
 // most vectors.
 TYPED_TEST(InsertPaths, DispatchedRowsFollowTheDefinitionAtEveryWidth) {
   using T = TypeParam;
@@ -158,7 +158,7 @@ TYPED_TEST(InsertPaths, DispatchedRowsFollowTheDefinitionAtEveryWidth) {
           for (int k = 0; k < 3; ++k) {
             // A new candidate each time, the same for both stores.
             Store<T> cand(w, 5, planes, weights, seed * 7 + uint32_t(k));
-            if (k == 1)  // beats no slot but at one pixel a row: vectors that beat nothing
+            if (k == 2)  // beats no slot but at one pixel a row: vectors that beat nothing
               for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < w; ++x)
                   cand.candCost.at(x, y) = x == (y * 37) % w ? T(0) : std::numeric_limits<T>::max();
