@@ -118,6 +118,29 @@ TYPED_TEST(VectorPaths, BoxRowsFollowTheDefinitionAtEveryWidth) {
     }
 }
 
+// The 3x3 Gaussian and the L1 distance on both paths at the widths around
+// whole vectors (the last vector of a row overlaps the one before, and the
+// distance must not count its lanes twice), the engines' tile widths and
+// one wider than a strip of columns.
+TYPED_TEST(VectorPaths, GaussianAndDistanceAgreeAtEveryWidth) {
+  using T = TypeParam;
+  for (const int w : {31, 32, 33, 47, 63, 64, 65, 154, 178, 1030}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    Picture<T> src(w + 2, 9, 31 + w), dst(w, 7, 32 + w), other(w, 9, 33 + w);
+    expectSamePaths(dst, [&](Picture<T>& d) {
+      return vpp::filterGauss3x3<T>(src.at(1, 1), src.step, d.at(0, 0), d.step, {w, 7});
+    });
+    if (!vpp::cpu::hasAvx2()) continue;
+    double portable = -1, vector = -2;
+    {
+      Avx2Rows off(false);
+      ASSERT_EQ(vpp::normDiffL1<T>(src.at(0, 0), src.step, other.at(0, 0), other.step, {w, 9}, &portable), vpp::kOk);
+    }
+    ASSERT_EQ(vpp::normDiffL1<T>(src.at(0, 0), src.step, other.at(0, 0), other.step, {w, 9}, &vector), vpp::kOk);
+    EXPECT_EQ(portable, vector);
+  }
+}
+
 TYPED_TEST(VectorPaths, DistanceSumsAgree) {
   using T = TypeParam;
   if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";

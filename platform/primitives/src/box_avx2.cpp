@@ -16,16 +16,13 @@ namespace vpp::avx2 {
 
 namespace {
 
-// Regions at least one vector wide; strips of at most kChunk columns, the
-// last one moved back to a whole vector when it would be narrower.
+// Regions at least one vector wide.
 VP_AVX2 void box5Bytes(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Roi roi) {
   using namespace bytes;
-  constexpr int kChunk = 1024;
-  uint16_t col[kChunk + 4];
+  constexpr int kStrip = 1024;
+  uint16_t col[kStrip + 4];
   const Weigh plain(64);
-  for (int x0 = 0; x0 < roi.width; x0 += kChunk) {
-    const int start = std::min(x0, roi.width - kLanes);
-    const int m = std::min(kChunk, roi.width - start);
+  forStrips<kStrip>(roi.width, [&](int start, int m) VP_AVX2_LAMBDA {
     for (int y = 0; y < roi.height; ++y) {
       const uint8_t* const rows[5] = {row(src, srcStep, y - 2) + start - 2, row(src, srcStep, y - 1) + start - 2,
                                       row(src, srcStep, y) + start - 2, row(src, srcStep, y + 1) + start - 2,
@@ -33,7 +30,7 @@ VP_AVX2 void box5Bytes(const uint8_t* src, int srcStep, uint8_t* dst, int dstSte
       columnSums5(rows, col, m + 4);
       boxMeans5(col, row(dst, dstStep, y) + start, m, plain);
     }
-  }
+  });
 }
 
 }  // namespace

@@ -18,26 +18,16 @@
 // and their order at every pixel are the portable ones, so every sample, the
 // mask included, is the same; rows narrower than one vector take the
 // portable rows.
-#include <immintrin.h>
-
 #include "engines/candidates/sorted_insert_rows.h"
+#include "vpp/avx2_bytes.h"
 
 namespace sorted_rows::avx2 {
 
 namespace {
 
-// 32 zero bytes, then 32 bytes of ones: loaded at 32 - k, the lanes from
-// byte k on.
-constexpr auto kFrom = [] {
-  struct Bytes {
-    alignas(64) uint8_t at[64];
-  } b{};
-  for (int i = 32; i < 64; ++i) b.at[i] = 255;
-  return b;
-}();
-
-VP_AVX2 inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-VP_AVX2 inline void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+using vpp::avx2::bytes::bytesFrom;
+using vpp::avx2::bytes::load;
+using vpp::avx2::bytes::store;
 
 // All ones in the lanes where the candidate's cost is strictly below the
 // slot's, within `active`.
@@ -99,7 +89,7 @@ VP_AVX2 void insertVectors(const InsertJob<T>& job) {
     for (int x = 0; x < n; x += kLanes) {
       // The last vector ends at the row's end; lanes before x are done.
       const int xs = x + kLanes <= n ? x : n - kLanes;
-      const __m256i active = xs == x ? ones : load(kFrom.at + 32 - (x - xs) * int(sizeof(T)));
+      const __m256i active = xs == x ? ones : bytesFrom((x - xs) * int(sizeof(T)));
       const __m256i candCost = load(cc + xs);
       // Most vectors of a late candidate beat no slot anywhere: then
       // nothing moves and the mask is all clear.

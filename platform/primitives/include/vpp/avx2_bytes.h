@@ -13,6 +13,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "vpp/cpu.h"
@@ -30,6 +31,31 @@ template <class F>
 VP_AVX2 inline void forVectors(int x0, int x1, F&& f) {
   for (int x = x0; x < x1; x += kLanes) f(x + kLanes <= x1 ? x : x1 - kLanes);
 }
+
+// f(start, m) over [0, width) in strips of at most kStrip samples (a
+// kernel's stack buffers), width >= kLanes; a last strip narrower than a
+// vector starts earlier instead, overlapping the one before.
+template <int kStrip, class F>
+VP_AVX2 inline void forStrips(int width, F&& f) {
+  for (int x0 = 0; x0 < width; x0 += kStrip) {
+    const int start = x0 + kLanes <= width ? x0 : width - kLanes;
+    f(start, std::min(kStrip, width - start));
+  }
+}
+
+// 32 zero bytes, then 32 bytes of ones.
+struct LaneTable {
+  alignas(64) uint8_t at[64];
+};
+inline constexpr LaneTable kLanesFrom = [] {
+  LaneTable t{};
+  for (int i = 32; i < 64; ++i) t.at[i] = 255;
+  return t;
+}();
+
+// Ones in the bytes from byte k on (0 <= k <= 32), zero before: the lanes of
+// a row's last vector that the vector before has not done.
+VP_AVX2 inline __m256i bytesFrom(int k) { return load(kLanesFrom.at + 32 - k); }
 
 // |a - b| (absDiffSample).
 VP_AVX2 inline __m256i absDiff(__m256i a, __m256i b) {
