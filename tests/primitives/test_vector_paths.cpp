@@ -141,6 +141,35 @@ TYPED_TEST(VectorPaths, GaussianAndDistanceAgreeAtEveryWidth) {
   }
 }
 
+// The single-precision kernel rows on both paths against the per-pixel
+// definition: the prefilter's 5 x 5 Gaussian (a divisor that is no power of
+// two, so the rounding goes through the reciprocal) and a 3 x 1 kernel with
+// negative taps and a power-of-two divisor, at widths that leave every tail.
+TYPED_TEST(VectorPaths, FloatKernelRowsFollowTheDefinition) {
+  using T = TypeParam;
+  const int32_t sharpen[3] = {-1, 6, -1};
+  for (const int w : {1, 7, 9, 31, 33, 64, 97, 218, 300})
+    for (const bool avx2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << (avx2 ? ", AVX2" : ", portable"));
+      Picture<T> src(w + 4, 10, 41 + w), expected(w, 6, 42 + w);
+      Picture<T> got = expected;
+      Avx2Rows rows(avx2);
+      ASSERT_EQ(vpp::filterKernelRef<T>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6},
+                                        &vpp::kGauss5x5[0][0], 5, 5, 2, 2, vpp::kGauss5x5Divisor),
+                vpp::kOk);
+      ASSERT_EQ(vpp::filterKernel<T>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6}, &vpp::kGauss5x5[0][0], 5,
+                                     5, 2, 2, vpp::kGauss5x5Divisor),
+                vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples) << "5 x 5 Gaussian";
+      ASSERT_EQ(vpp::filterKernelRef<T>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6}, sharpen, 3,
+                                        1, 1, 0, 4),
+                vpp::kOk);
+      ASSERT_EQ(vpp::filterKernel<T>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6}, sharpen, 3, 1, 1, 0, 4),
+                vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples) << "3 x 1 kernel";
+    }
+}
+
 TYPED_TEST(VectorPaths, DistanceSumsAgree) {
   using T = TypeParam;
   if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
