@@ -39,6 +39,14 @@ VP_AVX2 inline __m256i below(__m256i cand, __m256i slot, __m256i active) {
     return _mm256_and_si256(_mm256_cmpgt_epi16(slot, cand), active);
 }
 
+template <class T>
+VP_AVX2 inline __m256i larger(__m256i a, __m256i b) {
+  if constexpr (std::is_same_v<T, uint8_t>)
+    return _mm256_max_epu8(a, b);
+  else
+    return _mm256_max_epi16(a, b);
+}
+
 // The byte mask (255 or 0) of `less` for the vector's pixels: 32 bytes for
 // 8-bit samples, 16 (in the low half) for 16-bit ones.
 template <class T>
@@ -93,8 +101,10 @@ VP_AVX2 void insertVectors(const InsertJob<T>& job) {
       const __m256i candCost = load(cc + xs);
       // Most vectors of a late candidate beat no slot anywhere: then
       // nothing moves and the mask is all clear.
-      __m256i any = _mm256_setzero_si256();
-      for (int i = i0; i <= i1; ++i) any = _mm256_or_si256(any, below<T>(candCost, load(cost[i] + xs), active));
+      // It beats a slot where it is below the largest slot cost.
+      __m256i top = load(cost[i0] + xs);
+      for (int i = i0 + 1; i <= i1; ++i) top = larger<T>(top, load(cost[i] + xs));
+      const __m256i any = below<T>(candCost, top, active);
       if (_mm256_testz_si256(any, any)) {
         __m256i bytes = _mm256_setzero_si256();
         if (xs != x) bytes = _mm256_andnot_si256(maskBytes<T>(active), loadMask<T>(m + xs));
