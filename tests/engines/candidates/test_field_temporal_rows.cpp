@@ -145,4 +145,14 @@ TYPED_TEST(FieldTemporalRows, VectorRowsMatchThePortableRowsAtEveryWidth) {
       }
 }
 
+// The 16-bit vector rows take the mean of a 5 x 5 box of non-negative
+// samples as trunc(float(s + 12) / 25); that is floor((s + 12) / 25) for
+// every sum the box can reach.
+TEST(FieldTemporalRowsMean, SinglePrecisionQuotientIsExactForEveryBoxSum) {
+  for (int32_t s = 0; s <= 25 * 32767; ++s) {
+    const volatile float t = float(s + 12);
+    ASSERT_EQ(int32_t(t / 25.0f), (s + 12) / 25) << s;
+  }
+}
+
 }  // namespace

@@ -25,11 +25,11 @@ inline constexpr int kLanes = 32;  // 8-bit samples a vector
 VP_AVX2 inline __m256i load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 VP_AVX2 inline void store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-// f(x) for the vectors of [x0, x1), x1 - x0 >= kLanes, the last one ending
-// at x1.
-template <class F>
+// f(x) for the vectors of [x0, x1) of kN samples each, x1 - x0 >= kN, the
+// last one ending at x1.
+template <int kN = kLanes, class F>
 VP_AVX2 inline void forVectors(int x0, int x1, F&& f) {
-  for (int x = x0; x < x1; x += kLanes) f(x + kLanes <= x1 ? x : x1 - kLanes);
+  for (int x = x0; x < x1; x += kN) f(x + kN <= x1 ? x : x1 - kN);
 }
 
 // f(start, m) over [0, width) in strips of at most kStrip samples (a
