@@ -100,6 +100,76 @@ TYPED_TEST(VectorPaths, BoxRowsAgree) {
   }
 }
 
+// The 5 x 5 box on both paths against its per-pixel definition at the
+// widths around whole vectors (the last vector of a row overlaps the one
+// before), the engines' tile widths and one wider than a strip of columns.
+TYPED_TEST(VectorPaths, BoxRowsFollowTheDefinitionAtEveryWidth) {
+  using T = TypeParam;
+  for (const int w : {30, 31, 32, 33, 47, 63, 64, 65, 150, 1030})
+    for (const bool avx2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << (avx2 ? ", AVX2" : ", portable"));
+      Picture<T> src(w + 4, 10, 21 + w), expected(w, 6, 22 + w);
+      Picture<T> got = expected;
+      ASSERT_EQ((vpp::boxAverageRef<T, 5>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6})),
+                vpp::kOk);
+      Avx2Rows rows(avx2);
+      ASSERT_EQ((vpp::boxAverage<T, 5>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6})), vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples);
+    }
+}
+
+// The 3x3 Gaussian and the L1 distance on both paths at the widths around
+// whole vectors (the last vector of a row overlaps the one before, and the
+// distance must not count its lanes twice), the engines' tile widths and
+// one wider than a strip of columns.
+TYPED_TEST(VectorPaths, GaussianAndDistanceAgreeAtEveryWidth) {
+  using T = TypeParam;
+  for (const int w : {31, 32, 33, 47, 63, 64, 65, 154, 178, 1030}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    Picture<T> src(w + 2, 9, 31 + w), dst(w, 7, 32 + w), other(w, 9, 33 + w);
+    expectSamePaths(dst, [&](Picture<T>& d) {
+      return vpp::filterGauss3x3<T>(src.at(1, 1), src.step, d.at(0, 0), d.step, {w, 7});
+    });
+    if (!vpp::cpu::hasAvx2()) continue;
+    double portable = -1, vector = -2;
+    {
+      Avx2Rows off(false);
+      ASSERT_EQ(vpp::normDiffL1<T>(src.at(0, 0), src.step, other.at(0, 0), other.step, {w, 9}, &portable), vpp::kOk);
+    }
+    ASSERT_EQ(vpp::normDiffL1<T>(src.at(0, 0), src.step, other.at(0, 0), other.step, {w, 9}, &vector), vpp::kOk);
+    EXPECT_EQ(portable, vector);
+  }
+}
+
+// The single-precision kernel rows on both paths against the per-pixel
+// definition: the prefilter's 5 x 5 Gaussian (a divisor that is no power of
+// two, so the rounding goes through the reciprocal) and a 3 x 1 kernel with
+// negative taps and a power-of-two divisor, at widths that leave every tail.
+TYPED_TEST(VectorPaths, FloatKernelRowsFollowTheDefinition) {
+  using T = TypeParam;
+  const int32_t sharpen[3] = {-1, 6, -1};
+  for (const int w : {1, 7, 9, 31, 33, 64, 97, 218, 300})
+    for (const bool avx2 : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << (avx2 ? ", AVX2" : ", portable"));
+      Picture<T> src(w + 4, 10, 41 + w), expected(w, 6, 42 + w);
+      Picture<T> got = expected;
+      Avx2Rows rows(avx2);
+      ASSERT_EQ(vpp::filterKernelRef<T>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6},
+                                        &vpp::kGauss5x5[0][0], 5, 5, 2, 2, vpp::kGauss5x5Divisor),
+                vpp::kOk);
+      ASSERT_EQ(vpp::filterKernel<T>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6}, &vpp::kGauss5x5[0][0], 5,
+                                     5, 2, 2, vpp::kGauss5x5Divisor),
+                vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples) << "5 x 5 Gaussian";
+      ASSERT_EQ(vpp::filterKernelRef<T>(src.at(2, 2), src.step, expected.at(0, 0), expected.step, {w, 6}, sharpen, 3,
+                                        1, 1, 0, 4),
+                vpp::kOk);
+      ASSERT_EQ(vpp::filterKernel<T>(src.at(2, 2), src.step, got.at(0, 0), got.step, {w, 6}, sharpen, 3, 1, 1, 0, 4),
+                vpp::kOk);
+      EXPECT_TRUE(got.samples == expected.samples) << "3 x 1 kernel";
+    }
+}
+
 TYPED_TEST(VectorPaths, DistanceSumsAgree) {
   using T = TypeParam;
   if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";

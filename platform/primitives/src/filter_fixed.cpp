@@ -24,6 +24,8 @@ void bySegments(Roi roi, Seg seg) {
 template <class T>
 int filterGauss3x3(const T* src, int srcStep, T* dst, int dstStep, Roi roi) {
   if (int st = check(roi, src, dst); st != kOk) return st;
+  if constexpr (std::is_same_v<T, uint8_t>)
+    if (roi.width >= 32 && cpu::avx2()) return avx2::gauss3x3Bytes(src, srcStep, dst, dstStep, roi), kOk;
   alignas(32) int32_t col[kChunk + 2];
   bySegments(roi, [&](int y, int x0, int m) {
     const T* __restrict a = row(src, srcStep, y - 1) + x0 - 1;

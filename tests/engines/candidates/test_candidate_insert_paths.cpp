@@ -4,6 +4,7 @@
 // and without weight costs, every slot range, and costs full of ties.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <utility>
 #include <vector>
@@ -132,6 +133,50 @@ TYPED_TEST(InsertPaths, BothCompilationsFollowTheDefinition) {
           if (!vpp::cpu::hasAvx2()) continue;
           sorted_rows::avx2::insertCandidate(vector.job(r.i0, r.i1));
           EXPECT_TRUE(vector == expected) << "AVX2 rows";
+        }
+}
+
+// The dispatched insertion (the AVX2 kernel where the processor has it,
+// whose last vector of a row overlaps the one before) at the widths around
+// whole vectors of both sample types and at the kernels' own widths, on
+// rows that each hold different samples, run three times in a row on the
+// same store as the kernels do, the last candidate beating nothing in
+// most vectors.
+TYPED_TEST(InsertPaths, DispatchedRowsFollowTheDefinitionAtEveryWidth) {
+  using T = TypeParam;
+  const struct {
+    int i0, i1;
+  } ranges[] = {{0, kSlots - 1}, {2, 3}, {4, 4}};
+  uint32_t seed = 100;
+  for (const int w : {15, 16, 17, 47, 48, 49, 63, 64, 65, 154, 190})
+    for (const int planes : {1, 3})
+      for (const bool weights : {false, true})
+        for (const auto& r : ranges) {
+          SCOPED_TRACE(testing::Message() << "width " << w << ", planes " << planes << ", weights " << weights
+                                          << ", slots " << r.i0 << ".." << r.i1);
+          Store<T> expected(w, 5, planes, weights, seed), got(w, 5, planes, weights, seed);
+          for (int k = 0; k < 3; ++k) {
+            // A new candidate each time, the same for both stores.
+            Store<T> cand(w, 5, planes, weights, seed * 7 + uint32_t(k));
+            if (k == 2)  // beats no slot but at one pixel a row: vectors that beat nothing
+              for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < w; ++x)
+                  cand.candCost.at(x, y) = x == (y * 37) % w ? T(0) : std::numeric_limits<T>::max();
+            for (Store<T>* s : {&expected, &got}) {
+              std::swap(s->candCost, cand.candCost);
+              std::swap(s->candWeight, cand.candWeight);
+              for (int p = 0; p < planes; ++p) std::swap(s->candValue[p], cand.candValue[p]);
+              if (s == &expected)
+                s->insertByDefinition(r.i0, r.i1);
+              else
+                sorted_rows::insertCandidate(s->job(r.i0, r.i1));
+              std::swap(s->candCost, cand.candCost);
+              std::swap(s->candWeight, cand.candWeight);
+              for (int p = 0; p < planes; ++p) std::swap(s->candValue[p], cand.candValue[p]);
+            }
+          }
+          ++seed;
+          EXPECT_TRUE(got == expected);
         }
 }
 

@@ -110,4 +110,49 @@ TYPED_TEST(FieldTemporalRows, BothCompilationsFollowTheDefinition) {
     }
 }
 
+// The AVX2 rows against the portable ones at the widths around whole
+// vectors (the last vector of a row overlaps the one before), the kernels'
+// own widths and the heights around the box's reach, bit for bit, with
+// samples at the type's extremes and weights below, at and above 64.
+TYPED_TEST(FieldTemporalRows, VectorRowsMatchThePortableRowsAtEveryWidth) {
+  using T = TypeParam;
+  if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const T top = std::numeric_limits<T>::max();
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> any(0, top), pick(0, 9);
+  for (const int w : {20, 35, 36, 37, 47, 63, 64, 65, 100, 154})
+    for (const int h : {5, 6, 7, 11})
+      for (const T weight : {T(64), T(40), T(77), top}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h << ", weight " << int(weight));
+        const int W = w + 8, H = h + 8;
+        Image<T> refA(W, H), refB(W, H), value(W, H), F(W, H), G(W, H), Hf(W, H), kept(W, H);
+        for (Image<T>* img : {&refA, &refB, &value, &F, &G, &Hf, &kept})
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+              const int k = pick(rng);
+              img->at(x, y) = k == 0 ? top : (k == 1 ? T(0) : T(any(rng)));
+            }
+        Maps<T> portable(w, h), vector(w, h);
+        for (const bool avx2 : {false, true}) {
+          vpp::cpu::allowAvx2(avx2);
+          Maps<T>& got = avx2 ? vector : portable;
+          EXPECT_EQ(fieldCostTemporal<T>(kept, refB, refA, 3, 2, {w, h}, weight, value, F, 1, 4, kept, G, 4, 1, kept,
+                                         Hf, 2, 3, got.costA, got.costB, got.candidate, got.scratch),
+                    vpp::kOk);
+        }
+        vpp::cpu::allowAvx2(true);
+        EXPECT_TRUE(vector == portable);
+      }
+}
+
+// The 16-bit vector rows take the mean of a 5 x 5 box of non-negative
+// samples as trunc(float(s + 12) / 25); that is floor((s + 12) / 25) for
+// every sum the box can reach.
+TEST(FieldTemporalRowsMean, SinglePrecisionQuotientIsExactForEveryBoxSum) {
+  for (int32_t s = 0; s <= 25 * 32767; ++s) {
+    const volatile float t = float(s + 12);
+    ASSERT_EQ(int32_t(t / 25.0f), (s + 12) / 25) << s;
+  }
+}
+
 }  // namespace

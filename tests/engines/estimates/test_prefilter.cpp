@@ -6,6 +6,7 @@
 #include "engines/estimates/prefilter.h"
 #include "image/core/parallel.h"
 #include "support/test_images.h"
+#include "vpp/cpu.h"
 #include "vpp/filter_kernel.h"
 
 namespace {
@@ -88,6 +89,31 @@ TYPED_TEST(PrefilterTest, MatchesTheStepByStepDefinition) {
         referencePrefilter(want, strength, wide != 0);
         run(work, f, strength, wide);
         ASSERT_EQ(samples(f), samples(want)) << "wide " << wide << " strength " << strength << " size " << size;
+      }
+}
+
+// The detail rows compiled for AVX2 against the portable rows at widths
+// that leave every tail of the compiler's vectors, both blurs, gains that
+// saturate and samples at the extremes.
+TYPED_TEST(PrefilterTest, VectorRowsEqualThePortableRows) {
+  using T = TypeParam;
+  if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const double lo = std::is_same_v<T, uint8_t> ? 0 : -32768, hi = std::is_same_v<T, uint8_t> ? 255 : 32767;
+  PrefilterWork<T> work;
+  uint32_t seed = 50;
+  for (int wide : {0, 1})
+    for (float strength : {1.5f, 3.3f, 8.0f})
+      for (int width : {9, 31, 33, 47, 64, 65, 100, 154}) {
+        Image<T> portable(width, 12), vector(width, 12);
+        fillRandom(portable, seed++, lo, hi);
+        for (int y = 0; y < 12; ++y)
+          for (int x = 0; x < width; ++x) vector.at(x, y) = portable.at(x, y);
+        vpp::cpu::allowAvx2(false);
+        run(work, portable, strength, wide);
+        vpp::cpu::allowAvx2(true);
+        run(work, vector, strength, wide);
+        ASSERT_EQ(samples(vector), samples(portable)) << "wide " << wide << " strength " << strength << " width "
+                                                      << width;
       }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "sr2x_reference.h"
 #include "sr2x_test_support.h"
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace {
 
@@ -535,6 +537,41 @@ TYPED_TEST(Sr2xKernel, CandidateRowsEqualTheWholeImageCostMaps) {
           ASSERT_EQ(firstDifference(m2, s1, 0, 0, sz[0], sz[1]), "") << "median cost";
         }
       }
+}
+
+// The AVX2 candidate rows against the portable ones at the widths around
+// whole vectors (the last vector of a row overlaps the one before) and the
+// kernels' own tile widths, bit for bit, with the median's and the box's
+// rings, weights that weigh and saturate, and samples at the extremes.
+TYPED_TEST(Sr2xKernel, VectorCandidateRowsEqualThePortableRowsAtEveryWidth) {
+  using T = TypeParam;
+  if (!vpp::cpu::hasAvx2()) GTEST_SKIP() << "no AVX2 on this processor";
+  const int maxV = Kind<T>::kMax;
+  const int sizes[][2] = {{33, 5}, {34, 5}, {35, 9}, {36, 6}, {47, 7}, {63, 12}, {64, 8}, {65, 11}, {100, 6}, {196, 9}};
+  std::mt19937 rng(23);
+  PairRowsScratch<T> scratch;
+  for (const auto& sz : sizes)
+    for (const int w : {64, 40, 77, std::is_same_v<T, uint8_t> ? 255 : 3000}) {
+      SCOPED_TRACE(std::to_string(sz[0]) + "x" + std::to_string(sz[1]) + " w" + std::to_string(w));
+      const int fw = sz[0] + 8, fh = sz[1] + 8;
+      Image<T> ref(fw, fh), a(fw, fh), b(fw, fh);
+      for (Image<T>* img : {&ref, &a, &b})
+        for (int y = 0; y < fh; ++y)
+          for (int x = 0; x < fw; ++x) {
+            const int k = int(rng() % 8);
+            img->at(x, y) = T(k == 0 ? maxV : (k == 1 ? 0 : int(rng() % (maxV + 1))));
+          }
+      Image<T> cost[2], value[2], median[2];
+      for (int v = 0; v < 2; ++v) {
+        cost[v].allocate(sz[0], sz[1]), value[v].allocate(sz[0], sz[1]), median[v].allocate(sz[0], sz[1]);
+        vpp::cpu::allowAvx2(v == 1);
+        pairCandidateRows(ref, a, b, T(w), 4, 4, 2, 5, 7, 3, cost[v], value[v], median[v], scratch);
+      }
+      vpp::cpu::allowAvx2(true);
+      EXPECT_EQ(firstDifference(cost[1], cost[0], 0, 0, sz[0], sz[1]), "") << "cost";
+      EXPECT_EQ(firstDifference(value[1], value[0], 0, 0, sz[0], sz[1]), "") << "value";
+      EXPECT_EQ(firstDifference(median[1], median[0], 0, 0, sz[0], sz[1]), "") << "median cost";
+    }
 }
 
 TYPED_TEST(Sr2xKernel, FastKernelEqualsTheStepwiseKernel) {

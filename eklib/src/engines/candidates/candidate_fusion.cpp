@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "engines/candidates/candidate_lists.h"
+#include "engines/candidates/slot_weight_rows.h"
 #include "engines/candidates/weight_curve.h"
 #include "vpp/convert.h"
 
@@ -23,19 +24,6 @@ uint32_t gaussByte(int j, float sigma) {
   const double v = 255.0 * std::exp(-(q * q));
   if (!(v == v)) return 0;
   return static_cast<uint32_t>(static_cast<int64_t>(v)) & 0xFFu;
-}
-
-// The weights of one slot's row: 8-bit through the table.
-void slotWeightsRow(const uint8_t* __restrict key, const uint8_t* __restrict offset, const uint32_t* table,
-                    float* __restrict w, int n) {
-  if (offset != nullptr) {
-    for (int x = 0; x < n; ++x) {
-      const int k = key[x] > offset[x] ? key[x] - offset[x] : 0;  // saturated at 0
-      w[x] = static_cast<float>(static_cast<uint8_t>(table[k]));
-    }
-  } else {
-    for (int x = 0; x < n; ++x) w[x] = static_cast<float>(static_cast<uint8_t>(table[key[x]]));
-  }
 }
 
 // 16-bit through the curve; keys below `floorKey` (0 or 1) are raised to it.
@@ -74,6 +62,9 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
     for (int j = 0; j < tableSize; ++j) weightTable[j] = gaussByte(j, sigma);
     weightTable[255] = 0;
   }
+  // The table's entries as the bytes they are, for the row look-ups.
+  uint8_t tableBytes[256];
+  for (int j = 0; j < 256; ++j) tableBytes[j] = static_cast<uint8_t>(weightTable[j]);
   float knots[kGaussLevels];
   gaussKnots(sigma, 131072.0f, knots);
   const WeightCurve curve(knots, kFusionLevels);
@@ -114,7 +105,7 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
     for (int i = i0; i <= i1; ++i) {
       const T* key = (keepWeightCost ? weightCost[i] : cost[i]).rowPtr(y);
       if constexpr (k8bit) {
-        slotWeightsRow(key, off, weightTable, wt, width);
+        slot_weights::rowDispatched(key, off, tableBytes, wt, width);
       } else if (keyTable != nullptr) {
         curveRow(key, off, floorKey, [keyTable](int k) { return keyTable[k]; }, wt, width);
       } else if (curve.sorted()) {

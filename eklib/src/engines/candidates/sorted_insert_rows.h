@@ -58,8 +58,9 @@ struct InsertJob {
 };
 
 // The insertion of job's candidate: the portable rows
-// (candidate_insert_rows.inc in namespace sorted_rows::portable), or their
-// AVX2 compilation (sorted_rows::avx2, candidate_insert_avx2.cpp) where
+// (candidate_insert_rows.inc in namespace sorted_rows::portable, the
+// reference), or the AVX2 kernel that takes a vector of pixels through all
+// slots in registers (sorted_rows::avx2, candidate_insert_avx2.cpp) where
 // vpp::cpu::avx2() says so.
 template <class T>
 void insertCandidate(const InsertJob<T>& job);

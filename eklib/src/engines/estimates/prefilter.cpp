@@ -7,14 +7,12 @@
 
 #include <algorithm>
 
+#include "engines/estimates/prefilter_rows.h"
 #include "image/core/planes.h"
 #include "vpp/filter_fixed.h"
 #include "vpp/filter_kernel.h"
 
 namespace {
-
-// p / 32 rounded to nearest, ties to even (an arithmetic shift for negatives).
-[[nodiscard]] inline int32_t div32(int32_t p) { return (p + 15 + ((p >> 5) & 1)) >> 5; }
 
 template <class T>
 void sizeWork(PrefilterWork<T>& w, int width, int height) {
@@ -40,23 +38,6 @@ template <class T>
   return std::is_same_v<T, uint8_t> ? std::min(k, 255) : k;
 }
 
-void sharpenRow(const uint8_t* __restrict b, uint8_t* __restrict f, int n, int k) {
-  for (int x = 0; x < n; ++x) {
-    const int fv = f[x], bv = b[x];
-    const int up = std::min(div32(std::max(fv - bv, 0) * k), 255);
-    const int down = std::min(div32(std::max(bv - fv, 0) * k), 255);
-    f[x] = static_cast<uint8_t>(std::max(std::min(bv + up, 255) - down, 0));
-  }
-}
-
-void sharpenRow(const int16_t* __restrict b, int16_t* __restrict f, int n, int k) {
-  auto sat = [](int32_t v) { return std::clamp(v, -32768, 32767); };
-  for (int x = 0; x < n; ++x) {
-    const int32_t d = sat(div32(sat(int32_t(f[x]) - b[x]) * k));
-    f[x] = static_cast<int16_t>(sat(int32_t(b[x]) + d));
-  }
-}
-
 // The 3x3 (1 2 1) or 5x5 Gaussian of the interior, rounded to nearest (ties
 // to even for the divisor 16; 571 is odd and has no ties).
 template <class T>
@@ -78,7 +59,12 @@ void prefilterPlane(PrefilterWork<T>& w, Plane<T> frame, int W, int H, float str
   if (W <= 2 * r || H <= 2 * r || frame.data == nullptr) return;
   Plane<T> blur{w.blur.data, w.blur.step};
   blurInterior<T>(frame.rowPtr(r) + r, frame.step, blur.rowPtr(r) + r, blur.step, {W - 2 * r, H - 2 * r}, wide);
-  for (int y = r; y < H - r; ++y) sharpenRow(blur.rowPtr(y) + r, frame.rowPtr(y) + r, W - 2 * r, k);
+  const T* b = blur.rowPtr(r) + r;
+  T* f = frame.rowPtr(r) + r;
+  if (vpp::cpu::avx2())
+    prefilter_rows::avx2::sharpenRows<T>(b, blur.step, f, frame.step, W - 2 * r, H - 2 * r, k);
+  else
+    prefilter_rows::sharpenRows<T>(b, blur.step, f, frame.step, W - 2 * r, H - 2 * r, k);
 }
 
 template <class R>

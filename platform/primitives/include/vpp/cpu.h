@@ -20,8 +20,12 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define VP_HAVE_AVX2_ROWS 1
 #define VP_AVX2 __attribute__((target("avx2")))
+// A lambda of AVX2 code, written after its parameter list: its body is a
+// function of its own, which the enclosing VP_AVX2 does not reach.
+#define VP_AVX2_LAMBDA __attribute__((always_inline, target("avx2")))
 #else
 #define VP_AVX2
+#define VP_AVX2_LAMBDA VP_ROWS_LAMBDA
 #endif
 
 namespace vpp::cpu {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace vpp {
 
@@ -26,6 +27,12 @@ inline constexpr int kGauss5x5Divisor = 571;
 
 template <class T>
 int filterGauss3x3(const T* src, int srcStep, T* dst, int dstStep, Roi roi);
+
+// The 8-bit 3x3 rows for AVX2 (filter_fixed_avx2.cpp), regions at least 32
+// samples wide; filterGauss3x3 runs them where cpu::avx2() says so.
+namespace avx2 {
+VP_AVX2 void gauss3x3Bytes(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Roi roi);
+}  // namespace avx2
 template <class T>
 int filterGauss5x5(const T* src, int srcStep, T* dst, int dstStep, Roi roi);
 

@@ -30,6 +30,7 @@
 #include <cstdlib>
 
 #include "vpp/core.h"
+#include "vpp/cpu.h"
 
 namespace vpp {
 
@@ -99,8 +100,8 @@ inline int64_t sumBound(const int32_t* k, int n) {
 // The fast form: per row and per chunk of columns, one accumulator row; every
 // non-zero tap adds a shifted source row to it, which the compiler vectorises.
 template <class T, class A>
-inline void filterRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* k, int kw, int kh,
-                       int ax, int ay, int divisor) {
+VP_ROWS_INLINE void filterRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* k, int kw,
+                               int kh, int ax, int ay, int divisor) {
   constexpr int kChunk = 256;
   const int s = log2IfPow2(divisor);
   const float recip = 1.0f / static_cast<float>(divisor);
@@ -133,6 +134,16 @@ inline void filterRows(const T* src, int srcStep, T* dst, int dstStep, Roi roi, 
 
 }  // namespace detail
 
+// The single-precision rows compiled for AVX2 (filter_kernel_avx2.cpp): eight
+// float lanes instead of four, each sum taken in the same tap order without
+// contraction, so the same samples bit for bit; run where cpu::avx2() says
+// so.
+namespace avx2 {
+template <class T>
+VP_AVX2 void filterRowsFloat(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* k, int kw,
+                             int kh, int ax, int ay, int divisor);
+}  // namespace avx2
+
 // The scalar definition every path must agree with.
 template <class T>
 inline int filterKernelRef(const T* src, int srcStep, T* dst, int dstStep, Roi roi, const int32_t* kernel, int kw,
@@ -160,7 +171,9 @@ inline int filterKernel(const T* src, int srcStep, T* dst, int dstStep, Roi roi,
   // precision below 2^24 (four lanes a vector without SSE4's 32-bit multiply),
   // then 32-bit, then 64-bit integers.
   const int64_t bound = detail::sumBound<T>(kernel, kw * kh);
-  if (bound < (int64_t(1) << 24))
+  if (bound < (int64_t(1) << 24) && cpu::avx2())
+    avx2::filterRowsFloat<T>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
+  else if (bound < (int64_t(1) << 24))
     detail::filterRows<T, float>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
   else if (bound <= std::numeric_limits<int32_t>::max())
     detail::filterRows<T, int32_t>(src, srcStep, dst, dstStep, roi, kernel, kw, kh, ax, ay, divisor);
