@@ -189,7 +189,7 @@ int Sr2xKernelSteps<T>::prepare() {
     for (int i = 0; i < kFrames; ++i) prefilterFrame(work, frames[i], params_.sharpness, 0);
   }
 
-  // 8. Gradient map of the sharpened centre.
+  // 6. Gradient map of the sharpened centre.
   gradient_.allocate(window_.width, window_.height);
   makeGradient(c, window_, gradient_);
   refining_ = true;
@@ -205,13 +205,13 @@ void Sr2xKernelSteps<T>::refinePhase(int p) {
   Image<T>* frames = frames_;
   const Image<T>& c = frames[centre_];
 
-  // 6., 7. Offset lists and working images.
+  // 7. The offset lists and the phase's balance.
   const bool still = gx_ == 0 && gy_ == 0;
   const int spatialSlots = counts[0];
   const int slots = counts[0] + counts[1];
   const CandidateUse<T> use = candidateUse<T>(params_.balance[p]);
 
-  // 9. The phase.
+  // 8. The phase, with working images of its own.
   const int px = p & 1, py = p >> 1;
   Image<T>& o = *out_[p];
   if (p == 0 && !refines(threshold[0])) {
