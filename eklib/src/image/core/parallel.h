@@ -1,6 +1,8 @@
-// The one parallel loop of the library: tiles, passes and planes all run
-// through it, so the OpenMP scaffolding, the exception rule and the per-worker
-// scratch live here once.
+// The parallel loops of the library: tiles, passes and planes all run through
+// them, so the OpenMP scaffolding, the exception rule and the per-worker
+// scratch live here once. parallelFor is the plain loop; the tile loops of
+// the computed frames, which ask the host before every tile and may split a
+// tile into parts, use parallelForAskingParts below.
 //
 // body(i) runs for every i in [0, n) on the OpenMP team. An exception thrown
 // by a body is caught inside the loop (it must not cross the region), the
