@@ -599,6 +599,29 @@ TYPED_TEST(Sr2xKernel, FastKernelEqualsTheStepwiseKernel) {
     }
 }
 
+// The four phases of the stepped kernel, refined concurrently and in reverse
+// order, give the one-call kernel's outputs: they share nothing but what
+// prepare() made.
+TYPED_TEST(Sr2xKernel, PhasesRefinedConcurrentlyEqualTheOneCallKernel) {
+  using T = TypeParam;
+  const int W = 120, H = 100;
+  const Footage& footage = cityFootage();
+  for (const ParamCase& pc : paramCases()) {
+    SCOPED_TRACE(pc.name);
+    auto gen = [&](int k, int x, int y) { return scaled<T>(footage.low[k].at(30 + x, 8 + y)); };
+    Sequence<T> s(W, H, gen), r(W, H, gen);
+    const Params p = pc.params.scaled<T>();
+    KernelRun<T> whole;
+    const int rc = whole(s.frames, 3, p);
+    Image<T> out[4];
+    Image<T>* const outs[4] = {&out[0], &out[1], &out[2], &out[3]};
+    Sr2xKernelSteps<T> steps(r.frames, 3, outs, p);
+    ASSERT_EQ(steps.prepare(), rc);
+    if (steps.phasesLeft()) parallelFor(4, [&](int i) { steps.refinePhase(3 - i); }, 4);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(out[q], whole.out[q], 0, 0, W, H), "") << q;
+  }
+}
+
 // ---- memory ------------------------------------------------------------------------------------------
 
 TYPED_TEST(Sr2xKernel, RowPaddingIsNeverRead) {

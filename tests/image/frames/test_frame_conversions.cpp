@@ -199,6 +199,48 @@ TEST(Readers, SixteenBitPlanesTruncate) {
   EXPECT_TRUE(seen);
 }
 
+// Strips of any height, in any order, rebuild the whole-frame read sample
+// for sample; rows outside the frame, short planes and a short scratch are
+// refused with nothing written.
+template <class T>
+void checkRowStrips(Px (*colour)(int, int), int (*whole)(const T*, int, int, int, int, int, Image<T>*, Image<T>*,
+                                                          Image<T>*, PlanarImage<T>*)) {
+  const Frame<T> f(13, 11, colour);
+  Image<T> wy(13, 11), wcb(13, 11), wcr(13, 11);
+  PlanarImage<T> wtmp(13, 11);
+  ASSERT_EQ(whole(f.data.data(), f.rowBytes(), 13, 11, 0, 0, &wy, &wcb, &wcr, &wtmp), 1);
+  for (const int rows : {1, 3, 4, 11}) {
+    Image<T> y(13, 11), cb(13, 11), cr(13, 11);
+    PlanarImage<T> tmp(13, 11);
+    for (int y0 = ((11 - 1) / rows) * rows; y0 >= 0; y0 -= rows)  // last strip first
+      ASSERT_EQ(argbRowsToPlanes<T>(f.data.data(), f.rowBytes(), 13, 11, y0, std::min(11, y0 + rows), &y, &cb, &cr,
+                                    &tmp),
+                1);
+    for (int i = 0; i < 11; ++i)
+      for (int j = 0; j < 13; ++j)
+        ASSERT_EQ((Px{y.at(j, i), cb.at(j, i), cr.at(j, i)}), (Px{wy.at(j, i), wcb.at(j, i), wcr.at(j, i)}))
+            << rows << " rows, at " << j << "," << i;
+  }
+  Image<T> y(13, 11), cb(13, 11), cr(13, 11), shortY(13, 10);
+  PlanarImage<T> tmp(13, 11), shortTmp(12, 11);
+  assuredOk(setImage<T>(T(9), &y));
+  const T* frame = f.data.data();
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, f.rowBytes(), 13, 11, -1, 2, &y, &cb, &cr, &tmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, f.rowBytes(), 13, 11, 9, 12, &y, &cb, &cr, &tmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, f.rowBytes(), 13, 11, 4, 4, &y, &cb, &cr, &tmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, f.rowBytes(), 13, 11, 0, 2, &y, &cb, &cr, &shortTmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, f.rowBytes(), 13, 11, 0, 2, &y, &shortY, &cr, &tmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(frame, 4 * 13 * int(sizeof(T)) - 1, 13, 11, 0, 2, &y, &cb, &cr, &tmp), 0);
+  EXPECT_EQ(argbRowsToPlanes<T>(nullptr, f.rowBytes(), 13, 11, 0, 2, &y, &cb, &cr, &tmp), 0);
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j < 13; ++j) ASSERT_EQ(y.at(j, i), T(9));
+}
+
+TEST(Readers, RowStripsOfAWholeFrameGiveTheWholeRead) {
+  checkRowStrips<uint8_t>(colour8, argbToPlanes_8u);
+  checkRowStrips<int16_t>(colour16, argbToPlanes_16s);
+}
+
 TEST(Readers, FloatPlanesAreTheRawSamplesReadUnsigned) {
   const Frame<uint8_t> f8(10, 10, colour8);
   Frame<uint16_t> f16(10, 10, [](int x, int y) { return Px{40000 + code(x, y), code(x, y), 65535 - code(x, y)}; });

@@ -46,6 +46,31 @@ template <class T>
 [[nodiscard]] int sr2xFrames(const Image<T>* frames[], int count, int x, int y, int w, int h, Image<T>* dst,
                              const Sr2xParams& params);
 
+// sr2xFrames in steps, for a tile loop that runs the four phases of one
+// rectangle on different workers: the constructor checks the arguments, reads
+// the work copies and prepares the kernel (Sr2xKernelSteps); phase(p) for p
+// in [0, phases()) refines phase p, the phases concurrently if need be;
+// finish() writes the rectangle and answers what sr2xFrames answers.
+template <class T>
+class Sr2xTile {
+ public:
+  Sr2xTile(const Image<T>* frames[], int count, int x, int y, int w, int h, Image<T>* dst, const Sr2xParams& params);
+  Sr2xTile(const Sr2xTile&) = delete;
+  Sr2xTile& operator=(const Sr2xTile&) = delete;
+  [[nodiscard]] int phases() const { return read_ && steps_.phasesLeft() ? 4 : 0; }
+  void phase(int p) { steps_.refinePhase(p); }
+  [[nodiscard]] int finish();
+
+ private:
+  Image<T> work_[7];
+  Image<T> phase_[4];
+  Image<T>* const phaseOut_[4] = {&phase_[0], &phase_[1], &phase_[2], &phase_[3]};
+  Sr2xKernelSteps<T> steps_;
+  Image<T>* dst_ = nullptr;
+  int x_ = 0, y_ = 0, clippedW_ = 0, clippedH_ = 0;
+  bool read_ = false;  // the arguments were taken and the work copies read
+};
+
 [[nodiscard]] inline int sr2xFrames_8u(const Image<uint8_t>* frames[], int count, int x, int y, int w, int h,
                                        Image<uint8_t>* dst, const float phaseThreshold[4], float prefilterStrength,
                                        const float estimateWeight[4], const int candidateCounts[2],

@@ -80,12 +80,25 @@ template <class T>
   return true;
 }
 
-// The working images of one call over the candidate window.
+// (|c(x, y) - c(x+1, y)| + |c(x, y) - c(x, y+1)|) / 2 of the centre's window,
+// smoothed by the 9-tap Gaussian.
+template <class T>
+void makeGradient(const Image<T>& c, Size window, Image<T>& gradient) {
+  const vpp::Roi roi{window.width, window.height};
+  Image<T> scratch(window.width, window.height), smoothing(window.width, window.height);
+  const T* at = c.rowPtr(kB) + kB;
+  vpp::absDiff<T>(at, c.step, at + 1, c.step, gradient.data, gradient.step, roi);
+  vpp::absDiff<T>(at, c.step, c.rowPtr(kB + 1) + kB, c.step, scratch.data, scratch.step, roi);
+  vpp::add<T>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi, 1);
+  assuredDone(gauss9_tmp(gradient, kGradientSigma, kGradientSigma, smoothing));
+}
+
+// The working images of one phase over the candidate window.
 template <class T>
 struct Window {
   using Lists = CandidateLists<T, Image<T>>;
   Size size;
-  Image<T> cost, value, median, scratch, gradient;
+  Image<T> cost, value, median, scratch;
   Lists lists;
   PairRowsScratch<T> rows;
 
@@ -95,26 +108,15 @@ struct Window {
         value(s.width, s.height),
         median(s.width, s.height),
         scratch(s.width, s.height),
-        gradient(s.width, s.height),
         lists(s.width, s.height, kB, kB, slots, true, showWeights) {}
 
   vpp::Roi roi() const { return {size.width, size.height}; }
-
-  // (|c(x, y) - c(x+1, y)| + |c(x, y) - c(x, y+1)|) / 2 of the centre's window,
-  // smoothed by the 9-tap Gaussian (the median image as scratch).
-  void makeGradient(const Image<T>& c) {
-    const T* at = c.rowPtr(kB) + kB;
-    vpp::absDiff<T>(at, c.step, at + 1, c.step, gradient.data, gradient.step, roi());
-    vpp::absDiff<T>(at, c.step, c.rowPtr(kB + 1) + kB, c.step, scratch.data, scratch.step, roi());
-    vpp::add<T>(gradient.data, gradient.step, scratch.data, scratch.step, gradient.data, gradient.step, roi(), 1);
-    assuredDone(gauss9_tmp(gradient, kGradientSigma, kGradientSigma, median));
-  }
 
   // The detail offset of a half-pixel phase, into the median image:
   // min((gradient - trunc(threshold)) / 4, trunc(2 threshold)), the division
   // rounded with ties to even and saturated to T (so never negative for
   // bytes).
-  const Image<T>* detailOffset(float threshold) {
+  const Image<T>* detailOffset(const Image<T>& gradient, float threshold) {
     assuredOk(copyImage(&gradient, &median));
     vpp::subC<T>(median.data, median.step, lowBits<T>(threshold), median.data, median.step, roi(), 2);
     vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), lowBits<T>(2.0f * threshold));
@@ -132,117 +134,138 @@ struct Window {
     else
       assuredOk(pairCostTemporal(ref, A, B, weight, kB, kB, ax, ay, bx, by, cost, value, median, scratch));
   }
-
-  void resetSlots() {
-    for (int i = 0; i < lists.count; ++i) {
-      assuredOk(setImage(Lists::kFill, &lists.cost[i]));
-      assuredOk(setImage(Lists::kFill, &lists.weightCost[i]));
-    }
-  }
 };
 
+}  // namespace
+
 template <class T>
-[[nodiscard]] int runKernel(CandidatePath path, Image<T> frames[], int centre, Image<T>* const out[4],
-                            const Sr2xParams& params) {
-  const float* threshold = params.threshold;
-  const float* estimateWeight = params.estimateWeight;
-  const int* counts = params.counts;
-  const float* balance = params.balance;
-  const float sharpness = params.sharpness;
-  const int showWeights = params.showWeights;
-  if (centre < 0) return 0;
-  const Image<T>& c = frames[centre];
+Sr2xKernelSteps<T>::Sr2xKernelSteps(Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params,
+                                    bool stepwise)
+    : frames_(frames), centre_(centre), params_(params), stepwise_(stepwise) {
+  for (int p = 0; p < 4; ++p) out_[p] = out[p];
+}
+
+template <class T>
+int Sr2xKernelSteps<T>::prepare() {
+  refining_ = false;
+  const float* threshold = params_.threshold;
+  if (centre_ < 0) return 0;
+  Image<T>* frames = frames_;
+  const Image<T>& c = frames[centre_];
 
   // 1. Rejected arguments: the centre frame in every output.
-  if (!accepted(frames, centre, counts)) {
+  if (!accepted(frames, centre_, params_.counts)) {
     // The call answers 0 whether or not the centre had samples to copy.
-    for (int p = 0; p < 4; ++p) sameEitherWay(copyImage(&c, out[p]));
+    for (int p = 0; p < 4; ++p) sameEitherWay(copyImage(&c, out_[p]));
     return 0;
   }
   // From here every frame has samples, the outputs have the centre's size
   // and the working images the window's, so the copies, estimates and maps
   // below cannot refuse.
   for (int p = 0; p < 4; ++p)
-    if (!sameSize(*out[p], c)) assuredOk(copyImage(&c, out[p]));
+    if (!sameSize(*out_[p], c)) assuredOk(copyImage(&c, out_[p]));
 
   // 2. No phase refined: the plain estimates of the unsharpened centre.
   bool anyRefined = false;
   for (int p = 0; p < 4; ++p) anyRefined = anyRefined || refines(threshold[p]);
   if (!anyRefined) {
-    for (int p = 1; p < 4; ++p) assuredDone(makePhaseImage(c, *out[p], p & 1, p >> 1));
-    assuredOk(copyImage(&c, out[0]));
+    for (int p = 1; p < 4; ++p) assuredDone(makePhaseImage(c, *out_[p], p & 1, p >> 1));
+    assuredOk(copyImage(&c, out_[0]));
     return 1;
   }
 
   // 3. Balance.
-  CandidateUse<T> use[4];
   bool anyTemporal = false;
-  for (int p = 0; p < 4; ++p) {
-    use[p] = candidateUse<T>(balance[p]);
-    anyTemporal = anyTemporal || use[p].temporal;
-  }
+  for (int p = 0; p < 4; ++p) anyTemporal = anyTemporal || candidateUse<T>(params_.balance[p]).temporal;
 
   // 4. Global shift, on the frames as given.
-  const Size window{c.width - 2 * kB, c.height - 2 * kB};
-  int gx = 0, gy = 0;
-  if (anyTemporal) assuredDone(globalShift(frames, kCentre, kB, kB, window, kShiftRange, kShiftRange, &gx, &gy));
+  window_ = Size{c.width - 2 * kB, c.height - 2 * kB};
+  gx_ = gy_ = 0;
+  if (anyTemporal) assuredDone(globalShift(frames, kCentre, kB, kB, window_, kShiftRange, kShiftRange, &gx_, &gy_));
 
   // 5. Prefilter, in place; every later step sees the sharpened frames.
   {
     PrefilterWork<T> work;
-    for (int i = 0; i < kFrames; ++i) prefilterFrame(work, frames[i], sharpness, 0);
+    for (int i = 0; i < kFrames; ++i) prefilterFrame(work, frames[i], params_.sharpness, 0);
   }
 
-  // 6., 7. Offset lists and working images.
-  const bool still = gx == 0 && gy == 0;
+  // 6. Gradient map of the sharpened centre.
+  gradient_.allocate(window_.width, window_.height);
+  makeGradient(c, window_, gradient_);
+  refining_ = true;
+  return 1;
+}
+
+template <class T>
+void Sr2xKernelSteps<T>::refinePhase(int p) {
+  if (!refining_ || p < 0 || p > 3) return;
+  const float* threshold = params_.threshold;
+  const int* counts = params_.counts;
+  const CandidatePath path = stepwise_ ? CandidatePath::Stepwise : CandidatePath::Rows;
+  Image<T>* frames = frames_;
+  const Image<T>& c = frames[centre_];
+
+  // 7. The offset lists and the phase's balance.
+  const bool still = gx_ == 0 && gy_ == 0;
   const int spatialSlots = counts[0];
   const int slots = counts[0] + counts[1];
-  Window<T> w(window, slots, showWeights != 0);
+  const CandidateUse<T> use = candidateUse<T>(params_.balance[p]);
 
-  // 8. Gradient map of the sharpened centre.
-  w.makeGradient(c);
-
-  // 9. The phases.
-  for (int p = 0; p < 4; ++p) {
-    const int px = p & 1, py = p >> 1;
-    Image<T>& o = *out[p];
-    if (p == 0 && !refines(threshold[0])) {
-      assuredOk(copyImage(&c, &o));
-      continue;
-    }
-    assuredDone(makePhaseImage(c, o, px, py));
-    if (!refines(threshold[p])) continue;
-
-    w.resetSlots();
-    if (use[p].spatial) {
-      const PairOffsets& pairs = pairOffsets[p];
-      for (int j = 0; j < pairs.count; ++j) {
-        const int dx = pairs.dx[j], dy = pairs.dy[j];
-        w.candidate(path, o, c, kB + dx, kB + dy, c, kB + px - dx, kB + py - dy, use[p].spatialWeight);
-        w.lists.keepBest(w.cost, w.value, w.median, 0, spatialSlots - 1);
-      }
-    }
-    if (use[p].temporal) {
-      for (int d = 1; d <= kCentre; ++d) {
-        const OffsetList& xs = temporalOffsets(d, px, still);
-        const OffsetList& ys = temporalOffsets(d, py, still);
-        const Image<T>& before = frames[kCentre - d];
-        const Image<T>& after = frames[kCentre + d];
-        for (int i = 0; i < xs.count; ++i)
-          for (int k = 0; k < ys.count; ++k) {
-            const int ox = xs.v[i], oy = ys.v[k];
-            w.candidate(path, o, before, kB + ox - d * gx, kB + oy - d * gy, after, kB + px - ox + d * gx,
-                        kB + py - oy + d * gy, use[p].temporalWeight);
-            w.lists.keepBest(w.cost, w.value, w.median, spatialSlots, slots - 1);
-          }
-      }
-    }
-    const Image<T>* offset = p == 0 ? nullptr : w.detailOffset(threshold[p]);
-    w.lists.fuseCandidates(threshold[p], estimateWeight[p], o, offset, 0, slots - 1);
-    if (showWeights != 0)
-      vpp::copy<T, 1>(w.lists.confidence.data, w.lists.confidence.step, o.rowPtr(kB) + kB, o.step, w.roi());
+  // 8. The phase, with working images of its own.
+  const int px = p & 1, py = p >> 1;
+  Image<T>& o = *out_[p];
+  if (p == 0 && !refines(threshold[0])) {
+    assuredOk(copyImage(&c, &o));
+    return;
   }
-  return 1;
+  assuredDone(makePhaseImage(c, o, px, py));
+  if (!refines(threshold[p])) return;
+
+  // Every phase fills its own store from empty (the slots no candidate
+  // reaches weigh nothing), so the phases share no working image.
+  Window<T> w(window_, slots, params_.showWeights != 0);
+  if (use.spatial) {
+    const PairOffsets& pairs = pairOffsets[p];
+    for (int j = 0; j < pairs.count; ++j) {
+      const int dx = pairs.dx[j], dy = pairs.dy[j];
+      w.candidate(path, o, c, kB + dx, kB + dy, c, kB + px - dx, kB + py - dy, use.spatialWeight);
+      w.lists.keepBest(w.cost, w.value, w.median, 0, spatialSlots - 1);
+    }
+  }
+  if (use.temporal) {
+    for (int d = 1; d <= kCentre; ++d) {
+      const OffsetList& xs = temporalOffsets(d, px, still);
+      const OffsetList& ys = temporalOffsets(d, py, still);
+      const Image<T>& before = frames[kCentre - d];
+      const Image<T>& after = frames[kCentre + d];
+      for (int i = 0; i < xs.count; ++i)
+        for (int k = 0; k < ys.count; ++k) {
+          const int ox = xs.v[i], oy = ys.v[k];
+          w.candidate(path, o, before, kB + ox - d * gx_, kB + oy - d * gy_, after, kB + px - ox + d * gx_,
+                      kB + py - oy + d * gy_, use.temporalWeight);
+          w.lists.keepBest(w.cost, w.value, w.median, spatialSlots, slots - 1);
+        }
+    }
+  }
+  const Image<T>* offset = p == 0 ? nullptr : w.detailOffset(gradient_, threshold[p]);
+  w.lists.fuseCandidates(threshold[p], params_.estimateWeight[p], o, offset, 0, slots - 1);
+  if (params_.showWeights != 0)
+    vpp::copy<T, 1>(w.lists.confidence.data, w.lists.confidence.step, o.rowPtr(kB) + kB, o.step, w.roi());
+}
+
+template class Sr2xKernelSteps<uint8_t>;
+template class Sr2xKernelSteps<int16_t>;
+
+namespace {
+
+template <class T>
+[[nodiscard]] int runKernel(bool stepwise, Image<T> frames[], int centre, Image<T>* const out[4],
+                            const Sr2xParams& params) {
+  Sr2xKernelSteps<T> steps(frames, centre, out, params, stepwise);
+  const int rc = steps.prepare();
+  if (steps.phasesLeft())
+    for (int p = 0; p < 4; ++p) steps.refinePhase(p);
+  return rc;
 }
 
 }  // namespace
@@ -272,14 +295,14 @@ template <class T>
 int sr2xKernel(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01, Image<T>& out11,
                const Sr2xParams& params) {
   Image<T>* const out[4] = {&out00, &out10, &out01, &out11};
-  return runKernel<T>(CandidatePath::Rows, frames, centre, out, params);
+  return runKernel<T>(false, frames, centre, out, params);
 }
 
 template <class T>
 int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
                        Image<T>& out11, const Sr2xParams& params) {
   Image<T>* const out[4] = {&out00, &out10, &out01, &out11};
-  return runKernel<T>(CandidatePath::Stepwise, frames, centre, out, params);
+  return runKernel<T>(true, frames, centre, out, params);
 }
 
 template int sr2xKernel<uint8_t>(Image<uint8_t>[], int, Image<uint8_t>&, Image<uint8_t>&, Image<uint8_t>&,

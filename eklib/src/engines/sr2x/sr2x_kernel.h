@@ -87,6 +87,39 @@ template <class T>
 [[nodiscard]] int sr2xKernelStepwise(Image<T> frames[], int centre, Image<T>& out00, Image<T>& out10, Image<T>& out01,
                                      Image<T>& out11, const Sr2xParams& params);
 
+// The kernel in steps, for callers that run its four phases on different
+// threads. prepare() does everything the phases share (the checks, the plain
+// estimates, the global shift, the prefilter of the frames, the gradient map)
+// and answers the kernel's result; when phasesLeft() then says so,
+// refinePhase(p) makes output p (0..3) from the prefiltered frames and the
+// gradient alone, writing nothing else, so the four may run concurrently and
+// in any order. sr2xKernel is prepare() followed by the four phases; the
+// frames and outputs must outlive the steps.
+template <class T>
+class Sr2xKernelSteps {
+ public:
+  // stepwise: the pair candidates of sr2xKernelStepwise.
+  Sr2xKernelSteps(Image<T> frames[], int centre, Image<T>* const out[4], const Sr2xParams& params,
+                  bool stepwise = false);
+  [[nodiscard]] int prepare();
+  [[nodiscard]] bool phasesLeft() const { return refining_; }
+  void refinePhase(int p);
+
+ private:
+  Image<T>* frames_;
+  int centre_;
+  Image<T>* out_[4];
+  Sr2xParams params_;
+  bool stepwise_;
+  bool refining_ = false;
+  Size window_;
+  int gx_ = 0, gy_ = 0;
+  Image<T> gradient_;  // of the sharpened centre, over the window
+};
+
+extern template class Sr2xKernelSteps<uint8_t>;
+extern template class Sr2xKernelSteps<int16_t>;
+
 [[nodiscard]] inline int sr2xKernel_8u(Image<uint8_t> frames[], int centre, Image<uint8_t>& out00,
                                        Image<uint8_t>& out10, Image<uint8_t>& out01, Image<uint8_t>& out11,
                                        const float threshold[4], float sharpness, const float estimateWeight[4],

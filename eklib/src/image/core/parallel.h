@@ -1,6 +1,8 @@
-// The one parallel loop of the library: tiles, passes and planes all run
-// through it, so the OpenMP scaffolding, the exception rule and the per-worker
-// scratch live here once.
+// The parallel loops of the library: tiles, passes and planes all run through
+// them, so the OpenMP scaffolding, the exception rule and the per-worker
+// scratch live here once. parallelFor is the plain loop; the tile loops of
+// the computed frames, which ask the host before every tile and may split a
+// tile into parts, use parallelForAskingParts below.
 //
 // body(i) runs for every i in [0, n) on the OpenMP team. An exception thrown
 // by a body is caught inside the loop (it must not cross the region), the
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -128,18 +131,74 @@ inline std::mutex& libraryCriticalSection() {
   return section;
 }
 
-// parallelFor with a question before every iteration: ask() runs inside the
-// library's critical section as long as every earlier answer was 0, and the
-// first non-zero answer stops every iteration that has not yet passed its
-// check (iterations already running finish). Answers that first non-zero
-// answer, or 0. An exception from ask or body stops the loop like a failure
-// of parallelFor and is rethrown after it.
-template <class Ask, class Body>
-[[nodiscard]] int parallelForAsking(int n, Ask&& ask, Body&& body, ParallelOptions opt = {}) {
+// parallelFor with a question before every iteration, whose iterations may
+// split into parts that idle workers take up.
+//
+// ask(i) runs inside the library's critical section as long as every earlier
+// answer was 0, and the first non-zero answer stops every iteration that has
+// not yet passed its check (iterations already running finish). For an
+// iteration answered 0, start(i) runs on the worker that asked and answers
+// how many parts follow; part(i, k) then runs once for every k in
+// [0, parts), and finish(i) once after the last of them (at once when there
+// are none) on the worker that completed it. The worker that started an
+// iteration runs its parts itself as long as any is left, and offers each
+// one to the workers the loop's last iterations leave without work, so a
+// few large iterations at the end no longer leave the team idle: parts of
+// one iteration may run concurrently and must be independent.
+//
+// The team is opt.threads (or the OpenMP default) whatever n; minPerThread
+// is not used. Answers the first non-zero answer, or 0. An exception from
+// ask, start, a part or finish stops the loop like a failure of parallelFor
+// (the failed iteration's remaining parts and its finish are skipped too)
+// and is rethrown after it.
+template <class Ask, class Start, class Part, class Finish>
+[[nodiscard]] int parallelForAskingParts(int n, Ask&& ask, Start&& start, Part&& part, Finish&& finish,
+                                         ParallelOptions opt = {}) {
+  if (n <= 0) return 0;
+  struct Parts {
+    std::atomic<int> count{0};  // set once by start, before any part is taken
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+  };
+  const std::unique_ptr<Parts[]> items(new Parts[static_cast<size_t>(n)]);
+  parallel_detail::FirstFailure failure;
   std::atomic<int> status{0};
-  parallelFor(
-      n,
-      [&](int i) {
+  std::atomic<int> nextItem{0};
+  // Takes parts of iteration i until none is left; whoever completes the
+  // last one finishes the iteration.
+  const auto runParts = [&](int i) {
+    Parts& it = items[static_cast<size_t>(i)];
+    const int count = it.count.load(std::memory_order_acquire);
+    for (int k = it.next.fetch_add(1); k < count; k = it.next.fetch_add(1)) {
+      if (it.failed.load() || failure.stopped()) {
+        it.failed.store(true);
+      } else {
+        try {
+          part(i, k);
+        } catch (...) {
+          it.failed.store(true);
+          failure.capture();
+        }
+      }
+      if (it.done.fetch_add(1) + 1 == count && !it.failed.load()) {
+        try {
+          finish(i);
+        } catch (...) {
+          failure.capture();
+        }
+      }
+    }
+  };
+  // Parts can feed more workers than there are iterations: the team is
+  // the whole of opt.threads.
+  const int team = std::max(1, opt.threads > 0 ? opt.threads : omp_get_max_threads());
+#pragma omp parallel num_threads(team) if (team > 1)
+  {
+    for (int i = nextItem.fetch_add(1); i < n; i = nextItem.fetch_add(1)) {
+      if (failure.stopped()) continue;
+      int parts = 0;
+      try {
         // The iteration runs on its own answer: a stop answered to another
         // worker after this one was told to go does not undo that.
         bool go = false;
@@ -151,8 +210,36 @@ template <class Ask, class Body>
             go = rc == 0;
           }
         }
-        if (go) body(i);
-      },
-      opt);
+        if (!go) continue;
+        parts = std::max(0, static_cast<int>(start(i)));
+        if (parts == 0) finish(i);
+      } catch (...) {
+        failure.capture();
+        continue;
+      }
+      if (parts == 0) continue;
+      items[static_cast<size_t>(i)].count.store(parts, std::memory_order_release);
+      // Offers to idle workers: each takes whatever part is still left then.
+      for (int k = 1; k < parts; ++k) {
+#pragma omp task default(shared) firstprivate(i)
+        runParts(i);
+      }
+      runParts(i);
+    }
+  }
+  failure.rethrow();
   return status.load();
+}
+
+// parallelForAskingParts with iterations of no parts: body(i) for every
+// iteration answered 0.
+template <class Ask, class Body>
+[[nodiscard]] int parallelForAsking(int n, Ask&& ask, Body&& body, ParallelOptions opt = {}) {
+  return parallelForAskingParts(
+      n, ask,
+      [&](int i) {
+        body(i);
+        return 0;
+      },
+      [](int, int) {}, [](int) {}, ParallelOptions(parallel_detail::teamSize(n, opt)));
 }

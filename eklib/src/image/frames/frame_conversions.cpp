@@ -274,6 +274,37 @@ int argbToPlanes_16s(const short* frame, int rowBytes, int frameW, int frameH, i
   return 1;
 }
 
+template <class T>
+int argbRowsToPlanes(const T* frame, int rowBytes, int frameW, int frameH, int y0, int y1, Image<T>* dstY,
+                     Image<T>* dstCb, Image<T>* dstCr, PlanarImage<T>* tmp) {
+  Image<T>* const out[3] = {dstY, dstCb, dstCr};
+  if (!hostFrameUsable(frame, rowBytes, frameW, frameH) || y0 < 0 || y1 > frameH || y0 >= y1 ||
+      !covers(tmp, frameW, frameH))
+    return 0;
+  for (const Image<T>* d : out)
+    if (!covers(d, frameW, frameH)) return 0;
+  const int rows = y1 - y0;
+  vpp::copyCnP3<T, 4>(hostPixel(frame, rowBytes, 0, y0) + 1, rowBytes, PlanesAt<T>(tmp, 0, y0).p, tmp->step,
+                      {frameW, rows});
+  const T* const rgb[3] = {tmp->rowPtr(0, y0), tmp->rowPtr(1, y0), tmp->rowPtr(2, y0)};
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    // One conversion writes all three with Y's step.
+    if (dstCb->step != dstY->step || dstCr->step != dstY->step) return 0;
+    T* const ycc[3] = {dstY->rowPtr(y0), dstCb->rowPtr(y0), dstCr->rowPtr(y0)};
+    vpp::rgbToYCbCr_8u_P3(rgb, tmp->step, ycc, dstY->step, {frameW, rows});
+  } else {
+    const int tmpSteps[3] = {tmp->step, tmp->step, tmp->step};
+    T* const ycc[3] = {dstY->rowPtr(y0), dstCb->rowPtr(y0), dstCr->rowPtr(y0)};
+    const int steps[3] = {dstY->step, dstCb->step, dstCr->step};
+    convertThroughFloat16s<vpp::rgbToYCbCrRow_32f>(rgb, tmpSteps, ycc, steps, frameW, rows);
+  }
+  return 1;
+}
+template int argbRowsToPlanes<uint8_t>(const uint8_t*, int, int, int, int, int, Image<uint8_t>*, Image<uint8_t>*,
+                                       Image<uint8_t>*, PlanarImage<uint8_t>*);
+template int argbRowsToPlanes<int16_t>(const int16_t*, int, int, int, int, int, Image<int16_t>*, Image<int16_t>*,
+                                       Image<int16_t>*, PlanarImage<int16_t>*);
+
 int argbToPlane_8u32f(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,
                       PlanarImage<float>* dst, Image<uint8_t>* tmp) {
   return argbToPlane32f(frame, rowBytes, frameW, frameH, x, y, dst, tmp);

@@ -51,6 +51,17 @@ inline constexpr auto tileFromImage_16s = &tileFromImage<int16_t>;
                                    Image<int16_t>* dstY, Image<int16_t>* dstCb, Image<int16_t>* dstCr,
                                    PlanarImage<int16_t>* tmp);
 
+// Rows [y0, y1) of a whole frame into the same rows of three planes of
+// exactly the frame's size, for readers that run in row strips: the samples
+// argbToPlanes_8u / argbToPlanes_16s give there when reading the frame at
+// (0, 0), which are per pixel. tmp covers the frame and a strip uses only its
+// own rows of it, so one tmp serves every strip. 0 with nothing written for
+// an unaddressable frame, planes or tmp not of (at least) the frame's size,
+// 8-bit planes of different steps, or rows not inside the frame.
+template <class T>
+[[nodiscard]] int argbRowsToPlanes(const T* frame, int rowBytes, int frameW, int frameH, int y0, int y1, Image<T>* dstY,
+                                   Image<T>* dstCb, Image<T>* dstCr, PlanarImage<T>* tmp);
+
 // Colour samples 1..3 of the window as float into dst planes 0..2, no colour
 // conversion, read as unsigned. tmp is reallocated to dst's size when it differs.
 [[nodiscard]] int argbToPlane_8u32f(const uint8_t* frame, int rowBytes, int frameW, int frameH, int x, int y,

@@ -1,6 +1,9 @@
 // The 2x frame of a video object.
 #include "pipeline/frames/Frame2X.h"
 
+#include <optional>
+#include <vector>
+
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/image_ops.h"
 #include "image/edge/enh_edge.h"
@@ -109,18 +112,28 @@ int CFrame2XP<T>::enlargeLuma(const Image<T>* luma[], const Sr2xParams& settings
   // The chroma planes, which need nothing of the luma, are the loop's last
   // iterations: they run on the workers the last row of tiles leaves idle.
   // They ask no progress, but a cancel of a tile before them skips them.
-  return parallelForAsking(
+  // The four phases of a tile are its parts: the workers the last tiles
+  // leave idle refine phases of the tiles still running.
+  std::vector<std::optional<Sr2xTile<T>>> jobs(static_cast<size_t>(tiles));
+  return parallelForAskingParts(
       tiles + chromaWork.planes, [&](int i) { return i < tiles ? askProgress<T>(progress, user) : 0; },
       [&](int i) {
         if (i >= tiles) {
           chromaWork.rc[i - tiles] = makeChroma(chromaWork.src, 1 + i - tiles, chromaWork.mode);
-          return;
+          return 0;
         }
         const int x = grid.originX(i), y = grid.originY(i);
-        if (x >= W || y >= H) return;
+        if (x >= W || y >= H) return 0;
+        return jobs[static_cast<size_t>(i)].emplace(luma, kInputs, x, y, grid.tileW, grid.tileH, dst, settings).phases();
+      },
+      [&](int i, int p) { jobs[static_cast<size_t>(i)]->phase(p); },
+      [&](int i) {
+        if (i >= tiles || !jobs[static_cast<size_t>(i)]) return;
+        std::optional<Sr2xTile<T>>& job = jobs[static_cast<size_t>(i)];
         // Inputs and destination are sized for each other by construction:
         // the driver refuses nothing here.
-        assuredDone(sr2xFrames<T>(luma, kInputs, x, y, grid.tileW, grid.tileH, dst, settings));
+        assuredDone(job->finish());
+        job.reset();
       },
       threads);
 }

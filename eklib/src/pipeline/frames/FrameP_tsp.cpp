@@ -9,15 +9,9 @@
 
 namespace {
 
-// The image-type sample of a frame's sample type (short and int16_t are one
-// type here, but the converters are named by their own).
-template <class T>
-[[nodiscard]] int argbToPlanes(const T* frame, int rowBytes, int w, int h, Image<T>* planes, PlanarImage<T>* tmp) {
-  if constexpr (std::is_same_v<T, uint8_t>)
-    return argbToPlanes_8u(frame, rowBytes, w, h, 0, 0, &planes[0], &planes[1], &planes[2], tmp);
-  else
-    return argbToPlanes_16s(frame, rowBytes, w, h, 0, 0, &planes[0], &planes[1], &planes[2], tmp);
-}
+// The conversion runs in strips of this many rows; each is a window of the
+// same per-pixel conversion, so the planes are those of one pass.
+constexpr int kReadRows = 32;
 
 // One median of the chroma modes over a w x h part starting at src and dst.
 template <class T>
@@ -74,7 +68,10 @@ int CFrameYUVfromARGB<T>::computeFrame() {
   if (bytesPerSample != 1 && bytesPerSample != 2) return ERR_BAD_DEPTH;
   if (w == 0 || h == 0) return 0;
   // The buffer and planes are sized for each other: the reader cannot refuse.
-  assuredDone(argbToPlanes<T>(buffer.data, buffer.step, w, h, this->planes, &scratch));
+  parallelRows(0, h, kReadRows, [&](int y0, int y1) {
+    assuredDone(argbRowsToPlanes<T>(buffer.data, buffer.step, w, h, y0, y1, &this->planes[0], &this->planes[1],
+                                    &this->planes[2], &scratch));
+  });
   if (chromaFilter > 0 && this->planeCount >= 3) {
     // Planes 1 and 2 exist and the mode is one of 1..3: nothing is refused.
     chromaFilter = chromaFilter < 3 ? chromaFilter : 3;

@@ -27,7 +27,8 @@ uint32_t grainSeed(int32_t time, int strip) {
 
 // The write runs in strips of fixed height; every strip is a window of the
 // same per-pixel conversion, so the output is that of one window over all.
-constexpr int kWriteRows = 32;
+// They are the grain's strips too, so that a strip is finished at once.
+constexpr int kWriteRows = kGrainRows;
 
 // Rows [y0, y1) of the planes into the same rows of dst. 8-bit: the scratch
 // is addressed at the strip's own rows (one scratch of the frame's size
@@ -108,30 +109,29 @@ int convertARGB(CFrameP<T>& frame, void* dst, int dstRowBytes, int dstWidth, int
     });
   }
   const Image<T>* planes = resize ? resized : frame.planes;
+  // Each strip is written, grained and (16-bit) bounded before the next is
+  // taken, while its rows are in cache; the steps are per strip, so the
+  // output is that of three passes over the whole buffer.
+  using Dev = typename CFrameP<T>::NoiseDeviation;
+  const double sigma = static_cast<double>(static_cast<Dev>(grain));
   std::atomic<bool> refused{false};
   parallelRows(0, dstHeight, kWriteRows, [&](int y0, int y1) {
     PlanarImage<T>& tmp = scratch[scratch.size() == 1 ? 0 : static_cast<size_t>(y0 / kWriteRows)];
-    if (writePlaneRows<T>(planes, out, dstRowBytes, dstWidth, dstHeight, y0, y1, ycc2rgb, &tmp) == 0)
+    if (writePlaneRows<T>(planes, out, dstRowBytes, dstWidth, dstHeight, y0, y1, ycc2rgb, &tmp) == 0) {
       refused.store(true, std::memory_order_relaxed);
-  });
-  if (refused.load()) return ERR_BAD_PLANE;
-
-  if (grain != 0) {
-    using Dev = typename CFrameP<T>::NoiseDeviation;
-    const double sigma = static_cast<double>(static_cast<Dev>(grain));
-    parallelRows(0, dstHeight, kGrainRows, [&](int y0, int y1) {
+      return;
+    }
+    if (grain != 0)
       (void)vpp::addNoiseGauss<T, 4>(vpp::row(out, dstRowBytes, y0) + 1, dstRowBytes, {dstWidth, y1 - y0}, sigma,
                                      grainSeed(frame.time, y0 / kGrainRows));
-    });
-  }
-  if constexpr (!std::is_same_v<T, uint8_t>)
-    parallelRows(0, dstHeight, kWriteRows, [&](int y0, int y1) {
+    if constexpr (!std::is_same_v<T, uint8_t>)
       for (int y = y0; y < y1; ++y) {
         T* r = vpp::row(out, dstRowBytes, y);
         for (int x = 0; x < dstWidth; ++x)
           for (int c = 1; c < 4; ++c) r[4 * x + c] = r[4 * x + c] < 0 ? T(0) : r[4 * x + c];
       }
-    });
+  });
+  if (refused.load()) return ERR_BAD_PLANE;
   return 0;
 }
 
