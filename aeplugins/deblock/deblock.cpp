@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "copy_msg.h"
 #include "core_library.h"
 #include "deblock_settings.h"
 #include "tiled_render.h"
@@ -45,15 +44,11 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const A_long subsample = popupParam(params, kSubsample);
   const PF_Err copied = copyInputToOutput(in_data, params, output);
   if (!fullResolution(in_data)) return copied;
-  if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
+  if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr)
+    return coreFunctionMissing(out_data, kDescription);
   const auto deJpeg = bindKX<decltype(&kxDeJpeg)>(in_data, "kxDeJpeg");
-  if (deJpeg == nullptr) {
-    copyMsg(out_data->return_msg, kMissingFunction);
-    return kStatusNoCoreFunction;
-  }
+  if (deJpeg == nullptr)
+    return coreFunctionMissing(out_data, kMissingFunction);
   // The filter takes 8-bit tiles; a deep world, which this effect never asks
   // for, keeps the copy.
   if (isDeep(output)) return copied;

@@ -69,10 +69,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   if (const PF_Err err = copyInputToOutput(in_data, params, output); err != PF_Err_NONE) return err;
   if (!fullResolution(in_data)) return PF_Err_NONE;
   const auto filter = bindKX<decltype(&kxSRFilt_NFrames_YC)>(in_data, "kxSRFilt_NFrames_YC");
-  if (filter == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
+  if (filter == nullptr)
+    return coreFunctionMissing(out_data, kDescription);
   const DenoiseEnhanceParams p = paramsOf(params, deep);
   if (in_data->quality != PF_Quality_HI) return PF_Err_NONE;
   // The core passes 16-bit frames through untouched: the copied input is the

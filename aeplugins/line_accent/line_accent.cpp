@@ -6,7 +6,6 @@
 // on whole frames; keeps nothing between renders.
 #include <iterator>
 
-#include "copy_msg.h"
 #include "core_library.h"
 #include "tiled_render.h"
 #include "effect_shell.h"
@@ -62,10 +61,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const auto sharpen = bindKX<decltype(&mrwldnRGB_1s)>(in_data, "mrwldnRGB_1s");
   // The edge sharpener is not called, but a library without it is not one
   // this effect runs on.
-  if (sharpen == nullptr || bindKX<decltype(&ekAYCbCrEdge)>(in_data, "ekAYCbCrEdge") == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
+  if (sharpen == nullptr || bindKX<decltype(&ekAYCbCrEdge)>(in_data, "ekAYCbCrEdge") == nullptr)
+    return coreFunctionMissing(out_data, kDescription);
   LineAccentSettings settings = lineAccentSettings(controls(params), deep);
 
   const Extent e = outputExtent(*output);

@@ -84,10 +84,8 @@ PF_Err renderClean(const CleanEffect& effect, PF_InData* in_data, PF_OutData* ou
 
   int64_t step = effect.stepFirst ? layerFrameStep(in_data) : 0;
   const std::optional<CoreCleaners> core = bindCleaners(in_data);
-  if (!core) {
-    copyMsg(out_data->return_msg, effect.description);
-    return kStatusNoCoreFunction;
-  }
+  if (!core)
+    return coreFunctionMissing(out_data, effect.description);
   const CleanParams p = paramsOf(effect, params, deep);
   if (cleanNothingToFilter(p)) return PF_Err_NONE;
   if (!effect.stepFirst) step = layerFrameStep(in_data);

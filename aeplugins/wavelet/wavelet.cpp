@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "copy_msg.h"
 #include "core_library.h"
 #include "tiled_render.h"
 #include "effect_shell.h"
@@ -63,10 +62,8 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const bool deep = isDeep(output);
   if (!fullResolution(in_data)) return PF_Err_NONE;
   const auto denoise = bindKX<decltype(&mrwldn4scale_ARGBJointly)>(in_data, "mrwldn4scale_ARGBJointly");
-  if (denoise == nullptr) {
-    copyMsg(out_data->return_msg, kDescription);
-    return kStatusNoCoreFunction;
-  }
+  if (denoise == nullptr)
+    return coreFunctionMissing(out_data, kDescription);
   WaveletArrays a = waveletArrays(controls(params), deep);
 
   // The denoiser reads the tile's surroundings from the input and writes the

@@ -67,7 +67,7 @@ Span clip(const PF_LayerDef& world, const PF_Rect* r) {
 
 void World::allocate(int width, int height, bool deep, int extraRowBytes, WorldPixels pixels) {
   const int64_t content = static_cast<int64_t>(width) * 4 * (deep ? 2 : 1);
-  const int64_t rowBytes = (content + 15) / 16 * 16 + extraRowBytes;
+  const int64_t rowBytes = rowBytesFor(width, deep, extraRowBytes);
   const size_t words = static_cast<size_t>((rowBytes * height + 7) / 8);
   if (words > capacity_) {
     store_.reset();

@@ -25,6 +25,10 @@ class World {
   // plus `extraRowBytes`. The storage of an earlier allocation is taken again
   // when it is large enough. Throws std::bad_alloc.
   void allocate(int width, int height, bool deep, int extraRowBytes = 0, WorldPixels pixels = WorldPixels::kCleared);
+  // The row pitch allocate() gives such a world.
+  static int64_t rowBytesFor(int width, bool deep, int extraRowBytes) {
+    return (int64_t{width} * 4 * (deep ? 2 : 1) + 15) / 16 * 16 + extraRowBytes;
+  }
   PF_LayerDef& def() { return def_; }
   const PF_LayerDef& def() const { return def_; }
 

@@ -5,8 +5,8 @@
 namespace vphost {
 
 size_t WorldCache::capacity(const Layout& layout) {
-  const int64_t content = int64_t{layout.width} * 4 * (layout.deep ? 2 : 1);
-  const int64_t bytes = std::max<int64_t>(((content + 15) / 16 * 16 + layout.extraRowBytes) * layout.height, 1);
+  const int64_t bytes =
+      std::max<int64_t>(World::rowBytesFor(layout.width, layout.deep, layout.extraRowBytes) * layout.height, 1);
   return std::clamp<size_t>(kBudgetBytes / static_cast<size_t>(bytes), 1, kMaxFrames);
 }
 

@@ -185,8 +185,7 @@ void convertPixels(const PixelView& src, const PixelView& dst) {
 
 void clearPixels(const PixelView& v) {
   if (v.data == nullptr || v.width < 1) return;
-  const size_t sample = v.type == SampleType::kU8 ? 1 : v.type == SampleType::kU16 ? 2 : 4;
-  for (int y = 0; y < v.height; ++y) std::memset(v.row(y), 0, sample * 4 * static_cast<size_t>(v.width));
+  for (int y = 0; y < v.height; ++y) std::memset(v.row(y), 0, sampleBytes(v.type) * 4 * static_cast<size_t>(v.width));
 }
 
 PixelView rowsOf(const PixelView& v, int first, int end) {

@@ -16,6 +16,8 @@ namespace vphost {
 
 enum class SampleType { kU8, kU16, kF32 };
 
+inline size_t sampleBytes(SampleType t) { return t == SampleType::kU8 ? 1 : t == SampleType::kU16 ? 2 : 4; }
+
 struct PixelView {
   uint8_t* data = nullptr;
   ptrdiff_t rowBytes = 0;

@@ -9,8 +9,6 @@
 namespace vphost {
 namespace {
 
-size_t sampleBytes(SampleType t) { return t == SampleType::kU8 ? 1 : t == SampleType::kU16 ? 2 : 4; }
-
 // Frames kept behind the newest one asked for: a composition at twice the
 // clip's rate asks for each frame twice, a video object for its neighbours,
 // a nine-frame effect for the four on either side, in the order t-1, t+1,

@@ -22,17 +22,6 @@
 // opened; dlerror() then tells why. The caller closes it with dlclose.
 [[nodiscard]] void* openCoreLibrary();
 
-// The export `name` of an opened library as a pointer of type Fn (the type of
-// its declaration, decltype(&name)); NULL when the library is NULL (a lookup
-// on a NULL handle would search the whole process) or has no such export.
-template <class Fn>
-[[nodiscard]] Fn bindExport(void* library, const char* name) {
-  static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>,
-                "bind an export with the type of its declaration: decltype(&name)");
-  if (library == nullptr || name == nullptr) return nullptr;
-  return reinterpret_cast<Fn>(::dlsym(library, name));
-}
-
 // An export already looked up (by a host adapter that reports a missing one
 // itself) as a pointer of its declared type.
 template <class Fn>
@@ -40,4 +29,12 @@ template <class Fn>
   static_assert(std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>,
                 "bind an export with the type of its declaration: decltype(&name)");
   return reinterpret_cast<Fn>(symbol);
+}
+
+// The export `name` of an opened library as a pointer of type Fn (the type of
+// its declaration, decltype(&name)); NULL when the library is NULL (a lookup
+// on a NULL handle would search the whole process) or has no such export.
+template <class Fn>
+[[nodiscard]] Fn bindExport(void* library, const char* name) {
+  return exportAs<Fn>(library != nullptr && name != nullptr ? ::dlsym(library, name) : nullptr);
 }

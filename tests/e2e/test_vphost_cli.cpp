@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "plugin_folder.h"
 #include "png_io.h"
 #include "support/address_space.h"
 #include "support/png_bytes.h"
@@ -27,13 +28,6 @@ using vptest::runProgram;
 using vptest::TempDir;
 
 std::string city() { return vptest::dataPath("city_%03d.png"); }
-
-// A directory holding a plug-in and, unless `core` is empty, a core library
-// under the name the plug-ins open.
-void pluginDir(const TempDir& dir, const std::string& plugin, const std::string& core) {
-  fs::copy_file(std::string(VP_PLUGIN_DIR) + "/" + plugin + ".so", dir.file(plugin + ".so"));
-  if (!core.empty()) fs::copy_file(core, dir.file("libvidproc.so.2.3"));
-}
 
 void writeFrame(const std::string& path, int w, int h) {
   vphost::Frame f;
@@ -158,7 +152,7 @@ TEST_P(VphostRefuses, InOneLineWithExit1) {
   std::vector<std::string> env;
   TempDir plugins;
   if (c.plugin != nullptr) {
-    pluginDir(plugins, c.plugin, std::string(c.core) == "stub" ? VP_STUB_CORE : "");
+    e2e::stagePlugin(plugins, c.plugin, std::string(c.core) == "stub" ? VP_STUB_CORE : "");
     env.push_back("VPHOST_PLUGIN_PATH=" + plugins.path());
   }
   const ProgramResult r = runProgram(args, env);

@@ -36,8 +36,6 @@ const std::vector<Layout>& layouts() {
   return all;
 }
 
-size_t sampleBytes(SampleType t) { return t == SampleType::kU8 ? 1 : 2; }
-
 uint32_t sampleAt(const std::vector<uint8_t>& bytes, SampleType t, size_t i) {
   return t == SampleType::kU8 ? bytes[i] : reinterpret_cast<const uint16_t*>(bytes.data())[i];
 }
