@@ -27,6 +27,7 @@
 #include "png_source.h"
 #include "png_writer.h"
 #include "progress_bar.h"
+#include "recycler.h"
 #include "slug.h"
 #include "vidproc.h"
 
@@ -476,9 +477,11 @@ int render(const CliOptions& o) {
   ProgressBar bar(stderr, frames, o.stats);
   int current = 0;
   session.setProgress([&](A_long count, A_long total) { bar.update(current, count, total); });
+  // The output worlds come back from the writers to be drawn into again.
+  Recycler<World> worlds;
   auto renderFrame = [&](int i) {
     Rendered out;
-    auto world = std::make_shared<World>();
+    std::shared_ptr<World> world = worlds.take();
     const PF_Err err = session.render(i, *world);
     const std::string& name = outputs[static_cast<size_t>(i)];
     if (err == PF_Interrupt_CANCEL || g_cancel.load()) {

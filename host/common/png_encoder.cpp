@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "huffman_deflate.h"
+
 namespace vphost {
 namespace {
 
@@ -14,8 +16,6 @@ namespace {
 // frame's strips keep eight threads busy.
 constexpr size_t kStripBytes = 128 * 1024;
 constexpr size_t kMaxStrips = 64;
-// Filtered rows handed to deflate at a time.
-constexpr size_t kBatchBytes = 64 * 1024;
 constexpr int kPaeth = 4;
 
 void appendBig32(std::vector<uint8_t>& v, uint32_t x) {
@@ -91,7 +91,7 @@ bool fileRow(const PixelView& pixels, int y, int bits, bool alpha, const PixelVi
 // The Paeth filter of a row of `n` bytes, `bpp` bytes a pixel, against the
 // row above (zeros above the first row). Written so that the compiler
 // vectorises it: each byte's prediction comes from unfiltered bytes only.
-void paethRow(const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t n, size_t bpp,
+__attribute__((target_clones("avx2", "default"))) void paethRow(const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t n, size_t bpp,
               uint8_t* __restrict out) {
   for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
   for (size_t i = bpp; i < n; ++i) {
@@ -101,39 +101,6 @@ void paethRow(const uint8_t* __restrict cur, const uint8_t* __restrict prev, siz
     out[i] = static_cast<uint8_t>(cur[i] - predicted);
   }
 }
-
-class Deflater {
- public:
-  Deflater() : ok_(deflateInit2(&z_, 1, Z_DEFLATED, -15, 8, Z_RLE) == Z_OK) {}
-  ~Deflater() {
-    if (ok_) deflateEnd(&z_);
-  }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  bool ok() const { return ok_; }
-  size_t bound(size_t bytes) { return deflateBound(&z_, static_cast<uLong>(bytes)); }
-  // Compresses `in` onto `out` after its first `used` bytes; `flush` as
-  // deflate() takes it.
-  bool add(const uint8_t* in, size_t size, int flush, std::vector<uint8_t>& out, size_t& used) {
-    z_.next_in = const_cast<Bytef*>(in);
-    z_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      if (out.size() - used < 64) out.resize(out.size() + out.size() / 2 + 4096);
-      z_.next_out = out.data() + used;
-      z_.avail_out = static_cast<uInt>(out.size() - used);
-      const int r = deflate(&z_, flush);
-      used = out.size() - z_.avail_out;
-      if (r == Z_STREAM_ERROR) return false;
-      // Done when the input is taken and, for a flush, all output is out
-      // (deflate left room unused) or the stream ended.
-      if (r == Z_STREAM_END || (z_.avail_in == 0 && z_.avail_out != 0)) return true;
-    }
-  }
-
- private:
-  z_stream z_{};
-  bool ok_;
-};
 
 }  // namespace
 
@@ -163,20 +130,12 @@ bool PngEncoder::encodeStrip(int index) {
   Strip& s = strips_.at(static_cast<size_t>(index));
   const bool first = index == 0, last = index + 1 == strips();
   try {
-    Deflater z;
-    if (!z.ok()) return false;
     const size_t rows = static_cast<size_t>(s.y1 - s.y0);
     s.filtered = rows * (rowBytes_ + 1);
-    // Room for the length (set by finish()), the type, the zlib header, the
-    // data, and the check value and CRC that finish() appends.
-    s.chunk.assign(8 + 2 + z.bound(s.filtered) + 64, 0);
-    std::memcpy(s.chunk.data() + 4, "IDAT", 4);
-    size_t used = 8;
-    if (first) {
-      // The zlib header of level 1 (or the run-length strategy), 32 KiB window.
-      s.chunk[used++] = 0x78;
-      s.chunk[used++] = 0x01;
-    }
+    // The strip's filtered rows whole, so that its codes are made for them;
+    // kept by the thread, as each frame needs the same again.
+    thread_local std::vector<uint8_t> filtered;
+    filtered.resize(s.filtered);
 
     PixelView rgba;
     rgba.width = pixels_.width;
@@ -189,28 +148,23 @@ bool PngEncoder::encodeStrip(int index) {
     rgba.data = rgbaRow.data();
     std::vector<uint8_t> above(rowBytes_, 0), row(rowBytes_);
     if (s.y0 > 0) static_cast<void>(fileRow(pixels_, s.y0 - 1, bits_, alpha_, rgba, above.data()));
-    const size_t batchRows = std::clamp<size_t>(kBatchBytes / (rowBytes_ + 1), 1, std::max<size_t>(rows, 1));
-    std::vector<uint8_t> batch(batchRows * (rowBytes_ + 1));
     const size_t bpp = (alpha_ ? 4 : 3) * static_cast<size_t>(bits_ / 8);
-    s.adler = static_cast<uint32_t>(adler32(0, nullptr, 0));
     s.translucent = false;
-    size_t filled = 0;
-    for (int y = s.y0; y < s.y1; ++y) {
+    uint8_t* out = filtered.data();
+    for (int y = s.y0; y < s.y1; ++y, out += rowBytes_ + 1) {
       if (!fileRow(pixels_, y, bits_, alpha_, rgba, row.data())) s.translucent = true;
-      uint8_t* out = batch.data() + filled;
       out[0] = kPaeth;
       paethRow(row.data(), above.data(), rowBytes_, bpp, out + 1);
-      filled += rowBytes_ + 1;
       row.swap(above);
-      if (filled == batch.size() || y + 1 == s.y1) {
-        s.adler = static_cast<uint32_t>(adler32(s.adler, batch.data(), static_cast<uInt>(filled)));
-        const int flush = y + 1 < s.y1 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!z.add(batch.data(), filled, flush, s.chunk, used)) return false;
-        filled = 0;
-      }
     }
-    if (rows == 0 && !z.add(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, s.chunk, used)) return false;
-    s.chunk.resize(used);
+    s.adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(s.filtered)));
+
+    // The chunk's length (set by finish()) and type, the zlib header before
+    // the first strip's data; finish() appends the check value and CRC.
+    s.chunk.assign(8, 0);
+    std::memcpy(s.chunk.data() + 4, "IDAT", 4);
+    if (first) s.chunk.insert(s.chunk.end(), {0x78, 0x01});  // deflate, 32 KiB window, fastest
+    if (!appendDeflateSegment(filtered.data(), s.filtered, last, s.chunk)) return false;
     s.crc = static_cast<uint32_t>(crc32(0, s.chunk.data() + 4, static_cast<uInt>(s.chunk.size() - 4)));
     return true;
   } catch (const std::bad_alloc&) {

@@ -5,12 +5,12 @@
 // only on the picture's size, so a file's bytes do not depend on how many
 // threads made it.
 //
-// Every row is written with the Paeth filter; compression is zlib's level 1
-// with its run-length strategy. On video frames these cost a third less CPU
-// than adaptive filters at level 3, for files from 10 % smaller (enlarged
-// frames) to 5 % larger (deinterlaced ones), and the run-length matches
-// reach back one byte only, so cutting the stream into strips costs almost
-// nothing in size.
+// Every row is written with the Paeth filter, and each strip's filtered
+// bytes are Huffman-coded with codes made for them, runs of a repeated byte
+// as copies of the byte before (appendDeflateSegment). Video frames gain
+// next to nothing from the longer matches zlib looks for; this makes the
+// same sizes as zlib's cheapest run-length coding at a third of its CPU,
+// and cutting the stream into strips costs almost nothing in size.
 //
 // Thread safety: encodeStrip() may run for different strips at the same
 // time; everything else from one thread once the strips are done.
