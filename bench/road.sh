@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The main job as users run it, timed end to end and set against its two
 # yardsticks: the video object alone on the same frames (bench_road, no PNG
-# work) and ffmpeg's own filter on the same PNGs. Prints each figure with the
-# machine's load beside it, then the ratios.
+# work) and ffmpeg's own filter on the same PNGs. The commands run in rounds,
+# one after the other, so that each round's figures meet the same machine;
+# prints the medians of the figures and of the rounds' ratios, with the load.
 #
 #   bench/road.sh [build dir]          (default: build)
-#   ROAD_RUNS=3                        runs of each command; the median counts
+#   ROAD_RUNS=5                        rounds; each runs every command once
 #   ROAD_BEFORE=/path/to/old/bin/vphost  also time another vphost (with its plugins beside it)
 #   ROAD_SPIN=0                        skip the runs with spinning workers
 #
@@ -24,7 +25,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
-runs="${ROAD_RUNS:-3}"
+runs="${ROAD_RUNS:-5}"
 
 if ! command -v ffmpeg >/dev/null; then
   echo "road: installing ffmpeg (Debian package)" >&2
@@ -54,92 +55,97 @@ rm -f "$work"/woven/p_*.png
 load() { cut -d' ' -f1 /proc/loadavg; }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-# Runs a command `runs` times; prints "wall cpu first tail span" medians in
-# seconds: first, from the start to the first output file written; tail,
-# from the last one to the exit; span, from the first to the last (the
-# steady state, without the start and the tail).
+# One timed run of a command: "wall cpu first tail span" in seconds. first,
+# from the start to the first output file written; tail, from the last one
+# to the exit; span, from the first to the last (the steady state, without
+# the start and the tail).
 timed() {
-  local walls=() cpus=() firsts=() tails=() spans=()
-  for _ in $(seq "$runs"); do
-    rm -f "$work"/out/*
-    local start end t lo hi
-    start=$(date +%s.%N)
-    /usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    t=$(tail -1 "$work/time")
-    walls+=("$(echo "$t" | awk '{print $1}')")
-    cpus+=("$(echo "$t" | awk '{print $2 + $3}')")
-    read -r lo hi < <(stat -c %.9Y "$work"/out/* | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo, hi}')
-    firsts+=("$(awk -v a="$start" -v b="$lo" 'BEGIN {printf "%.3f", b - a}')")
-    tails+=("$(awk -v a="$hi" -v b="$end" 'BEGIN {printf "%.3f", b - a}')")
-    spans+=("$(awk -v a="$lo" -v b="$hi" 'BEGIN {printf "%.3f", b - a}')")
-  done
-  local m=()
-  for a in walls cpus firsts tails spans; do
-    local -n list=$a
-    m+=("$(printf '%s\n' "${list[@]}" | median)")
-  done
-  echo "${m[*]}"
+  rm -f "$work"/out/*
+  local start end t lo hi
+  start=$(date +%s.%N)
+  /usr/bin/time -o "$work/time" -f "%e %U %S" "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  t=$(tail -1 "$work/time")
+  read -r lo hi < <(stat -c %.9Y "$work"/out/* | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {print lo, hi}')
+  # The wall time from the clock (time's own is in hundredths).
+  echo "$t" | awk -v s="$start" -v e="$end" -v lo="$lo" -v hi="$hi" \
+    '{printf "%.3f %.3f %.3f %.3f %.3f\n", e - s, $2 + $3, lo - s, e - hi, hi - lo}'
 }
 
-# The object alone: frames/s from bench_road, under the wait policy vphost
-# gives the library (idle workers sleep), so that both run alike.
+# The object alone: frames/s from bench_road (the median of three warm
+# runs), under the wait policy vphost gives the library (idle workers
+# sleep), so that both run alike.
 object() {
   OMP_WAIT_POLICY="${OMP_WAIT_POLICY:-passive}" VP_ROAD_FRAMES="$1" VP_ROAD_COUNT=20 \
-    "$build/bench/bench_road" --benchmark_filter="$2" --benchmark_repetitions="$runs" \
+    "$build/bench/bench_road" --benchmark_filter="$2" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
     awk -F': ' '/"name"/ {median = ($2 ~ /_median"/)} /"frames\/s"/ && median {gsub(/,/, "", $2); print $2}'
 }
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.2f", n / s}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+col() { awk -v k="$1" '{print $k}'; }
 
-report() {  # name frames wall cpu [first tail span]
-  printf "  %-34s %6s frames/s  wall %6.2f s  cpu %7.2f s  (load %s)\n" "$1" "$(rate "$2" "$3")" "$3" "$4" "$(load)"
-  [ $# -ge 7 ] && printf "  %-34s first file after %.3f s, exit %.3f s after the last; between them %s frames/s\n" \
-    "" "$5" "$6" "$(rate $(($2 - 1)) "$7")"
-  return 0
+# Rounds of: the object, ffmpeg, each vphost (and each again with spinning
+# workers). The machine's speed drifts by more than the differences looked
+# for, so each round's figures are set against each other, and the medians
+# of the rounds' ratios are reported with the medians of the figures.
+#   compare NAME FRAMES OBJECT-FILTER OBJECT-FRAMES -- FFMPEG-ARGS -- VPHOST-ARGS
+compare() {
+  local name=$1 n=$2 filter=$3 frames=$4
+  shift 5
+  local ff=() vp=()
+  while [ "$1" != -- ]; do ff+=("$1"); shift; done
+  shift
+  vp=("$@")
+  local rounds="$work/rounds"
+  : >"$rounds"
+  for r in $(seq "$runs"); do
+    local line
+    line="$(object "$frames" "$filter") $(timed ffmpeg -loglevel error -y "${ff[@]}" | col 1)"
+    for v in "${vphosts[@]}"; do
+      line+=" $(timed "$v" -y "${vp[@]}")"
+      [ "${ROAD_SPIN:-1}" != 0 ] && line+=" $(OMP_WAIT_POLICY=active timed "$v" -y "${vp[@]}" | cut -d' ' -f1,2)"
+    done
+    echo "$line" >>"$rounds"
+  done
+  m() { col "$1" <"$rounds" | median; }
+  local obj fw
+  obj=$(m 1)
+  fw=$(m 2)
+  echo "$name, $runs rounds, medians (load $(load))"
+  printf "  %-36s %7.2f frames/s\n" "object alone (no PNG)" "$obj"
+  printf "  %-36s %7.2f frames/s  wall %5.3f s\n" "ffmpeg" "$(rate "$n" "$fw")" "$fw"
+  local k=3
+  for v in "${vphosts[@]}"; do
+    local w c f t sp
+    w=$(m $k); c=$(m $((k + 1))); f=$(m $((k + 2))); t=$(m $((k + 3))); sp=$(m $((k + 4)))
+    printf "  %-36s %7.2f frames/s  wall %5.3f s  cpu %6.2f s\n" "vphost ($v)" "$(rate "$n" "$w")" "$w" "$c"
+    printf "  %-36s first file after %.3f s, exit %.3f s after the last; between them %s frames/s\n" \
+      "" "$f" "$t" "$(rate $((n - 1)) "$sp")"
+    local vo vf
+    vo=$(awk -v n="$n" -v k="$k" '{print n / $k / $1}' "$rounds" | median)
+    vf=$(awk -v k="$k" '{print $2 / $k}' "$rounds" | median)
+    k=$((k + 5))
+    if [ "${ROAD_SPIN:-1}" != 0 ]; then
+      printf "  %-36s %7.2f frames/s  wall %5.3f s  cpu %6.2f s\n" "  with spinning workers" \
+        "$(rate "$n" "$(m $k)")" "$(m $k)" "$(m $((k + 1)))"
+      k=$((k + 2))
+    fi
+    echo "  ratios: vphost/object $(printf %.2f "$vo"), vphost/ffmpeg $(printf %.2f "$vf")" \
+      "(each the median of the rounds' own ratios)"
+  done
 }
 
 vphosts=("$build/bin/vphost")
 [ -n "${ROAD_BEFORE:-}" ] && vphosts+=("$ROAD_BEFORE")
 
-echo "road: $(nproc) cores, $runs runs each, medians; load $(cat /proc/loadavg)"
+echo "road: $(nproc) cores, load $(cat /proc/loadavg)"
 echo
-echo "Enlarge 2x, 20 frames 720x576 -> 1440x1152"
-obj=$(object "$work/pal/in_%03d.png" BM_roadRez2x)
-printf "  %-34s %6.2f frames/s  (load %s)\n" "2x object alone (no PNG)" "$obj" "$(load)"
-read -r fw fc _ < <(timed ffmpeg -loglevel error -y -i "$work/pal/in_%03d.png" \
-  -vf scale=1440:1152:flags=lanczos "$work/out/f_%03d.png")
-report "ffmpeg scale lanczos" 20 "$fw" "$fc"
-for v in "${vphosts[@]}"; do
-  read -r w c f t sp < <(timed "$v" -y -i "$work/pal/in_%03d.png" -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
-  report "vphost ($v)" 20 "$w" "$c" "$f" "$t" "$sp"
-  if [ "${ROAD_SPIN:-1}" != 0 ]; then
-    read -r sw sc _ < <(OMP_WAIT_POLICY=active timed "$v" -y -i "$work/pal/in_%03d.png" \
-      -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png")
-    report "  with spinning workers" 20 "$sw" "$sc"
-  fi
-  echo "  ratios: vphost/object $(ratio "$(rate 20 "$w")" "$obj")," \
-    "vphost/ffmpeg $(ratio "$(rate 20 "$w")" "$(rate 20 "$fw")")"
-done
-
+compare "Enlarge 2x, 20 frames 720x576 -> 1440x1152" 20 BM_roadRez2x "$work/pal/in_%03d.png" \
+  -- -i "$work/pal/in_%03d.png" -vf scale=1440:1152:flags=lanczos "$work/out/f_%03d.png" \
+  -- -i "$work/pal/in_%03d.png" -vf ae-enlarge=zoom_in=2 "$work/out/o_%03d.png"
 echo
-echo "Deinterlace, 20 frames 704x400 tff -> 40 frames (-r 50)"
-obj=$(object "$work/woven/in_%03d.png" BM_roadDeinterlace)
-printf "  %-34s %6.2f frames/s  (load %s)\n" "deinterlacing object alone (no PNG)" "$obj" "$(load)"
-read -r fw fc _ < <(timed ffmpeg -loglevel error -y -framerate 25 -i "$work/woven/in_%03d.png" \
-  -vf bwdif=mode=send_field:parity=tff "$work/out/f_%03d.png")
-report "ffmpeg bwdif" 40 "$fw" "$fc"
-for v in "${vphosts[@]}"; do
-  args=(-y -framerate 25 -field_order tt -r 50 -i "$work/woven/in_%03d.png"
-        -vf ae-deinterlace=field_order=0 "$work/out/o_%03d.png")
-  read -r w c f t sp < <(timed "$v" "${args[@]}")
-  report "vphost ($v)" 40 "$w" "$c" "$f" "$t" "$sp"
-  if [ "${ROAD_SPIN:-1}" != 0 ]; then
-    read -r sw sc _ < <(OMP_WAIT_POLICY=active timed "$v" "${args[@]}")
-    report "  with spinning workers" 40 "$sw" "$sc"
-  fi
-  echo "  ratios: vphost/object $(ratio "$(rate 40 "$w")" "$obj")," \
-    "vphost/ffmpeg $(ratio "$(rate 40 "$w")" "$(rate 40 "$fw")")"
-done
+compare "Deinterlace, 20 frames 704x400 tff -> 40 frames (-r 50)" 40 BM_roadDeinterlace "$work/woven/in_%03d.png" \
+  -- -framerate 25 -i "$work/woven/in_%03d.png" -vf bwdif=mode=send_field:parity=tff "$work/out/f_%03d.png" \
+  -- -framerate 25 -field_order tt -r 50 -i "$work/woven/in_%03d.png" -vf ae-deinterlace=field_order=0 "$work/out/o_%03d.png"

@@ -22,6 +22,15 @@ class Recycler {
     shelf_->keep = keep;
     shelf_->spare.reserve(keep);  // so that letting go never allocates
   }
+  // Frees what waits; objects let go later are freed too.
+  ~Recycler() {
+    std::vector<std::unique_ptr<T>> spare;
+    std::lock_guard<std::mutex> hold(shelf_->lock);
+    shelf_->keep = 0;
+    spare.swap(shelf_->spare);
+  }
+  Recycler(const Recycler&) = delete;
+  Recycler& operator=(const Recycler&) = delete;
 
   // An object let go earlier, as it was left, or a new one. Throws
   // std::bad_alloc.
