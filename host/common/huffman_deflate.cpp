@@ -161,6 +161,7 @@ class BitWriter {
     }
   }
   void bytes(const uint8_t* data, size_t size) {
+    if (size == 0) return;  // `data` may then be null
     std::memcpy(out_, data, size);
     out_ += size;
   }
