@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -118,34 +119,43 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
   const Span s = clip(src, srcRect), d = clip(dst, dstRect);
   if (s.w == 0 || s.h == 0 || d.w == 0 || d.h == 0) return PF_Err_NONE;
   const uint32_t from = worldMax(src), to = worldMax(dst);
+  // Rows of two worlds are written on all cores (an effect's copy of its
+  // input); within one world, where regions may overlap, in order.
+  const bool apart = !sharesBytes(src, dst);
+  const auto rowsOf = [&](int rows, size_t rowBytes, const std::function<void(int, int)>& body) {
+    if (apart)
+      forRowStrips(rows, rowBytes, body);
+    else
+      body(0, rows);
+  };
   if (s.w != d.w || s.h != d.h) {
     // Regions of other sizes: each destination pixel takes the source pixel
     // under its centre.
     std::vector<int> column(static_cast<size_t>(d.w));
     for (int x = 0; x < d.w; ++x)
       column[static_cast<size_t>(x)] = s.x + static_cast<int>((int64_t{2} * x + 1) * s.w / (int64_t{2} * d.w));
-    if (!deepWorld(src) && !deepWorld(dst)) {
-      // 8-bit pixels move whole (a deep world's samples are clamped below).
-      for (int y = 0; y < d.h; ++y) {
-        const int sy = s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
-        pickPixels(pixelAt<uint8_t>(src, 0, sy), pixelAt<uint8_t>(dst, d.x, d.y + y), column);
+    const auto sourceRow = [&](int y) {
+      return s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
+    };
+    const bool deep = deepWorld(src) || deepWorld(dst);
+    rowsOf(d.h, static_cast<size_t>(d.w) * 4 * (deep ? 2 : 1), [&](int first, int end) {
+      for (int y = first; y < end; ++y) {
+        const int sy = sourceRow(y);
+        if (!deep) {
+          // 8-bit pixels move whole (a deep world's samples are clamped).
+          pickPixels(pixelAt<uint8_t>(src, 0, sy), pixelAt<uint8_t>(dst, d.x, d.y + y), column);
+          continue;
+        }
+        for (int x = 0; x < d.w; ++x) {
+          const int sx = column[static_cast<size_t>(x)];
+          for (int c = 0; c < 4; ++c)
+            setSample(dst, d.x + x, d.y + y, c, rescale(std::min(sampleAt(src, sx, sy, c), from), from, to));
+        }
       }
-      return PF_Err_NONE;
-    }
-    for (int y = 0; y < d.h; ++y) {
-      const int sy = s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
-      for (int x = 0; x < d.w; ++x) {
-        const int sx = column[static_cast<size_t>(x)];
-        for (int c = 0; c < 4; ++c)
-          setSample(dst, d.x + x, d.y + y, c, rescale(std::min(sampleAt(src, sx, sy, c), from), from, to));
-      }
-    }
+    });
     return PF_Err_NONE;
   }
   const int w = s.w, h = s.h;
-  // Rows of two worlds are copied on all cores (an effect's copy of its
-  // input); within one world, where regions may overlap, in order.
-  const bool apart = !sharesBytes(src, dst);
   if (deepWorld(src) == deepWorld(dst)) {
     const size_t bytes = static_cast<size_t>(w) * 4 * (deepWorld(src) ? 2 : 1);
     const auto copyRows = [&](int first, int end) {
@@ -156,10 +166,7 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
           std::memmove(pixelAt<uint8_t>(dst, d.x, d.y + y), pixelAt<uint8_t>(src, s.x, s.y + y), bytes);
       }
     };
-    if (apart)
-      forRowStrips(h, bytes, copyRows);
-    else
-      copyRows(0, h);
+    rowsOf(h, bytes, copyRows);
     return PF_Err_NONE;
   }
   if (apart)

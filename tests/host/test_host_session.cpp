@@ -89,6 +89,30 @@ TEST(World, CopyConvertsDepthClipsRectanglesAndScalesOtherSizes) {
   EXPECT_NE(vphost::copyWorld(empty, c.def(), nullptr, nullptr), 0);
 }
 
+// An effect's copy of its input onto a larger output (Enlarge's, every
+// frame) is cut into strips on the host's threads: every pixel still takes
+// the source pixel under its centre, 8-bit and deep alike.
+TEST(World, ScaledCopiesOfWholeFramesTakeThePixelUnderEachCentre) {
+  World a;
+  a.allocate(301, 203, false);
+  auto* pa = static_cast<uint8_t*>(a.def().data);
+  for (int y = 0; y < 203; ++y)
+    for (int i = 0; i < 4 * 301; ++i) pa[y * a.def().rowbytes + i] = static_cast<uint8_t>(y * 7 + i * 3);
+  for (const bool deep : {false, true}) {
+    World big;
+    big.allocate(602, 406, deep);
+    ASSERT_EQ(vphost::copyWorld(a.def(), big.def(), nullptr, nullptr), 0);
+    for (int y = 0; y < 406; ++y)
+      for (int x = 0; x < 602; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          const uint8_t* row = static_cast<uint8_t*>(big.def().data) + static_cast<size_t>(y) * big.def().rowbytes;
+          const uint8_t want = pa[(y / 2) * a.def().rowbytes + 4 * (x / 2) + ch];
+          const uint32_t got = deep ? reinterpret_cast<const uint16_t*>(row)[4 * x + ch] : row[4 * x + ch];
+          ASSERT_EQ(got, deep ? vphost::rescale(want, 255, 32768) : want) << x << "," << y << (deep ? " deep" : "");
+        }
+  }
+}
+
 TEST(HandleSuite, CountsLiveHandlesAndIgnoresStaleOnes) {
   const PF_HandleSuite1& s = vphost::handleSuite();
   const int64_t before = vphost::liveHandles();
