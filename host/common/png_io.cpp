@@ -139,7 +139,8 @@ bool readPng(const std::string& path, const PixelView& dst, std::string& error) 
   src.type = info.bits == 16 ? SampleType::kU16 : SampleType::kU8;
   src.max = info.bits == 16 ? 65535u : 255u;
   src.rowBytes = static_cast<ptrdiff_t>(info.width) * 4 * (info.bits / 8);
-  std::vector<uint8_t> raw;
+  // Kept by the thread: each frame of a clip needs the same again.
+  thread_local std::vector<uint8_t> raw;
   std::vector<png_bytep> rows;
   try {
     // A view in the file's own layout is read in place.

@@ -15,21 +15,30 @@ namespace {
 // t-2, t+2, ..., so the window follows the newest frame, not the last.
 constexpr int kKeptBehind = 10;
 
-// Decodes `file` into the slot's own pixels in `layout`.
-void decode(const std::string& file, const PixelView& layout, int width, int height, std::vector<uint8_t>& pixels,
-            PixelView& view, std::string& error) {
+// Decodes `file` in `layout` into storage from `buffers`; null, with the
+// reason, when it fails. A frame read whole writes every byte, so storage
+// that held an earlier frame is not cleared first.
+std::shared_ptr<std::vector<uint8_t>> decode(const std::string& file, const PixelView& layout, int width, int height,
+                                             Recycler<std::vector<uint8_t>>& buffers, PixelView& view,
+                                             std::string& error) {
   view = layout;
   view.width = width;
   view.height = height;
   view.rowBytes = static_cast<ptrdiff_t>(static_cast<size_t>(width) * 4 * sampleBytes(layout.type));
+  std::shared_ptr<std::vector<uint8_t>> pixels;
   try {
-    pixels.assign(static_cast<size_t>(view.rowBytes) * static_cast<size_t>(height), 0);
+    pixels = buffers.take();
+    pixels->resize(static_cast<size_t>(view.rowBytes) * static_cast<size_t>(height));
   } catch (const std::bad_alloc&) {
     error = file + ": out of memory for a frame";
-    return;
+    return nullptr;
   }
-  view.data = pixels.data();
-  if (!readPng(file, view, error) && error.empty()) error = file + ": cannot be read";
+  view.data = pixels->data();
+  if (!readPng(file, view, error)) {
+    if (error.empty()) error = file + ": cannot be read";
+    return nullptr;
+  }
+  return pixels;
 }
 
 }  // namespace
@@ -117,7 +126,7 @@ bool PngSource::loadInto(int index, const PixelView& dst, std::string& error) {
     if (ahead_ == 0) {
       hold.unlock();
       if (slot->state == Slot::State::kQueued) {
-        decode(file(index), layout_, width_, height_, slot->pixels, slot->view, slot->error);
+        slot->pixels = decode(file(index), layout_, width_, height_, buffers_, slot->view, slot->error);
         slot->state = slot->error.empty() ? Slot::State::kReady : Slot::State::kFailed;
       }
     } else {
@@ -155,14 +164,12 @@ void PngSource::readAhead() {
     slot->state = Slot::State::kReading;
     const PixelView layout = layout_;
     hold.unlock();
-    std::vector<uint8_t> pixels;
     PixelView view;
     std::string error;
-    decode(file(index), layout, width_, height_, pixels, view, error);
+    std::shared_ptr<std::vector<uint8_t>> pixels = decode(file(index), layout, width_, height_, buffers_, view, error);
     hold.lock();
     slot->pixels = std::move(pixels);
     slot->view = view;
-    slot->view.data = slot->pixels.data();
     slot->error = std::move(error);
     slot->state = slot->error.empty() ? Slot::State::kReady : Slot::State::kFailed;
     changed_.notify_all();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frame_source.h"
+#include "recycler.h"
 
 namespace vphost {
 
@@ -46,7 +47,7 @@ class PngSource : public FrameSource {
  private:
   struct Slot {
     enum class State { kQueued, kReading, kReady, kFailed } state = State::kQueued;
-    std::vector<uint8_t> pixels;
+    std::shared_ptr<std::vector<uint8_t>> pixels;  // from buffers_
     PixelView view;
     std::string error;
   };
@@ -65,6 +66,9 @@ class PngSource : public FrameSource {
   std::map<int, std::shared_ptr<Slot>> slots_;
   int newest_ = -1;  // the newest frame asked for: the kept frames follow it
   bool stop_ = false;
+  // The storage of frames dropped from the window, read into again: a
+  // frame of fresh memory costs a page fault every 4 KiB.
+  Recycler<std::vector<uint8_t>> buffers_{4};
   std::vector<std::thread> readers_;
 };
 
