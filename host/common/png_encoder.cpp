@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "byte_rows.h"
 #include "huffman_deflate.h"
 
 namespace vphost {
@@ -58,16 +59,7 @@ bool fileRow(const PixelView& pixels, int y, int bits, bool alpha, const PixelVi
   if (bits == 8 && !alpha && pixels.type == SampleType::kU8 && pixels.max == 255) {
     // The plug-ins' usual output: bytes picked out of each pixel, alpha
     // looked at on the way.
-    const uint8_t* s = from.data;
-    const auto at = pixels.at;
-    uint8_t all = 0xFF;
-    for (size_t x = 0; x < n; ++x, s += 4, out += 3) {
-      out[0] = s[at[0]];
-      out[1] = s[at[1]];
-      out[2] = s[at[2]];
-      all &= s[at[3]];
-    }
-    return all == 0xFF;
+    return pickRgb8(from.data, n, pixels.at, out);
   }
   const bool opaqueRow = alpha || opaque(from);
   if (bits == 8 && alpha) {
@@ -90,14 +82,21 @@ bool fileRow(const PixelView& pixels, int y, int bits, bool alpha, const PixelVi
 
 // The Paeth filter of a row of `n` bytes, `bpp` bytes a pixel, against the
 // row above (zeros above the first row). Written so that the compiler
-// vectorises it: each byte's prediction comes from unfiltered bytes only.
-__attribute__((target_clones("avx2", "default"))) void paethRow(const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t n, size_t bpp,
-              uint8_t* __restrict out) {
+// vectorises it: each byte's prediction comes from unfiltered bytes only,
+// and the distances, which fit 16 bits, are computed in 16 bits (twice the
+// lanes of int).
+__attribute__((target_clones("avx2", "default"))) void paethRow(const uint8_t* __restrict cur,
+                                                                const uint8_t* __restrict prev, size_t n, size_t bpp,
+                                                                uint8_t* __restrict out) {
   for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
   for (size_t i = bpp; i < n; ++i) {
-    const int a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const int16_t a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    int16_t pa = static_cast<int16_t>(b - c), pb = static_cast<int16_t>(a - c);
+    int16_t pc = static_cast<int16_t>(pa + pb);  // a + b - 2c
+    pa = pa < 0 ? static_cast<int16_t>(-pa) : pa;
+    pb = pb < 0 ? static_cast<int16_t>(-pb) : pb;
+    pc = pc < 0 ? static_cast<int16_t>(-pc) : pc;
+    const uint8_t predicted = pa <= pb && pa <= pc ? cur[i - bpp] : pb <= pc ? prev[i] : prev[i - bpp];
     out[i] = static_cast<uint8_t>(cur[i] - predicted);
   }
 }
@@ -157,7 +156,7 @@ bool PngEncoder::encodeStrip(int index) {
       paethRow(row.data(), above.data(), rowBytes_, bpp, out + 1);
       row.swap(above);
     }
-    s.adler = static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), filtered.data(), static_cast<uInt>(s.filtered)));
+    s.adler = adler32Of(1, filtered.data(), s.filtered);
 
     // The chunk's length (set by finish()) and type, the zlib header before
     // the first strip's data; finish() appends the check value and CRC.
