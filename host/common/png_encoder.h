@@ -9,8 +9,8 @@
 // bytes are Huffman-coded with codes made for them, runs of a repeated byte
 // as copies of the byte before (appendDeflateSegment). Video frames gain
 // next to nothing from the longer matches zlib looks for; this makes the
-// same sizes as zlib's cheapest run-length coding at a third of its CPU,
-// and cutting the stream into strips costs almost nothing in size.
+// same sizes as zlib's cheapest run-length coding in a fraction of its
+// time, and cutting the stream into strips costs almost nothing in size.
 //
 // Thread safety: encodeStrip() may run for different strips at the same
 // time; everything else from one thread once the strips are done.
