@@ -83,7 +83,6 @@ object() {
 }
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.2f", n / s}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 col() { awk -v k="$1" '{print $k}'; }
 
 # Rounds of: the object, ffmpeg, each vphost (and each again with spinning

@@ -122,7 +122,7 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
   // Rows of two worlds are written on all cores (an effect's copy of its
   // input); within one world, where regions may overlap, in order.
   const bool apart = !sharesBytes(src, dst);
-  const auto rowsOf = [&](int rows, size_t rowBytes, const std::function<void(int, int)>& body) {
+  const auto forRows = [&](int rows, size_t rowBytes, const std::function<void(int, int)>& body) {
     if (apart)
       forRowStrips(rows, rowBytes, body);
     else
@@ -138,7 +138,7 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
       return s.y + static_cast<int>((int64_t{2} * y + 1) * s.h / (int64_t{2} * d.h));
     };
     const bool deep = deepWorld(src) || deepWorld(dst);
-    rowsOf(d.h, static_cast<size_t>(d.w) * 4 * (deep ? 2 : 1), [&](int first, int end) {
+    forRows(d.h, static_cast<size_t>(d.w) * 4 * (deep ? 2 : 1), [&](int first, int end) {
       for (int y = first; y < end; ++y) {
         const int sy = sourceRow(y);
         if (!deep) {
@@ -166,7 +166,7 @@ PF_Err copyWorld(const PF_LayerDef& src, PF_LayerDef& dst, const PF_Rect* srcRec
           std::memmove(pixelAt<uint8_t>(dst, d.x, d.y + y), pixelAt<uint8_t>(src, s.x, s.y + y), bytes);
       }
     };
-    rowsOf(h, bytes, copyRows);
+    forRows(h, bytes, copyRows);
     return PF_Err_NONE;
   }
   if (apart)

@@ -56,6 +56,34 @@ __attribute__((target("avx2"))) bool pickRgb8Avx2(const uint8_t* s, size_t n, co
   return pickRgb8Portable(s, n - x, at, out) && opaque;
 }
 
+// Written so that the compiler vectorises it, also a second time for AVX2:
+// each byte's prediction comes from unfiltered bytes only, and the
+// distances, which fit 16 bits, are computed in 16 bits (twice the lanes of
+// int).
+[[gnu::always_inline]] inline void paethLoop(const uint8_t* __restrict cur, const uint8_t* __restrict prev, size_t n,
+                                             size_t bpp, uint8_t* __restrict out) {
+  for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
+  for (size_t i = bpp; i < n; ++i) {
+    const int16_t a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
+    int16_t pa = static_cast<int16_t>(b - c), pb = static_cast<int16_t>(a - c);
+    int16_t pc = static_cast<int16_t>(pa + pb);  // a + b - 2c
+    pa = pa < 0 ? static_cast<int16_t>(-pa) : pa;
+    pb = pb < 0 ? static_cast<int16_t>(-pb) : pb;
+    pc = pc < 0 ? static_cast<int16_t>(-pc) : pc;
+    const uint8_t predicted = pa <= pb && pa <= pc ? cur[i - bpp] : pb <= pc ? prev[i] : prev[i - bpp];
+    out[i] = static_cast<uint8_t>(cur[i] - predicted);
+  }
+}
+
+void paethPortable(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+  paethLoop(cur, prev, n, bpp, out);
+}
+
+__attribute__((target("avx2"))) void paethAvx2(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp,
+                                               uint8_t* out) {
+  paethLoop(cur, prev, n, bpp, out);
+}
+
 // Blocks of 32-byte chunks, few enough that no lane's sum can overflow:
 // per chunk, the bytes' sum (for A), the weighted sum 32..1 (for B), and the
 // running A before the chunk, which B takes 32 times.
@@ -94,6 +122,13 @@ __attribute__((target("avx2"))) uint32_t adler32Avx2(uint32_t adler, const uint8
 
 bool pickRgb8(const uint8_t* pixels, size_t n, const std::array<uint8_t, 4>& at, uint8_t* rgb) {
   return avx2() ? pickRgb8Avx2(pixels, n, at, rgb) : pickRgb8Portable(pixels, n, at, rgb);
+}
+
+void paethRow(const uint8_t* cur, const uint8_t* prev, size_t n, size_t bpp, uint8_t* out) {
+  if (avx2())
+    paethAvx2(cur, prev, n, bpp, out);
+  else
+    paethPortable(cur, prev, n, bpp, out);
 }
 
 uint32_t adler32Of(uint32_t adler, const uint8_t* data, size_t size) {

@@ -80,27 +80,6 @@ bool fileRow(const PixelView& pixels, int y, int bits, bool alpha, const PixelVi
   return opaqueRow;
 }
 
-// The Paeth filter of a row of `n` bytes, `bpp` bytes a pixel, against the
-// row above (zeros above the first row). Written so that the compiler
-// vectorises it: each byte's prediction comes from unfiltered bytes only,
-// and the distances, which fit 16 bits, are computed in 16 bits (twice the
-// lanes of int).
-__attribute__((target_clones("avx2", "default"))) void paethRow(const uint8_t* __restrict cur,
-                                                                const uint8_t* __restrict prev, size_t n, size_t bpp,
-                                                                uint8_t* __restrict out) {
-  for (size_t i = 0; i < bpp && i < n; ++i) out[i] = static_cast<uint8_t>(cur[i] - prev[i]);
-  for (size_t i = bpp; i < n; ++i) {
-    const int16_t a = cur[i - bpp], b = prev[i], c = prev[i - bpp];
-    int16_t pa = static_cast<int16_t>(b - c), pb = static_cast<int16_t>(a - c);
-    int16_t pc = static_cast<int16_t>(pa + pb);  // a + b - 2c
-    pa = pa < 0 ? static_cast<int16_t>(-pa) : pa;
-    pb = pb < 0 ? static_cast<int16_t>(-pb) : pb;
-    pc = pc < 0 ? static_cast<int16_t>(-pc) : pc;
-    const uint8_t predicted = pa <= pb && pa <= pc ? cur[i - bpp] : pb <= pc ? prev[i] : prev[i - bpp];
-    out[i] = static_cast<uint8_t>(cur[i] - predicted);
-  }
-}
-
 }  // namespace
 
 PngEncoder::PngEncoder(const PixelView& pixels, int bits, bool alpha)

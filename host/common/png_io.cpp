@@ -51,7 +51,6 @@ struct ReadState {
   ReadState& operator=(const ReadState&) = delete;
 };
 
-
 bool openPng(const std::string& path, File& file, std::string& error) {
   file.reset(std::fopen(path.c_str(), "rbe"));
   if (!file) {

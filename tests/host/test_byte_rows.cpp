@@ -1,10 +1,12 @@
 // The PNG writer's byte rows: the AVX2 paths give what the portable ones
-// give (and the Adler-32 checksum what zlib gives) for every length around
-// the vector widths, every pixel order, and a translucent pixel anywhere.
+// give (the Paeth filter what PNG defines, the Adler-32 checksum what zlib
+// gives) for every length around the vector widths, every pixel order and
+// size, and a translucent pixel anywhere.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <array>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -45,6 +47,36 @@ TEST(ByteRows, PickRgbKeepsColoursAndSeesAnyTranslucentPixel) {
           EXPECT_FALSE(vphost::pickRgb8(pixels.data(), n, at, rgb.data())) << n << " translucent at " << x;
           pixels[4 * x + at[3]] = 255;
         }
+      }
+  });
+}
+
+// The filter as PNG defines it, byte by byte: the neighbour among left,
+// above and above-left nearest to left + above - above-left, ties in that
+// order.
+uint8_t paethByte(int a, int b, int c) {
+  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+TEST(ByteRows, PaethFilterIsPngsForEveryPixelSize) {
+  std::mt19937 rng(3);
+  PortableAlso()([&](bool avx2) {
+    for (const size_t bpp : {3u, 4u, 6u, 8u})
+      for (size_t n = 0; n <= 140; n += 1 + n / 8) {
+        std::vector<uint8_t> cur(n), prev(n), out(n + 8, 0xA5);
+        // Extreme bytes and ties as well as noise.
+        for (size_t i = 0; i < n; ++i) {
+          cur[i] = static_cast<uint8_t>(i % 7 == 0 ? 255 : i % 5 == 0 ? 0 : rng() & 0xFF);
+          prev[i] = static_cast<uint8_t>(i % 11 == 0 ? cur[i] : rng() & 0xFF);
+        }
+        vphost::paethRow(cur.data(), prev.data(), n, bpp, out.data());
+        for (size_t i = 0; i < n; ++i) {
+          const int a = i >= bpp ? cur[i - bpp] : 0, c = i >= bpp ? prev[i - bpp] : 0;
+          ASSERT_EQ(out[i], static_cast<uint8_t>(cur[i] - paethByte(a, prev[i], c)))
+              << "byte " << i << " of " << n << ", " << bpp << " a pixel" << (avx2 ? " avx2" : "");
+        }
+        for (size_t k = n; k < out.size(); ++k) ASSERT_EQ(out[k], 0xA5) << "written past " << n << " bytes";
       }
   });
 }
