@@ -267,11 +267,26 @@ struct Rendered {
   std::string error;                  // kReported, kFailed: what to tell the user
 };
 
+// What a run that rendered every frame has to tell at its very end, once the
+// plug-in is set down and gone: a cancel that comes in until then still
+// cancels it.
+struct RunTally {
+  int frames = 0;       // output frames asked for
+  int written = 0;      // files written
+  std::string summary;  // "20 frames in 2.41 s (8.30 frames/s)"
+};
+
+int cancelled(int written, int frames) {
+  std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", written, frames);
+  return kExitCancelled;
+}
+
 // Renders `frames` output frames through `renderFrame`, writing each on the
-// writer threads while the next renders; the progress line, the plug-in's
-// reports and the final line as ffmpeg shows them.
-int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, int frames, int bits, bool alpha,
-                 const std::function<Rendered(int)>& renderFrame, ProgressBar& bar, int& current) {
+// writer threads while the next renders; the progress line and the
+// plug-in's reports as ffmpeg shows them. 0 with `tally` filled when every
+// frame is written; else the exit status, its line shown.
+int renderFrames(const std::vector<std::string>& outputs, int frames, int bits, bool alpha,
+                 const std::function<Rendered(int)>& renderFrame, ProgressBar& bar, int& current, RunTally& tally) {
   // Compression is the slow half of a frame: while the render runs, enough
   // writers at work that it never waits for them, but not so many that they
   // take its cores; a writer for each core once it waits for them (the last
@@ -281,12 +296,9 @@ int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, i
   std::string error;
   auto stop = [&](int code, const std::string& why) {
     if (code == kExitCancelled) writer.discard();
-    const bool written = writer.finish(error);
+    const bool written = writer.finish(error, &g_cancel);
     bar.finish();
-    if (code == kExitCancelled) {
-      std::fprintf(stderr, "vphost: cancelled; %d of %d frames written\n", writer.written(), frames);
-      return code;
-    }
+    if (code == kExitCancelled) return cancelled(writer.written(), frames);
     if (!why.empty()) return fail(why);
     if (!written) return fail(error);
     return 0;
@@ -310,12 +322,12 @@ int renderFrames(const CliOptions& o, const std::vector<std::string>& outputs, i
     return stop(kExitError, reported + " (" + std::to_string(reports) + " of " + std::to_string(frames) +
                                 " frames written as the plug-in drew them)");
   if (const int code = stop(0, ""); code != 0) return code;
-  std::fprintf(stderr, "vphost: %s written to %s\n", bar.summary(frames).c_str(), o.output.c_str());
+  tally = RunTally{frames, writer.written(), bar.summary(frames)};
   return 0;
 }
 
 int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
-             const std::vector<std::string>& outputs, int frames, int bits, bool alpha) {
+             const std::vector<std::string>& outputs, int frames, int bits, bool alpha, RunTally& tally) {
   FxModule module;
   std::string error;
   if (!module.load(path, error)) return fail(error);
@@ -330,10 +342,12 @@ int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
   ProgressBar bar(stderr, frames, o.stats);
   int current = 0;
   session.setProgress([&](double f) { bar.update(current, std::lround(std::clamp(f, 0.0, 1.0) * 1000), 1000); });
+  int unchanged = 0;  // deep frames the filter gave back as they came
   auto renderFrame = [&](int i) {
     Rendered out;
     auto buffer = std::make_shared<FxRef<FrameBuffer>>();
     const FxRenderResult r = session.render(i, *buffer);
+    unchanged += session.deepFrameUnchanged() ? 1 : 0;
     const std::string at = o.plugin + ": render of " + source.file(i);
     if (r == FxRenderResult::kCancelled || g_cancel.load()) {
       out.outcome = Rendered::Outcome::kCancelled;
@@ -356,7 +370,16 @@ int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
     }
     return out;
   };
-  return renderFrames(o, outputs, frames, bits, alpha, renderFrame, bar, current);
+  const int code = renderFrames(outputs, frames, bits, alpha, renderFrame, bar, current, tally);
+  // FxPlug has no way for a filter to say which depths it works in: one
+  // that filters only 8-bit frames is known by the deeper ones it gives back
+  // untouched.
+  if (code == 0 && frames > 0 && unchanged == frames)
+    std::fprintf(stderr,
+                 "vphost: warning: %s gave every %s frame back unchanged, as a filter that works on 8-bit frames only "
+                 "does (-fx_depth 8 gives it 8-bit frames to filter)\n",
+                 o.plugin.c_str(), fxOptions(o, bits).format.depth == 32 ? "float" : "16-bit");
+  return code;
 }
 
 // Output frames of an effect for `inputs` input frames (-r renders at
@@ -374,7 +397,7 @@ long long inputsFor(const CliOptions& o, long long outputs) {
       std::min(std::ceil(static_cast<double>(outputs) * o.frameRate / o.outputRate - 1e-9), 1e15));
 }
 
-int render(const CliOptions& o) {
+int render(const CliOptions& o, RunTally& tally) {
   FilePattern in, out;
   std::string error;
   if (!checkPngNames(o, error)) return fail(error);
@@ -438,7 +461,7 @@ int render(const CliOptions& o) {
   PngSource source(inputs, first.width, first.height, kReadAhead, kReaders);
   if (fx) {
     if (!nameOutputs(static_cast<long long>(inputs.size()))) return fail(error);
-    return fxRender(o, path, source, outputs, static_cast<int>(outputs.size()), bits, alpha);
+    return fxRender(o, path, source, outputs, static_cast<int>(outputs.size()), bits, alpha, tally);
   }
 
   {
@@ -469,6 +492,14 @@ int render(const CliOptions& o) {
   // interpretation) is shown as a host shows it.
   if (const std::string note = session.message(); !note.empty())
     std::fprintf(stderr, "vphost: %s: %s\n", o.plugin.c_str(), oneLine(note).c_str());
+  // As a 16-bit project does, the host gives an effect that does not
+  // declare deep colour 8-bit worlds: the user hears that the files carry
+  // 8-bit samples only.
+  if (bits == 16 && !session.deep())
+    std::fprintf(stderr,
+                 "vphost: warning: %s works on 8-bit frames only: the 16-bit frames are rendered at 8 bits a sample "
+                 "and written back as 16-bit files of 8-bit precision (-pix_fmt rgba writes 8-bit files)\n",
+                 o.plugin.c_str());
   if ((session.outFlags() & PF_OutFlag_SEND_UPDATE_PARAMS_UI) != 0)
     if (const PF_Err err = session.updateParamsUI(); err != PF_Err_NONE)
       return fail(statusText(o.plugin, "parameter update", err, session.message()));
@@ -504,7 +535,7 @@ int render(const CliOptions& o) {
     }
     return out;
   };
-  if (const int code = renderFrames(o, outputs, frames, bits, alpha, renderFrame, bar, current); code != 0)
+  if (const int code = renderFrames(outputs, frames, bits, alpha, renderFrame, bar, current, tally); code != 0)
     return code;
   if (const PF_Err err = session.sequenceSetdown(); err != PF_Err_NONE)
     return fail(statusText(o.plugin, "sequence set-down", err, session.message()));
@@ -528,6 +559,10 @@ int main(int argc, char** argv) {
   sa.sa_handler = onInterrupt;
   sigemptyset(&sa.sa_mask);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A reader of stdout or stderr that goes away (vphost ... | head) is no
+  // reason to stop: the frames are still written, only the lines are lost.
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
   quietWorkers();
 
   CliOptions options;
@@ -552,9 +587,15 @@ int main(int argc, char** argv) {
     case CliOptions::Mode::kRender:
       break;
   }
+  RunTally tally;
+  int code = kExitError;
   try {
-    return render(options);
+    code = render(options, tally);
   } catch (const std::bad_alloc&) {
     return fail("out of memory: the frames are larger than this machine can hold");
   }
+  if (code != 0) return code;
+  if (g_cancel.load()) return cancelled(tally.written, tally.frames);
+  std::fprintf(stderr, "vphost: %s written to %s\n", tally.summary.c_str(), options.output.c_str());
+  return 0;
 }

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -81,16 +82,34 @@ bool PngWriter::submit(std::string path, PixelView pixels, std::shared_ptr<const
 
 void PngWriter::discard() {
   std::lock_guard<std::mutex> hold(lock_);
+  dropUnstarted();
+}
+
+void PngWriter::dropUnstarted() {
   jobs_.erase(std::remove_if(jobs_.begin(), jobs_.end(), [](const std::shared_ptr<Job>& j) { return j->next == 0; }),
               jobs_.end());
   progress_.notify_all();
 }
 
-bool PngWriter::finish(std::string& error) {
+bool PngWriter::finish(std::string& error, const std::atomic<bool>* cancel) {
   std::unique_lock<std::mutex> hold(lock_);
   ++waiting_;
   work_.notify_all();
-  progress_.wait(hold, [&] { return jobs_.empty(); });
+  const auto idle = [&] { return jobs_.empty(); };
+  if (cancel == nullptr) {
+    progress_.wait(hold, idle);
+  } else {
+    // The cancel comes from a signal handler, which cannot wake the wait:
+    // it is looked for a few times a second.
+    bool dropped = false;
+    while (!idle()) {
+      if (!dropped && cancel->load(std::memory_order_relaxed)) {
+        dropUnstarted();
+        dropped = true;
+      }
+      progress_.wait_for(hold, std::chrono::milliseconds(20), idle);
+    }
+  }
   --waiting_;
   error = error_;
   return error_.empty();

@@ -15,6 +15,7 @@
 // thread (the render's); the writer threads are private.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -45,7 +46,9 @@ class PngWriter {
   // written).
   void discard();
   // Waits for every queued write; false with the first failure's reason.
-  [[nodiscard]] bool finish(std::string& error);
+  // Once *cancel (when given) is set, the frames of which nothing is started
+  // are dropped as by discard(), and the wait is for the others only.
+  [[nodiscard]] bool finish(std::string& error, const std::atomic<bool>* cancel = nullptr);
   // Files written so far.
   int written() const;
 
@@ -53,6 +56,8 @@ class PngWriter {
   struct Job;
   // Writer `index`: the first `whileRendering` work beside the render.
   void work(int index);
+  // discard() with the lock held.
+  void dropUnstarted();
   // Writes a job whose strips are all encoded; false with the reason.
   static bool complete(Job& job, std::string& why);
 

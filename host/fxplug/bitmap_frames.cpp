@@ -1,6 +1,8 @@
 #include "bitmap_frames.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <new>
 
 namespace vphost {
@@ -50,6 +52,29 @@ void frameToBuffer(const Frame& frame, FrameBuffer& buffer) { convertPixelsInStr
 void bufferToFrame(const FrameBuffer& buffer, Frame& frame, int bits) {
   frame.resize(buffer.width(), buffer.height(), bits);
   convertPixelsInStrips(buffer.view(), viewOf(frame));
+}
+
+bool sameSamples(const FxBitmap& a, const FxBitmap& b) {
+  if (a.width() != b.width() || a.height() != b.height() || a.depth() != b.depth() ||
+      a.imageInfo().pixelFormat != b.imageInfo().pixelFormat)
+    return false;
+  const size_t samples = size_t{a.width()} * 4;
+  // trunc(v * 32767) / 32767 lies less than a step below v; the slack covers
+  // the float arithmetic of the way there and back.
+  constexpr float kStep = 1.0001f / kFx16Max;
+  for (unsigned y = 0; y < a.height(); ++y) {
+    const auto* ra = static_cast<const uint8_t*>(a.dataPtrForPositionX_Y(0, y));
+    const auto* rb = static_cast<const uint8_t*>(b.dataPtrForPositionX_Y(0, y));
+    if (a.depth() != 32) {
+      if (std::memcmp(ra, rb, samples * (a.depth() / 8)) != 0) return false;
+      continue;
+    }
+    const auto* fa = reinterpret_cast<const float*>(ra);
+    const auto* fb = reinterpret_cast<const float*>(rb);
+    for (size_t i = 0; i < samples; ++i)
+      if (!(std::fabs(fa[i] - fb[i]) <= kStep)) return false;
+  }
+  return true;
 }
 
 }  // namespace vphost

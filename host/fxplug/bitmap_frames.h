@@ -47,6 +47,11 @@ class FrameBuffer : public FxObject {
   std::vector<uint64_t> store_;
 };
 
+// True when `b` holds `a`'s pixels (the same size, depth and channel order):
+// integer samples equal, float samples within one step of the 16-bit samples
+// a filter may carry them through.
+[[nodiscard]] bool sameSamples(const FxBitmap& a, const FxBitmap& b);
+
 // The file frame's samples into the buffer (same size).
 void frameToBuffer(const Frame& frame, FrameBuffer& buffer);
 // The buffer into a frame of `bits` (8 or 16) a sample.

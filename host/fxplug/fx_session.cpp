@@ -340,6 +340,7 @@ FxRenderResult FxSession::render(int index, Frame& out, int bits) {
 FxRenderResult FxSession::render(int index, FxRef<FrameBuffer>& output) {
   hostError_.clear();
   renderMessage_.clear();
+  deepUnchanged_ = false;
   const size_t logged = log().size();
   if (filter_ == nullptr || index < 0 || index >= source_.count()) {
     hostError_ = "no filter or no such frame";
@@ -360,6 +361,7 @@ FxRenderResult FxSession::render(int index, FxRef<FrameBuffer>& output) {
   const unsigned order = !fields ? kFxFieldOrderProgressive
                          : options_.fieldOrder == FieldOrder::kUpperFirst ? kFxFieldOrderUpperFirst
                                                                           : kFxFieldOrderLowerFirst;
+  bool unchanged = options_.format.depth > 8;
   for (int pass = 0; pass < (fields ? 2 : 1); ++pass) {
     if (cancelled()) return FxRenderResult::kCancelled;
     FxRenderInfo info;
@@ -387,7 +389,9 @@ FxRenderResult FxSession::render(int index, FxRef<FrameBuffer>& output) {
     static_cast<void>(filter_->frameCleanup());
     if (cancelled()) return FxRenderResult::kCancelled;
     if (!ok) return FxRenderResult::kRefused;
+    unchanged = unchanged && sameSamples(*input, *target);
   }
+  deepUnchanged_ = unchanged;
   // The filters log every message they draw in place of the picture, and the
   // framework every error it records: an error the user must hear of too.
   const std::vector<std::string> lines = log();

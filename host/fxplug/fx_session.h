@@ -106,6 +106,10 @@ class FxSession : public FxHostAPIManager {
   // The last error the framework logged during the last render, or empty.
   const std::string& renderMessage() const { return renderMessage_; }
   const std::string& hostError() const { return hostError_; }
+  // The last render, at 16 bits or in floats, gave its input back unchanged
+  // (sameSamples in every pass): what a filter that works on 8-bit frames
+  // only does with deeper ones.
+  bool deepFrameUnchanged() const { return deepUnchanged_; }
   std::vector<std::string> log() const;
   int renderCalls() const { return renderCalls_; }
 
@@ -144,6 +148,7 @@ class FxSession : public FxHostAPIManager {
   std::vector<std::pair<int, FxRef<FrameBuffer>>> cached_;
   std::string hostError_;
   std::string renderMessage_;
+  bool deepUnchanged_ = false;
   const std::atomic<bool>* cancel_ = nullptr;
   std::function<void(double)> progress_;
   mutable std::mutex logLock_;

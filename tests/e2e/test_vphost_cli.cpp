@@ -498,7 +498,21 @@ TEST(VphostMemory, TooLittleMemoryIsAnErrorNotACrash) {
   EXPECT_EQ(lastLine(r.err).rfind("vphost: ", 0), 0u) << r.err;
 }
 
-// Ctrl-C ends the render: exit 255, and every file written is a whole PNG.
+// The files in `dir`: each must be a whole PNG named as the outputs are
+// (no partial file beside them).
+int wholeFilesIn(const TempDir& dir) {
+  int whole = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_EQ(name.size(), std::string("o_001.png").size()) << "stray file " << name;
+    vphost::Frame f;
+    std::string error;
+    EXPECT_TRUE(vphost::readPng(e.path().string(), f, error)) << error;
+    ++whole;
+  }
+  return whole;
+}
+
 // A signal ends the render as Ctrl-C does: exit 255, every file written is a
 // whole PNG, and no partial file is left.
 void expectCancelledBy(int sig) {
@@ -517,15 +531,7 @@ void expectCancelledBy(int sig) {
   const ProgramResult r = p.wait();
   EXPECT_EQ(r.exitCode, 255) << r.err;
   EXPECT_NE(r.err.find("vphost: cancelled"), std::string::npos) << r.err;
-  int written = 0;
-  for (const fs::directory_entry& e : fs::directory_iterator(out.path())) {
-    const std::string name = e.path().filename().string();
-    EXPECT_EQ(name.size(), std::string("o_001.png").size()) << "stray file " << name;
-    vphost::Frame f;
-    std::string error;
-    EXPECT_TRUE(vphost::readPng(e.path().string(), f, error)) << error;
-    ++written;
-  }
+  const int written = wholeFilesIn(out);
   EXPECT_GE(written, 2);
   EXPECT_LT(written, kFrames);
 }
@@ -533,5 +539,83 @@ void expectCancelledBy(int sig) {
 TEST(VphostCancel, InterruptWritesNoPartialFile) { expectCancelledBy(SIGINT); }
 
 TEST(VphostCancel, TerminateWritesNoPartialFile) { expectCancelledBy(SIGTERM); }
+
+// A cancel that comes after the last frame is rendered, while the files are
+// still being written or the effect sets down, cancels all the same: exit 255
+// and the cancel line, the frames written kept. The stand-in core library
+// raises the signal when the effect unloads it at its global set-down, a
+// point every run passes after its last frame and before vphost exits.
+TEST(VphostCancel, ASignalAfterTheLastFrameStillCancels) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    TempDir plugins, out;
+    e2e::stagePlugin(plugins, "ae-deblock", VP_STUB_UNLOAD_SIGNAL_CORE);
+    const ProgramResult r = runProgram({VP_VPHOST, "-nostats", "-start_number", "30", "-frames:v", "3", "-i", city(),
+                                        "-vf", "ae-deblock", out.file("o_%03d.png")},
+                                       {"VPHOST_PLUGIN_PATH=" + plugins.path(),
+                                        "VP_STUB_SIGNAL_AT_UNLOAD=" + std::to_string(sig)});
+    EXPECT_EQ(r.exitCode, 255) << sig << ": " << r.err;
+    EXPECT_EQ(lastLine(r.err), "vphost: cancelled; 3 of 3 frames written") << sig << ": " << r.err;
+    EXPECT_EQ(wholeFilesIn(out), 3) << sig;
+  }
+}
+
+// A reader of the progress lines that goes away mid-run (vphost ... 2>&1 |
+// head) neither ends the run nor costs a frame: every file is written whole
+// and no partial file is left.
+TEST(VphostStreams, AClosedStderrPipeCostsNoFrame) {
+  TempDir out;
+  vptest::ChildProgram p({VP_VPHOST, "-start_number", "30", "-frames:v", "8", "-i", city(), "-vf", "fx-wavelet",
+                          out.file("o_%03d.png")},
+                         {}, true);
+  // The first progress line comes before the first frame renders.
+  ASSERT_NE(p.readErrUntil("frame=").find("frame="), std::string::npos);
+  p.closeErr();
+  const ProgramResult r = p.wait();
+  EXPECT_EQ(p.terminatingSignal(), 0);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(wholeFilesIn(out), 8);
+}
+
+// A plug-in that works on 8-bit frames only, given a 16-bit clip, is named in
+// one warning that says what to do: an effect that does not declare deep
+// colour, rendered at 8 bits; a filter that gives deep frames back
+// untouched. Those that work in 16 bits, and 8-bit runs, are not.
+TEST(VphostDepth, PlugInsThatWorkIn8BitsOnlyAreNamedForDeepClips) {
+  struct Case {
+    const char* vf;
+    std::vector<std::string> depth;
+    const char* says;  // in the warning, or nullptr for none
+  };
+  const Case cases[] = {
+      {"ae-deblock", {"-pix_fmt", "rgba64"}, "-pix_fmt rgba writes 8-bit files"},
+      {"ae-denoise-enhance", {"-pix_fmt", "rgba64"}, "rendered at 8 bits a sample"},
+      {"ae-deblock", {"-pix_fmt", "rgba"}, nullptr},
+      {"ae-wavelet", {"-pix_fmt", "rgba64"}, nullptr},
+      {"fx-tempfilt", {"-fx_depth", "16"}, "gave every 16-bit frame back unchanged"},
+      {"fx-tempfilt", {"-fx_depth", "float"}, "gave every float frame back unchanged"},
+      {"fx-tempfilt", {"-fx_depth", "8"}, nullptr},
+      {"fx-wavelet", {"-fx_depth", "16"}, nullptr},
+      {"fx-wavelet", {"-fx_depth", "float"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir out;
+    std::vector<std::string> args{VP_VPHOST, "-nostats", "-start_number", "30", "-frames:v", "2", "-i", city()};
+    args.insert(args.end(), c.depth.begin(), c.depth.end());
+    args.insert(args.end(), {"-vf", c.vf, out.file("o_%03d.png")});
+    const ProgramResult r = runProgram(args);
+    const std::string what = std::string(c.vf) + " " + c.depth[1];
+    ASSERT_EQ(r.exitCode, 0) << what << ": " << r.err;
+    const size_t at = r.err.find("vphost: warning: ");
+    if (c.says == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << what << ": " << r.err;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << what << ": " << r.err;
+    const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+    EXPECT_NE(line.find(std::string(c.vf) + " "), std::string::npos) << line;
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
+    EXPECT_EQ(r.err.find("vphost: warning: ", at + 1), std::string::npos) << what << ": one warning\n" << r.err;
+  }
+}
 
 }  // namespace

@@ -26,10 +26,15 @@ struct ProgramResult {
 class ChildProgram {
  public:
   // Starts args[0] with the arguments; `env` entries (NAME=VALUE) are added
-  // to the environment.
-  ChildProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+  // to the environment. With `errToPipe` its stderr is a pipe the test reads
+  // (readErr) and may close (closeErr), as a reader such as `head` does.
+  ChildProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               bool errToPipe = false) {
     outPath_ = dir_.file("out");
     errPath_ = dir_.file("err");
+    int pipeFds[2] = {-1, -1};
+    if (errToPipe && ::pipe2(pipeFds, O_CLOEXEC) == 0) errPipe_ = pipeFds[0];
+    piped_ = errPipe_ >= 0;
     std::vector<std::string> envs;
     for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
     for (const std::string& e : env) envs.push_back(e);
@@ -41,18 +46,20 @@ class ChildProgram {
     pid_ = ::fork();
     if (pid_ == 0) {
       const int o = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int e = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int e = errPipe_ >= 0 ? pipeFds[1] : ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(o, 1);
       ::dup2(e, 2);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
+    if (pipeFds[1] >= 0) ::close(pipeFds[1]);
   }
   ~ChildProgram() {
     if (pid_ > 0 && !waited_) {
       ::kill(pid_, SIGKILL);
       static_cast<void>(wait());
     }
+    closeErr();
   }
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;
@@ -61,21 +68,49 @@ class ChildProgram {
     if (pid_ > 0) ::kill(pid_, sig);
   }
 
+  // With a stderr pipe: reads until `text` has come (or the pipe ends);
+  // everything read so far.
+  const std::string& readErrUntil(const std::string& text) {
+    char buf[256];
+    while (errPipe_ >= 0 && errRead_.find(text) == std::string::npos) {
+      const ssize_t n = ::read(errPipe_, buf, sizeof buf);
+      if (n <= 0) break;
+      errRead_.append(buf, static_cast<size_t>(n));
+    }
+    return errRead_;
+  }
+  // Closes the reading end of the stderr pipe: the program's next write to
+  // stderr meets a pipe without a reader.
+  void closeErr() {
+    if (errPipe_ >= 0) ::close(errPipe_);
+    errPipe_ = -1;
+  }
+
   ProgramResult wait() {
     ProgramResult r;
+    if (errPipe_ >= 0) readErrUntil(std::string(1, '\0'));  // to the end
     int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+      if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    }
     waited_ = true;
     r.out = readFile(outPath_);
-    r.err = readFile(errPath_);
+    r.err = piped_ ? errRead_ : readFile(errPath_);
     return r;
   }
+  // The signal that ended the program, or 0.
+  int terminatingSignal() const { return signal_; }
 
  private:
   TempDir dir_;
   std::string outPath_, errPath_;
+  bool piped_ = false;
+  int errPipe_ = -1;
+  std::string errRead_;
   pid_t pid_ = -1;
   bool waited_ = false;
+  int signal_ = 0;
 };
 
 inline ProgramResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
