@@ -64,7 +64,7 @@ void referenceFuse(const typename K::Store& s, float sigma, float cw, typename K
     for (int x = 0; x < s.width; ++x) {
       float acc[3];
       for (int p = 0; p < P; ++p) acc[p] = float(px(est, p, s.borderX + x, s.borderY + y)) * w0;
-      float ws = w0;
+      float ws = w0, candidates = 0.0f;
       for (int i = i0; i <= i1; ++i) {
         int key = s.keepWeightCost ? s.weightCost[i].at(x, y) : s.cost[i].at(x, y);
         float w;
@@ -78,11 +78,12 @@ void referenceFuse(const typename K::Store& s, float sigma, float cw, typename K
         }
         if (s.cost[i].at(x, y) == K::Store::kFill) w = 0.0f;  // never reached: no weight
         ws += w;
+        candidates += w;
         for (int p = 0; p < P; ++p) acc[p] += w * float(px(s.value[i], p, x, y));
       }
       if (confidence) {
         const float scale = k8bit<K> ? 1.0f / float(s.count) : 32767.0f / float(s.count);
-        T c = toSample<T>((ws - w0) * scale);
+        T c = toSample<T>(candidates * scale);
         confidence->at(x, y) = std::max<T>(c, 0);
       }
       const float r = 1.0f / ws;
@@ -281,6 +282,44 @@ TYPED_TEST(FusionTest, ConfidenceOfFullWeights) {
     EXPECT_GT(s.confidence.at(1, 1), 32700);
   }
   EXPECT_EQ(px(est, 0, 1, 0), 9) << "a constant stays constant";
+}
+
+// The weight map of a store of `slots` slots with one candidate of weight key
+// `key` at every pixel, fused with centre weight cw at sigma 100.
+template <class K>
+int weightMapOf(int slots, int key, float cw) {
+  using T = typename K::Sample;
+  typename K::Store s(2, 2, 0, 0, slots, true, true);
+  Image<T> c(2, 2), wc(2, 2);
+  typename K::Value v(2, 2), est(2, 2);
+  fillWith(c, 0), fillWith(wc, key), fillWith(v, 9), fillWith(est, 9);
+  s.keepBest(c, v, wc, 0, slots - 1);
+  s.fuseCandidates(100.0f, cw, est, nullptr, 0, 9999);
+  return s.confidence.at(1, 1);
+}
+
+// The weight map is the candidates' mean weight rounded to nearest with ties
+// to even: the estimate's weight, however it rounds in the blend's weight
+// sum, leaves no trace in it.
+TEST(FusionWeightMap, IsTheMeanCandidateWeightRoundedTiesToEven) {
+  ASSERT_EQ(tableEntry(0, 100.0f), 255u);
+  ASSERT_EQ(tableEntry(118, 100.0f), 63u);
+  struct Case {
+    int slots, key;
+    float cw;
+    int want;
+    const char* what;
+  };
+  const Case cases[] = {{2, 0, 0.01f, 128, "255 / 2 = 127.5, to even"},
+                        {6, 118, 0.01f, 10, "63 / 6 = 10.5, to even"},
+                        {2, 0, 0.0f, 128, "no estimate weight"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(weightMapOf<Kind8u>(c.slots, c.key, c.cw), c.want) << c.what;
+    EXPECT_EQ(weightMapOf<Kind8uP3>(c.slots, c.key, c.cw), c.want) << c.what << ", three planes";
+  }
+  // Key 0 weighs exactly 1 in the 16-bit three-plane store: 32767 / 2 =
+  // 16383.5, to even.
+  EXPECT_EQ(weightMapOf<Kind16sP3>(2, 0, 0.3f), 16384);
 }
 
 // Ties of the final rounding go to the even value: 16-bit weights of exactly 1

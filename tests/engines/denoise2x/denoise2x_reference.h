@@ -199,16 +199,17 @@ class Denoise2xReference {
     const float w0 = held * 255.0f;
     for (int i = 0; i < n_; ++i) {
       const int X = kB + i % w_, Y = kB + i / w_;
-      float acc[3], ws = w0;
+      float acc[3], ws = w0, candidates = 0.0f;
       for (int k = 0; k < 3; ++k) acc[k] = float(px(o, k, X, Y)) * w0;
       for (int s = 0; s < K_; ++s) {
         // A slot no candidate reached weighs nothing.
         if (lists_->cost(s, i) == 255) continue;
         const float wt = table[std::max(lists_->key(s, i) - m[i], 0)];
         ws += wt;
+        candidates += wt;
         for (int k = 0; k < 3; ++k) acc[k] += wt * float(lists_->value(s, i, k));
       }
-      conf_[i] = vpp::saturate<uint8_t>((ws - w0) * (1.0f / float(K_)));
+      conf_[i] = vpp::saturate<uint8_t>(candidates * (1.0f / float(K_)));
       const float r = 1.0f / ws;
       for (int k = 0; k < 3; ++k) px(o, k, X, Y) = vpp::saturate<uint8_t>(acc[k] * r);
     }

@@ -207,14 +207,15 @@ class Sr2xReference {
         const int i = y * ww_ + x;
         const int offset = q == 0 ? 0 : std::min(int(vpp::scaleRound<T>(int64_t(grad_[i]) - t1, 2)), t2);
         const float e = float(at(o, kB + x, kB + y));
-        float acc = e * w0, ws = w0;
+        float acc = e * w0, ws = w0, candidates = 0.0f;
         for (int s = 0; s < K; ++s) {
           const float w = weight(key_[size_t(s) * n_ + i], offset, sigma);
           ws += w;
+          candidates += w;
           acc += w * float(value_[size_t(s) * n_ + i]);
         }
         T result = vpp::saturate<T>(acc * (1.0f / ws));
-        if (p_.showWeights != 0) result = std::max<T>(vpp::saturate<T>((ws - w0) * scale), 0);
+        if (p_.showWeights != 0) result = std::max<T>(vpp::saturate<T>(candidates * scale), 0);
         o.at(kB + x, kB + y) = result;
       }
   }

@@ -247,14 +247,15 @@ struct UniformModel {
         offset = std::min(int(vpp::scaleRound<T>(0 - t1, 2)), t2);
       }
       const float w0 = std::is_same_v<T, uint8_t> ? p.estimateWeight[q] * 255.0f : p.estimateWeight[q];
-      float acc = float(c) * w0, ws = w0;
+      float acc = float(c) * w0, ws = w0, candidates = 0.0f;
       for (int i = 0; i < K; ++i) {
         const float w = q == 0 ? weightOf(key[i], 0, p.threshold[q]) : weightOf(key[i], offset, p.threshold[q]);
         ws += w;
+        candidates += w;
         acc += w * float(value[i]);
       }
       const float scale = std::is_same_v<T, uint8_t> ? 1.0f / float(K) : 32767.0f / float(K);
-      weights[q] = std::max<int>(vpp::saturate<T>((ws - w0) * scale), 0);
+      weights[q] = std::max<int>(vpp::saturate<T>(candidates * scale), 0);
       const float r = 1.0f / ws;
       window[q] = vpp::saturate<T>(acc * r);
     }

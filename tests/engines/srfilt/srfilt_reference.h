@@ -101,15 +101,16 @@ class SrFiltReference {
     for (int y = 0; y < wh_; ++y)
       for (int x = 0; x < ww_; ++x) {
         const int i = y * ww_ + x;
-        float acc[3], ws = w0;
+        float acc[3], ws = w0, candidates = 0.0f;
         for (int k = 0; k < 3; ++k) acc[k] = float(px(out, k, bx_ + x, by_ + y)) * w0;
         for (int s = 0; s < K; ++s) {
           const float w = lists_->cost(s, i) == 255 ? 0.0f : weight(lists_->key(s, i));
           ws += w;
+          candidates += w;
           for (int k = 0; k < 3; ++k) acc[k] += w * float(lists_->value(s, i, k));
         }
         for (int k = 0; k < 3; ++k) FrameSet::at(out, k, bx_ + x, by_ + y) = vpp::saturate<uint8_t>(acc[k] * (1.0f / ws));
-        if (p_.showWeights != 0) FrameSet::at(out, 2, bx_ + x, by_ + y) = vpp::saturate<uint8_t>((ws - w0) * (1.0f / K));
+        if (p_.showWeights != 0) FrameSet::at(out, 2, bx_ + x, by_ + y) = vpp::saturate<uint8_t>(candidates * (1.0f / K));
       }
   }
 

@@ -463,6 +463,36 @@ TEST(LocalExtremes, ClosingIsMaximumThenMinimumWrittenAtTheOutputOrigin) {
   EXPECT_EQ(firstDifference(again, photo), -1);
 }
 
+// The minimum reads tmp's frame as the caller left it; closing_8u writes
+// only tmp's region.
+TEST(LocalExtremes, ClosingReadsTheFrameTheCallerPreparedInTmp) {
+  // A frame of 255 around maxima of 100: the minimum at (1, 1) is 100,
+  // although img's own row 0 and column 0 are 0.
+  Image<uint8_t> img = wzt::filled<uint8_t>(5, 5, 100), tmp = wzt::filled<uint8_t>(5, 5, 255);
+  for (int i = 0; i < 5; ++i) img.at(i, 0) = img.at(0, i) = 0;
+  ASSERT_EQ(closing_8u(img, tmp, 1, 1, 1, 1), 0);
+  EXPECT_EQ(img.at(1, 1), 100);
+  EXPECT_EQ(img.at(0, 1), 0) << "outside the output rectangle";
+  EXPECT_TRUE(wzt::sameOutside(tmp, wzt::filled<uint8_t>(5, 5, 255), 1, 1, 3, 3));
+
+  // A photograph with another picture's frame in tmp.
+  const Image<uint8_t> photo = wzt::photo8u(50, 40), other = wzt::photo8u(40, 50);
+  struct R { int rx, ry; };
+  for (const R r : {R{1, 2}, R{3, 1}}) {
+    Image<uint8_t> out = clone(photo), prepared(50, 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 50; ++x) prepared.at(x, y) = other.at(y, x);
+    Image<uint8_t> m = clone(prepared);
+    ASSERT_EQ(closing_8u(out, prepared, r.rx, r.ry, 0, 0), 0);
+    for (int y = r.ry; y < 40 - r.ry; ++y)
+      for (int x = r.rx; x < 50 - r.rx; ++x) m.at(x, y) = windowExtreme<true>(photo, x, y, r.rx, r.ry);
+    EXPECT_EQ(firstDifference(prepared, m), -1) << "tmp: the maxima inside, the caller's frame kept";
+    for (int y = 0; y < 40 - 2 * r.ry; ++y)
+      for (int x = 0; x < 50 - 2 * r.rx; ++x)
+        ASSERT_EQ(out.at(x, y), windowExtreme<false>(m, x + r.rx, y + r.ry, r.rx, r.ry)) << x << "," << y;
+  }
+}
+
 TEST(Lut, MapsInPlaceAndIgnoresEmptySizes) {
   Image<uint8_t> img = wzt::photo8u(33, 17);
   const Image<uint8_t> before = clone(img);

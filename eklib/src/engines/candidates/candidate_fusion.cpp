@@ -93,6 +93,10 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
     }
     float* __restrict ws = weightSum.rowPtr(y);
     float* __restrict wt = weight.rowPtr(y);
+    // The candidates' own weight sum, for the weight map: the total less w0
+    // would keep the rounding of w0's addition (w0 = 2.55 and one weight of
+    // 255 over two slots would map to 127 instead of 127.5 to even, 128).
+    float* __restrict cs = costF.rowPtr(y);
     const T* off = costOffset != nullptr ? costOffset->rowPtr(y) : nullptr;
 
     for (int p = 0; p < P; ++p) {
@@ -101,6 +105,7 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
       for (int x = 0; x < width; ++x) a[x] = static_cast<float>(e[x]) * w0;
     }
     std::fill(ws, ws + width, w0);
+    if (keepConfidence) std::fill(cs, cs + width, 0.0f);
 
     for (int i = i0; i <= i1; ++i) {
       const T* key = (keepWeightCost ? weightCost[i] : cost[i]).rowPtr(y);
@@ -118,6 +123,8 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
       const T* __restrict c = cost[i].rowPtr(y);
       for (int x = 0; x < width; ++x) wt[x] = c[x] == kFill ? 0.0f : wt[x];
       for (int x = 0; x < width; ++x) ws[x] += wt[x];
+      if (keepConfidence)
+        for (int x = 0; x < width; ++x) cs[x] += wt[x];
       for (int p = 0; p < P; ++p) {
         const T* __restrict v = planeOf(value[i], p).rowPtr(y);
         float* __restrict a = acc[p];
@@ -127,7 +134,7 @@ void CandidateLists<T, V>::fuseCandidates(float sigma, float centreWeight, V& es
 
     if (keepConfidence) {
       // The candidates' mean weight, on the sample scale.
-      for (int x = 0; x < width; ++x) wt[x] = (ws[x] - w0) * confidenceScale;
+      for (int x = 0; x < width; ++x) wt[x] = cs[x] * confidenceScale;
       T* conf = confidence.rowPtr(y);
       vpp::convertRow<float, T>(wt, conf, width);
       if constexpr (!k8bit)

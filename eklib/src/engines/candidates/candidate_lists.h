@@ -55,7 +55,7 @@ class CandidateLists {
   Accum accum;            // fusion: weighted sum of the values
   Image<float> weightSum;  // fusion: sum of the weights
   Image<float> weight;     // fusion scratch
-  Image<float> costF;      // fusion scratch (allocated in every store)
+  Image<float> costF;      // fusion scratch: the candidates' weight sum (allocated in every store)
   Image<T> cost[kMaxSlots];
   V value[kMaxSlots];
   Image<T> weightCost[kMaxSlots];
@@ -109,8 +109,9 @@ class CandidateLists {
   //           are raised to it.
   // A slot whose cost is still kFill received no candidate and weighs 0,
   // whatever its key less the offset would give.
-  // With keepConfidence the mean candidate weight (sum w_i / count, scaled to
-  // 0..255 or 0..32767) goes into `confidence`. Slots are left unchanged. An
+  // With keepConfidence the mean candidate weight (sum w_i / count, w0 not
+  // included, scaled to 0..255 or 0..32767, rounded to nearest with ties to
+  // even) goes into `confidence`. Slots are left unchanged. An
   // estimate whose region at (borderX, borderY), or a cost offset that does
   // not cover width x height, is refused: nothing is written. Nothing is
   // allocated.

@@ -185,8 +185,10 @@ inline constexpr auto gauss3x3_16s = &gauss3x3<int16_t>;
                                     Image<uint8_t>& mask);
 
 // Closing over the (2rx+1) x (2ry+1) window: the local maximum of img into
-// tmp over the region inset by (rx, ry) (tmp's frame first takes img's
-// frame), then the local minimum of tmp into img at (outX, outY), same size.
+// tmp over the region inset by (rx, ry), then the local minimum of tmp into
+// img at (outX, outY), same size. The minimum reads tmp's frame (rx columns,
+// ry rows around the region), which is not written here: the caller prepares
+// it. A tmp smaller than img is reallocated, its frame a copy of img's.
 // Returns the minimum filter's status; an output rectangle outside img is
 // rejected with kSizeErr and nothing written.
 [[nodiscard]] int closing_8u(Image<uint8_t>& img, Image<uint8_t>& tmp, int rx, int ry, int outX, int outY);

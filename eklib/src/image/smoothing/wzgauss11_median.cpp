@@ -40,10 +40,13 @@ Window<const T> inset(const Image<T>& img, int bx, int by) {
   return inset<const T>(img.data, img.step, img.width, img.height, bx, by);
 }
 
-// A caller's scratch must reach over w x h; a smaller one is reallocated.
+// A caller's scratch must reach over w x h; a smaller one is reallocated, and
+// the answer is true then: its content is new and undefined.
 template <class T>
-void fitScratch(Image<T>& tmp, int w, int h) {
-  if (tmp.width < w || tmp.height < h) tmp.allocate(w, h);
+bool fitScratch(Image<T>& tmp, int w, int h) {
+  if (tmp.width >= w && tmp.height >= h) return false;
+  tmp.allocate(w, h);
+  return true;
 }
 
 // Only an image without samples is refused: it has no frame to copy, and
@@ -318,10 +321,11 @@ int closing_8u(Image<uint8_t>& img, Image<uint8_t>& tmp, int rx, int ry, int out
   const Window<uint8_t> r = inset(img, rx, ry);
   if (r.empty()) return vpp::kSizeErr;
   if (outX < 0 || outY < 0 || outX + r.roi.width > w || outY + r.roi.height > h) return vpp::kSizeErr;
-  fitScratch(tmp, w, h);
   // The minimum pass reads rx columns and ry rows of tmp around the region,
-  // which the maximum pass does not write: they start as img's frame.
-  copyFrame(img, tmp, rx, ry);
+  // which the maximum pass does not write: the caller prepares them. A tmp
+  // too small for that is replaced, and its new frame, which nobody could
+  // prepare, starts as img's frame rather than as whatever memory held.
+  if (fitScratch(tmp, w, h)) copyFrame(img, tmp, rx, ry);
   const Window<uint8_t> t = inset(tmp.data, tmp.step, w, h, rx, ry);
   vpp::filterMax<uint8_t>(r.at, r.step, t.at, t.step, r.roi, rx, ry);
   return vpp::filterMin<uint8_t>(t.at, t.step, vpp::row(img.data, img.step, outY) + outX, img.step, r.roi, rx, ry);
