@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <vector>
 
 #include "tile_walk.h"
 
 namespace {
+
+constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
 
 // A host frame (alpha first) with distinct samples that stay below 32768.
 struct Frame {
@@ -241,6 +244,52 @@ TEST(TileWalk, NothingToDoWithoutATile) {
         [&](int, int) { return ++calls, 0; });
     EXPECT_EQ(r.end, WalkEnd::kNothingToDo);
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(out.s8, before.s8);
+  }
+}
+
+// At the int limits the walk has nothing to do, or reports every tile where
+// 64-bit arithmetic puts it, its margins within int coordinates; never a
+// wrapped position. The regions lie far outside the frame: nothing is written.
+TEST(TileWalk, AtTheIntLimitsReportsNoWrappedTile) {
+  struct Case {
+    TileSpec spec;
+    WalkEnd end;
+  };
+  const Case cases[] = {
+      {{16, 16, 2, 2, kMin + 1, 0, 10, 10}, WalkEnd::kNothingToDo},  // the first tile's margin left of INT_MIN
+      {{16, 16, 2, 2, kMin + 2, 0, 10, 10}, WalkEnd::kFinished},     // the first tile at INT_MIN
+      {{16, 16, 2, 2, 0, kMin + 1, 10, 10}, WalkEnd::kNothingToDo},
+      {{16, 16, 2, 2, 0, kMin + 2, 10, 10}, WalkEnd::kFinished},
+      {{16, 16, 2, 2, kMax - 20, 0, 40, 10}, WalkEnd::kNothingToDo},  // a region reaching past INT_MAX
+      {{16, 16, 2, 2, 0, kMax - 20, 10, 40}, WalkEnd::kNothingToDo},
+      {{16, 16, 2, 2, kMax - 25, 0, 24, 10}, WalkEnd::kNothingToDo},  // the last block ends one past INT_MAX
+      {{16, 16, 2, 2, kMax - 26, 0, 24, 10}, WalkEnd::kFinished},     // ... at INT_MAX
+      {{16, 16, 2, 2, kMin + 2, kMax - 26, 24, 24}, WalkEnd::kFinished},
+  };
+  for (const Case& c : cases) {
+    const TileSpec& s = c.spec;
+    SCOPED_TRACE(::testing::Message() << "region " << s.left << "," << s.top << " " << s.width << "x" << s.height);
+    Frame in(16, 16, false, 1), out(16, 16, false, 2);
+    const Frame before = out;
+    TileBuffers buffers;
+    ASSERT_TRUE(buffers.prepare(1, s, false));
+    std::vector<std::tuple<int, int, int, int>> tiles;  // x, y, col, row
+    const WalkResult r = walkTiles(s, in.view(), out.view(), buffers.tiles()[0], [&](const TileStep& t) {
+      tiles.emplace_back(t.at.x, t.at.y, t.at.col, t.at.row);
+    });
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.tilesDone, static_cast<int>(tiles.size()));
+    if (c.end == WalkEnd::kNothingToDo) {
+      EXPECT_TRUE(tiles.empty());
+    }
+    const int64_t stepX = s.blockW - 2 * s.overlapX, stepY = s.blockH - 2 * s.overlapY;
+    for (const auto& [x, y, col, row] : tiles) {
+      EXPECT_EQ(x, s.left + col * stepX - s.overlapX);
+      EXPECT_EQ(y, s.top + row * stepY - s.overlapY);
+      EXPECT_LE(int64_t{x} + s.blockW, kMax);
+      EXPECT_LE(int64_t{y} + s.blockH, kMax);
+    }
     EXPECT_EQ(out.s8, before.s8);
   }
 }
