@@ -302,11 +302,16 @@ struct GridTile {
 // Runs onTile(const GridTile&) on every tile of the grid, reporting progress
 // as `when` asks against progressTotal (or cols * rows); a non-zero progress
 // answer (or tile function result) stops the walk with the tiles finished so
-// far kept. A grid without tiles is WalkEnd::kNothingToDo.
+// far kept. A grid without tiles is WalkEnd::kNothingToDo, and so is one of
+// more tiles than an int counts or whose last column or row would end past
+// INT_MAX: every tile's index, corner and end (x + width) is an int.
 template <class OnTile, class OnProgress = NoProgress>
 [[nodiscard]] WalkResult walkGrid(const GridSpec& grid, OnTile&& onTile, OnProgress&& progress = {},
                                   ProgressAt when = ProgressAt::kAfterTile) {
   if (grid.tileW < 1 || grid.tileH < 1 || grid.cols < 1 || grid.rows < 1) return {WalkEnd::kNothingToDo};
+  if (int64_t(grid.cols) * grid.rows > INT32_MAX || grid.left + int64_t(grid.cols) * grid.tileW > INT32_MAX ||
+      grid.top + int64_t(grid.rows) * grid.tileH > INT32_MAX)
+    return {WalkEnd::kNothingToDo};
   const int total = grid.progressTotal > 0 ? grid.progressTotal : grid.cols * grid.rows;
   WalkResult r;
   for (int row = 0; row < grid.rows; ++row) {

@@ -411,6 +411,57 @@ TEST(GridWalk, CountsAgainstItsOwnTotalAndStopsOnAnAnswer) {
   EXPECT_EQ(walkGrid(GridSpec{0, 0, 0, 4, 2, 2, 0}, [](const GridTile&) {}).end, WalkEnd::kNothingToDo);
 }
 
+// A grid of more tiles than an int counts, or whose tiles reach past INT_MAX,
+// has nothing to do; any other reports its total and every tile where 64-bit
+// arithmetic puts it. The tile function stops the large grids after a few tiles.
+TEST(GridWalk, AtTheIntLimitsReportsNoWrappedTile) {
+  struct Case {
+    GridSpec grid;
+    WalkEnd end;
+  };
+  const Case cases[] = {
+      {gridCovering(0, 0, 65536, 65536, 1, 1), WalkEnd::kNothingToDo},  // 2^32 tiles
+      {gridCovering(0, 0, 65536, 32768, 1, 1), WalkEnd::kNothingToDo},  // 2^31 tiles
+      {gridCovering(0, 0, 46340, 46340, 1, 1), WalkEnd::kStopped},      // 2147395600 tiles
+      {gridCovering(0, 0, kMax, 1, 1, 1), WalkEnd::kStopped},           // INT_MAX tiles
+      {GridSpec{kMax - 5, 0, 4, 4, 3, 1, 0}, WalkEnd::kNothingToDo},     // the third corner past INT_MAX
+      {GridSpec{kMax - 7, 0, 4, 4, 2, 1, 0}, WalkEnd::kNothingToDo},     // the last tile ends one past INT_MAX
+      {GridSpec{kMax - 8, 0, 4, 4, 2, 1, 0}, WalkEnd::kFinished},        // ... at INT_MAX
+      {GridSpec{0, kMax - 7, 4, 4, 1, 2, 0}, WalkEnd::kNothingToDo},
+      {GridSpec{0, kMax - 8, 4, 4, 1, 2, 0}, WalkEnd::kFinished},
+      {GridSpec{kMin, kMin, 4, 4, 2, 2, 0}, WalkEnd::kFinished},
+  };
+  constexpr std::size_t kStopAfter = 8;
+  for (const Case& c : cases) {
+    const GridSpec& g = c.grid;
+    SCOPED_TRACE(::testing::Message() << "grid " << g.cols << "x" << g.rows << " of " << g.tileW << "x" << g.tileH
+                                      << " at " << g.left << "," << g.top);
+    std::vector<GridTile> tiles;
+    std::vector<std::pair<int, int>> progress;
+    const WalkResult r = walkGrid(
+        g,
+        [&](const GridTile& t) {
+          tiles.push_back(t);
+          return tiles.size() > kStopAfter ? 1 : 0;
+        },
+        [&](int done, int total) { return progress.emplace_back(done, total), 0; });
+    EXPECT_EQ(r.end, c.end);
+    if (c.end == WalkEnd::kNothingToDo) {
+      EXPECT_TRUE(tiles.empty());
+      EXPECT_TRUE(progress.empty());
+      continue;
+    }
+    for (const GridTile& t : tiles) {
+      EXPECT_EQ(t.x, g.left + int64_t{t.col} * g.tileW);
+      EXPECT_EQ(t.y, g.top + int64_t{t.row} * g.tileH);
+      EXPECT_EQ(t.index, int64_t{t.row} * g.cols + t.col);
+      EXPECT_LE(int64_t{t.x} + t.width, kMax);
+      EXPECT_LE(int64_t{t.y} + t.height, kMax);
+    }
+    for (const auto& p : progress) EXPECT_EQ(p.second, int64_t{g.cols} * g.rows);
+  }
+}
+
 TEST(GridWalk, ClipsATileToAFrame) {
   const GridTile t{362, 244, 362, 244, 1, 1, 3};
   const GridTile c = t.clippedTo(720, 486);
