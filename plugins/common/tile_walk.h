@@ -37,9 +37,10 @@
 //   with total = blockTotal of the walk (tiles + 1); a non-zero answer stops
 //   the walk: WalkEnd::kStopped with that answer as status, the tiles written
 //   so far kept.
-// - A block not larger than twice its overlap, or an empty region, walks no
-//   tile: WalkEnd::kNothingToDo, nothing copied, no progress (the callers then
-//   leave the output as it stands and succeed).
+// - A block not larger than twice its overlap, an empty region, or a region
+//   whose tiles, margins included, would reach outside int coordinates (see
+//   blockIterator_init) walks no tile: WalkEnd::kNothingToDo, nothing copied,
+//   no progress (the callers then leave the output as it stands and succeed).
 // - Refused before any copy (WalkEnd::kRejected, nothing written): an
 //   unusable output or source (HostFrameView::usable), sources of another
 //   sample size than the output, no sources, fewer tile buffers than sources
@@ -114,7 +115,8 @@ enum class ProgressAt {
 
 enum class WalkEnd {
   kFinished,     // every tile done
-  kNothingToDo,  // no tile to walk (block not larger than twice its overlap, empty region or grid)
+  kNothingToDo,  // no tile to walk (block not larger than twice its overlap, empty region or grid, or tiles
+                 // outside int coordinates)
   kStopped,      // a progress answer (or the tile function) stopped the walk; finished tiles kept
   kRejected,     // the frames or buffers handed over cannot be walked; nothing written
 };
@@ -159,7 +161,8 @@ inline bool copyIn(void* tile, const TileSpec& spec, const HostFrameView& f, int
                               static_cast<const unsigned char*>(f.data), f.rowBytes, f.width, f.height, x, y) == 1;
 }
 
-// The interior of the current tile, clipped to the output.
+// The interior of the current tile, clipped to the output. Its corner lies in
+// the region, whose tiles blockIterator_init keeps within int coordinates.
 inline void copyOut(const HostFrameView& out, const TileSpec& spec, const void* tile, const blockIterator& at) {
   const int ix = at.x + at.overlapX, iy = at.y + at.overlapY;
   const int x0 = std::max(ix, 0), y0 = std::max(iy, 0);
@@ -299,11 +302,16 @@ struct GridTile {
 // Runs onTile(const GridTile&) on every tile of the grid, reporting progress
 // as `when` asks against progressTotal (or cols * rows); a non-zero progress
 // answer (or tile function result) stops the walk with the tiles finished so
-// far kept. A grid without tiles is WalkEnd::kNothingToDo.
+// far kept. A grid without tiles is WalkEnd::kNothingToDo, and so is one of
+// more tiles than an int counts or whose last column or row would end past
+// INT_MAX: every tile's index, corner and end (x + width) is an int.
 template <class OnTile, class OnProgress = NoProgress>
 [[nodiscard]] WalkResult walkGrid(const GridSpec& grid, OnTile&& onTile, OnProgress&& progress = {},
                                   ProgressAt when = ProgressAt::kAfterTile) {
   if (grid.tileW < 1 || grid.tileH < 1 || grid.cols < 1 || grid.rows < 1) return {WalkEnd::kNothingToDo};
+  if (int64_t(grid.cols) * grid.rows > INT32_MAX || grid.left + int64_t(grid.cols) * grid.tileW > INT32_MAX ||
+      grid.top + int64_t(grid.rows) * grid.tileH > INT32_MAX)
+    return {WalkEnd::kNothingToDo};
   const int total = grid.progressTotal > 0 ? grid.progressTotal : grid.cols * grid.rows;
   WalkResult r;
   for (int row = 0; row < grid.rows; ++row) {

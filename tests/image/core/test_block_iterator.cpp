@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -171,6 +173,58 @@ TEST(BlockIterator, RefusedWalksHaveNoTiles) {
   }
   EXPECT_EQ(blockIterator_init(nullptr, 10, 10, 1, 1, 0, 0, 20, 20), 0);
   EXPECT_EQ(blockIterator_next(nullptr), 0);
+}
+
+// At the int limits a walk is refused, or each of its tiles, margins
+// included, lies within int coordinates where 64-bit arithmetic puts it: the
+// record never holds a wrapped position.
+TEST(BlockIterator, WalksOnlyTilesWithinIntCoordinates) {
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  struct Case {
+    Shape s;
+    bool walks;
+  };
+  const Case cases[] = {
+      {{256, 128, 6, 6, kMin, 0, 720, 486}, false},  // the first tile's margin left of INT_MIN
+      {{256, 128, 6, 6, kMin + 5, 0, 720, 486}, false},
+      {{256, 128, 6, 6, kMin + 6, 0, 720, 486}, true},  // the first tile at INT_MIN
+      {{256, 128, 6, 6, 0, kMin + 5, 720, 486}, false},
+      {{256, 128, 6, 6, 0, kMin + 6, 720, 486}, true},
+      {{256, 128, 6, 6, kMax - 100, 0, 1000, 100}, false},  // a region reaching past INT_MAX
+      {{256, 128, 6, 6, 0, kMax - 100, 100, 1000}, false},
+      {{256, 128, 6, 6, kMax - 493, 0, 488, 100}, false},  // the last block ends one past INT_MAX
+      {{256, 128, 6, 6, kMax - 494, 0, 488, 100}, true},   // ... at INT_MAX
+      {{256, 128, 6, 6, 0, kMax - 237, 100, 232}, false},
+      {{256, 128, 6, 6, 0, kMax - 238, 100, 232}, true},
+      {{(1 << 30) + 16, 64, 8, 0, kMin + 8, 0, kMax, 1}, true},  // two columns across the whole range
+  };
+  for (const Case& c : cases) {
+    const Shape& s = c.s;
+    SCOPED_TRACE(::testing::Message() << "block " << s.blockW << "x" << s.blockH << " overlap " << s.ovX << ","
+                                      << s.ovY << " region " << s.left << "," << s.top << " " << s.w << "x" << s.h);
+    blockIterator it;
+    const auto tiles = walk(it, s.blockW, s.blockH, s.ovX, s.ovY, s.left, s.top, s.w, s.h);
+    if (!c.walks) {
+      EXPECT_TRUE(tiles.empty());
+      EXPECT_EQ(it.blockTotal, 1);
+      EXPECT_EQ(blockIterator_next(&it), 0);
+      continue;
+    }
+    ASSERT_EQ(static_cast<int>(tiles.size()), it.cols * it.rows);
+    const int64_t stepX = s.blockW - 2 * s.ovX, stepY = s.blockH - 2 * s.ovY;
+    int64_t widths = 0, heights = 0;
+    for (const Tile& t : tiles) {
+      const int col = (t.blockNo - 1) % it.cols, row = (t.blockNo - 1) / it.cols;
+      EXPECT_EQ(t.x, s.left + col * stepX - s.ovX) << t;
+      EXPECT_EQ(t.y, s.top + row * stepY - s.ovY) << t;
+      EXPECT_LE(int64_t{t.x} + s.blockW, kMax) << t;
+      EXPECT_LE(int64_t{t.y} + s.blockH, kMax) << t;
+      if (row == 0) widths += t.curW;
+      if (col == 0) heights += t.curH;
+    }
+    EXPECT_EQ(widths, s.w);  // the interiors cover the region
+    EXPECT_EQ(heights, s.h);
+  }
 }
 
 TEST(BlockIterator, RecordHasEighteenInt32Fields) {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <vector>
 
 #include "tile_walk.h"
 
 namespace {
+
+constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
 
 // A host frame (alpha first) with distinct samples that stay below 32768.
 struct Frame {
@@ -245,6 +248,52 @@ TEST(TileWalk, NothingToDoWithoutATile) {
   }
 }
 
+// At the int limits the walk has nothing to do, or reports every tile where
+// 64-bit arithmetic puts it, its margins within int coordinates; never a
+// wrapped position. The regions lie far outside the frame: nothing is written.
+TEST(TileWalk, AtTheIntLimitsReportsNoWrappedTile) {
+  struct Case {
+    TileSpec spec;
+    WalkEnd end;
+  };
+  const Case cases[] = {
+      {{16, 16, 2, 2, kMin + 1, 0, 10, 10}, WalkEnd::kNothingToDo},  // the first tile's margin left of INT_MIN
+      {{16, 16, 2, 2, kMin + 2, 0, 10, 10}, WalkEnd::kFinished},     // the first tile at INT_MIN
+      {{16, 16, 2, 2, 0, kMin + 1, 10, 10}, WalkEnd::kNothingToDo},
+      {{16, 16, 2, 2, 0, kMin + 2, 10, 10}, WalkEnd::kFinished},
+      {{16, 16, 2, 2, kMax - 20, 0, 40, 10}, WalkEnd::kNothingToDo},  // a region reaching past INT_MAX
+      {{16, 16, 2, 2, 0, kMax - 20, 10, 40}, WalkEnd::kNothingToDo},
+      {{16, 16, 2, 2, kMax - 25, 0, 24, 10}, WalkEnd::kNothingToDo},  // the last block ends one past INT_MAX
+      {{16, 16, 2, 2, kMax - 26, 0, 24, 10}, WalkEnd::kFinished},     // ... at INT_MAX
+      {{16, 16, 2, 2, kMin + 2, kMax - 26, 24, 24}, WalkEnd::kFinished},
+  };
+  for (const Case& c : cases) {
+    const TileSpec& s = c.spec;
+    SCOPED_TRACE(::testing::Message() << "region " << s.left << "," << s.top << " " << s.width << "x" << s.height);
+    Frame in(16, 16, false, 1), out(16, 16, false, 2);
+    const Frame before = out;
+    TileBuffers buffers;
+    ASSERT_TRUE(buffers.prepare(1, s, false));
+    std::vector<std::tuple<int, int, int, int>> tiles;  // x, y, col, row
+    const WalkResult r = walkTiles(s, in.view(), out.view(), buffers.tiles()[0], [&](const TileStep& t) {
+      tiles.emplace_back(t.at.x, t.at.y, t.at.col, t.at.row);
+    });
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.tilesDone, static_cast<int>(tiles.size()));
+    if (c.end == WalkEnd::kNothingToDo) {
+      EXPECT_TRUE(tiles.empty());
+    }
+    const int64_t stepX = s.blockW - 2 * s.overlapX, stepY = s.blockH - 2 * s.overlapY;
+    for (const auto& [x, y, col, row] : tiles) {
+      EXPECT_EQ(x, s.left + col * stepX - s.overlapX);
+      EXPECT_EQ(y, s.top + row * stepY - s.overlapY);
+      EXPECT_LE(int64_t{x} + s.blockW, kMax);
+      EXPECT_LE(int64_t{y} + s.blockH, kMax);
+    }
+    EXPECT_EQ(out.s8, before.s8);
+  }
+}
+
 TEST(TileWalk, RefusesFramesAndBuffersItCannotWalk) {
   Frame a(20, 20, false, 1), deep(20, 20, true, 2), out(20, 20, false, 3);
   const Frame before = out;
@@ -360,6 +409,57 @@ TEST(GridWalk, CountsAgainstItsOwnTotalAndStopsOnAnAnswer) {
   EXPECT_EQ(lastTotal, 36);
   EXPECT_EQ(walkGrid(gridCovering(0, 0, 0, 10, 4, 4), [](const GridTile&) {}).end, WalkEnd::kNothingToDo);
   EXPECT_EQ(walkGrid(GridSpec{0, 0, 0, 4, 2, 2, 0}, [](const GridTile&) {}).end, WalkEnd::kNothingToDo);
+}
+
+// A grid of more tiles than an int counts, or whose tiles reach past INT_MAX,
+// has nothing to do; any other reports its total and every tile where 64-bit
+// arithmetic puts it. The tile function stops the large grids after a few tiles.
+TEST(GridWalk, AtTheIntLimitsReportsNoWrappedTile) {
+  struct Case {
+    GridSpec grid;
+    WalkEnd end;
+  };
+  const Case cases[] = {
+      {gridCovering(0, 0, 65536, 65536, 1, 1), WalkEnd::kNothingToDo},  // 2^32 tiles
+      {gridCovering(0, 0, 65536, 32768, 1, 1), WalkEnd::kNothingToDo},  // 2^31 tiles
+      {gridCovering(0, 0, 46340, 46340, 1, 1), WalkEnd::kStopped},      // 2147395600 tiles
+      {gridCovering(0, 0, kMax, 1, 1, 1), WalkEnd::kStopped},           // INT_MAX tiles
+      {GridSpec{kMax - 5, 0, 4, 4, 3, 1, 0}, WalkEnd::kNothingToDo},     // the third corner past INT_MAX
+      {GridSpec{kMax - 7, 0, 4, 4, 2, 1, 0}, WalkEnd::kNothingToDo},     // the last tile ends one past INT_MAX
+      {GridSpec{kMax - 8, 0, 4, 4, 2, 1, 0}, WalkEnd::kFinished},        // ... at INT_MAX
+      {GridSpec{0, kMax - 7, 4, 4, 1, 2, 0}, WalkEnd::kNothingToDo},
+      {GridSpec{0, kMax - 8, 4, 4, 1, 2, 0}, WalkEnd::kFinished},
+      {GridSpec{kMin, kMin, 4, 4, 2, 2, 0}, WalkEnd::kFinished},
+  };
+  constexpr std::size_t kStopAfter = 8;
+  for (const Case& c : cases) {
+    const GridSpec& g = c.grid;
+    SCOPED_TRACE(::testing::Message() << "grid " << g.cols << "x" << g.rows << " of " << g.tileW << "x" << g.tileH
+                                      << " at " << g.left << "," << g.top);
+    std::vector<GridTile> tiles;
+    std::vector<std::pair<int, int>> progress;
+    const WalkResult r = walkGrid(
+        g,
+        [&](const GridTile& t) {
+          tiles.push_back(t);
+          return tiles.size() > kStopAfter ? 1 : 0;
+        },
+        [&](int done, int total) { return progress.emplace_back(done, total), 0; });
+    EXPECT_EQ(r.end, c.end);
+    if (c.end == WalkEnd::kNothingToDo) {
+      EXPECT_TRUE(tiles.empty());
+      EXPECT_TRUE(progress.empty());
+      continue;
+    }
+    for (const GridTile& t : tiles) {
+      EXPECT_EQ(t.x, g.left + int64_t{t.col} * g.tileW);
+      EXPECT_EQ(t.y, g.top + int64_t{t.row} * g.tileH);
+      EXPECT_EQ(t.index, int64_t{t.row} * g.cols + t.col);
+      EXPECT_LE(int64_t{t.x} + t.width, kMax);
+      EXPECT_LE(int64_t{t.y} + t.height, kMax);
+    }
+    for (const auto& p : progress) EXPECT_EQ(p.second, int64_t{g.cols} * g.rows);
+  }
 }
 
 TEST(GridWalk, ClipsATileToAFrame) {

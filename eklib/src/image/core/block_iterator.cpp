@@ -7,6 +7,12 @@ namespace {
 // gets its own width rather than the step's.
 [[nodiscard]] int32_t interior(int32_t i, int32_t n, int32_t step, int32_t last) { return i == n - 1 ? last : step; }
 
+// Whether n tiles of `block` pixels, `step` apart from `first`, lie within
+// int32 coordinates, the last one's end included.
+[[nodiscard]] bool withinInt32(int64_t first, int64_t n, int64_t step, int64_t block) {
+  return first >= INT32_MIN && first + (n - 1) * step + block <= INT32_MAX;
+}
+
 }  // namespace
 
 extern "C" {
@@ -27,6 +33,13 @@ int blockIterator_init(blockIterator* it, int blockW, int blockH, int overlapX, 
   const int64_t cols = (width + stepX - 1) / stepX;
   const int64_t rows = (height + stepY - 1) / stepY;
   if (cols * rows + 1 > INT32_MAX) return 0;
+  // Hosts may place a region anywhere in the int range; one whose tiles,
+  // margins included, would leave it is refused, so that every position of
+  // the walk (x, y, x + overlapX + curW, x + blockW) is an int, here, in
+  // blockIterator_next and in the callers' sums.
+  if (!withinInt32(int64_t{left} - overlapX, cols, stepX, blockW) ||
+      !withinInt32(int64_t{top} - overlapY, rows, stepY, blockH))
+    return 0;
 
   it->stepX = static_cast<int32_t>(stepX);
   it->stepY = static_cast<int32_t>(stepY);

@@ -42,10 +42,12 @@ struct blockIterator {
 
 // Starts a walk over width x height at (left, top) with tiles of blockW x
 // blockH (margins included); the record then describes the first tile and the
-// answer is 1. A step below 1, a negative margin, an empty region or more
-// tiles than an int32 counts is refused: the answer is 0 and the record holds
-// a walk without tiles (curW = curH = 0, blockTotal 1; blockIterator_next
-// answers 0).
+// answer is 1. A step below 1, a negative margin, an empty region, more tiles
+// than an int32 counts, or tiles that would reach outside int32 coordinates
+// (margins included: the first tile's corner below INT32_MIN, or the last
+// tile's end, x + blockW, past INT32_MAX) is refused: the answer is 0 and the
+// record holds a walk without tiles (curW = curH = 0, blockTotal 1;
+// blockIterator_next answers 0).
 [[nodiscard]] int blockIterator_init(blockIterator* it, int blockW, int blockH, int overlapX, int overlapY, int left,
                                      int top, int width, int height);
 
