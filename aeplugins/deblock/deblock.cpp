@@ -44,8 +44,9 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const A_long subsample = popupParam(params, kSubsample);
   const PF_Err copied = copyInputToOutput(in_data, params, output);
   if (!fullResolution(in_data)) return copied;
-  if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr)
-    return coreFunctionMissing(out_data, kDescription);
+  // Global data whose library did not open at set-up reaches the lookup and
+  // fails there, with the lookup's own text.
+  if (in_data->global_data == nullptr) return coreFunctionMissing(out_data, kDescription);
   const auto deJpeg = bindKX<decltype(&kxDeJpeg)>(in_data, "kxDeJpeg");
   if (deJpeg == nullptr)
     return coreFunctionMissing(out_data, kMissingFunction);

@@ -85,9 +85,12 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
   const PF_LayerDef* frames[kNineFrames];
   std::fill(std::begin(frames), std::end(frames), &input);
   LayerCheckouts checkouts(in_data);
+  // The neighbours lie footage frames apart, but the host is asked for each
+  // with its own time step, whatever the footage's rate.
   if (!spatial)
     for (const int k : kNeighbourOrder)
-      if (const PF_Err err = checkouts.checkout(neighbourTime(now, k, step), step, &frames[nineFrameIndex(k)]);
+      if (const PF_Err err =
+              checkouts.checkout(neighbourTime(now, k, step), in_data->time_step, &frames[nineFrameIndex(k)]);
           err != PF_Err_NONE)
         return err;
 
@@ -131,7 +134,10 @@ PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], P
     return in_data->inter.progress(in_data->effect_ref, done, count);
   });
   if (r.status != PF_Err_NONE) return r.status;
-  return checkouts.checkInAll();
+  // The frame is rendered: what the host answers to taking the neighbours
+  // back does not change that.
+  static_cast<void>(checkouts.checkInAll());
+  return PF_Err_NONE;
 }
 
 // Sequence set-up only warns: in After Effects about footage that is not

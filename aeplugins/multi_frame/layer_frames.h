@@ -27,10 +27,11 @@ class LayerCheckouts {
   LayerCheckouts(const LayerCheckouts&) = delete;
   LayerCheckouts& operator=(const LayerCheckouts&) = delete;
 
-  // The layer at `time` with the frame step `step`: the host's world in
-  // *world and 0, or the host's status (nothing then stays checked out). A
-  // time or step beyond the host's 32-bit times, or more than kMaxFrames
-  // frames, is refused with PF_Err_BAD_CALLBACK_PARAM without asking the host.
+  // The layer at `time`, the host told that a frame lasts `step`: the host's
+  // world in *world and 0, or the host's status (nothing then stays checked
+  // out). A time or step beyond the host's 32-bit times, or more than
+  // kMaxFrames frames, is refused with PF_Err_BAD_CALLBACK_PARAM without
+  // asking the host.
   [[nodiscard]] PF_Err checkout(int64_t time, int64_t step, const PF_LayerDef** world);
   // Checks every frame in: 0, or the status of the last check-in that failed.
   [[nodiscard]] PF_Err checkInAll();

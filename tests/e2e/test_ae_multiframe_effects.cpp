@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,38 @@ struct CheckoutSwap {
   }
 };
 
+// The host's check-out and check-in with every check-out written down (the
+// time and the time step the effect asked for), and check-ins that answer a
+// status of the test's choice once the host has taken the frame back.
+struct CheckoutLog {
+  struct Call {
+    A_long time, step;
+    bool operator==(const Call&) const = default;
+    friend void PrintTo(const Call& c, std::ostream* os) { *os << "(" << c.time << ", step " << c.step << ")"; }
+  };
+  static inline PF_Err (*hostCheckout)(PF_ProgPtr, A_long, A_long, A_long, uint32_t, PF_ParamDef*) = nullptr;
+  static inline PF_Err (*hostCheckin)(PF_ProgPtr, PF_ParamDef*) = nullptr;
+  static inline std::vector<Call> calls;
+  static inline PF_Err checkinAnswer = PF_Err_NONE;
+
+  static void install(AeSession& s, PF_Err checkinStatus = PF_Err_NONE) {
+    hostCheckout = s.inData().inter.checkout_param;
+    hostCheckin = s.inData().inter.checkin_param;
+    s.inData().inter.checkout_param = checkout;
+    s.inData().inter.checkin_param = checkin;
+    calls.clear();
+    checkinAnswer = checkinStatus;
+  }
+  static PF_Err checkout(PF_ProgPtr ref, A_long index, A_long t, A_long step, uint32_t scale, PF_ParamDef* p) {
+    calls.push_back({t, step});
+    return hostCheckout(ref, index, t, step, scale, p);
+  }
+  static PF_Err checkin(PF_ProgPtr ref, PF_ParamDef* p) {
+    const PF_Err err = hostCheckin(ref, p);
+    return err != PF_Err_NONE ? err : checkinAnswer;
+  }
+};
+
 // One effect in a host session of this process over a clip in memory.
 class Harness {
  public:
@@ -504,6 +537,59 @@ TEST(MultiFrameEffectsInProcess, TheFrameStepComesFromTheFootageRate) {
     }
   }
   EXPECT_NE(afterEffects.rgba, other.rgba) << "the step changes which neighbours are used";
+}
+
+// Footage at 25 frames/s in a composition of 30 (time_step 833, a footage
+// frame 1000 units), frame 6 at 4998: in After Effects the neighbours are
+// footage frames apart. The nine-frame filter asks the host for them with
+// the host's own time step, the cleaners with their footage step.
+TEST(MultiFrameEffectsInProcess, NeighboursAreCheckedOutAtFootageTimesWithEachEffectsTimeStep) {
+  std::vector<Frame> frames;
+  for (int i = 0; i < 13; ++i) frames.push_back(cityClip()[static_cast<size_t>(i % kCityCount)]);
+  struct Case {
+    const EffectUnderTest* effect;
+    std::vector<A_long> offsets;  // from the current time, in check-out order
+    A_long step;
+  };
+  const Case cases[] = {
+      {&kEffects[0], {-1000, 1000, -2000, 2000, -3000, 3000, -4000, 4000}, 833},
+      {&kEffects[1], {-2000, -1000, 1000, 2000}, 1000},  // five frames around the current one
+      {&kEffects[2], {-2000, -1000, 1000, 2000}, 1000},
+  };
+  for (const Case& c : cases) {
+    AeOptions o;
+    o.frameRate = 25;
+    o.outputRate = 30;
+    Harness h(c.effect->plugin, frames, o);
+    setUp(h, *c.effect);
+    ASSERT_EQ(h.session().inData().time_step, 833);
+    CheckoutLog::install(h.session());
+    World out;
+    EXPECT_EQ(h.renderInto(6, out), 0) << c.effect->plugin;
+    EXPECT_EQ(h.session().checkedOut(), 0) << c.effect->plugin;
+    std::vector<CheckoutLog::Call> want;
+    for (const A_long d : c.offsets) want.push_back({6 * 833 + d, c.step});
+    EXPECT_EQ(CheckoutLog::calls, want) << c.effect->plugin;
+  }
+}
+
+// A host that will not take the frames back at the end of a render: the
+// frame is filtered all the same; the nine-frame filter answers 0, the
+// cleaners the host's status.
+TEST(MultiFrameEffectsInProcess, ACheckInRefusedAtTheEndOfTheRender) {
+  ASSERT_TRUE(core().loaded());
+  constexpr PF_Err kRefused = PF_Err_INTERNAL_STRUCT_DAMAGED;
+  const ClipWorlds clip(cityClip(), false);
+  for (const EffectUnderTest& e : kEffects) {
+    Harness h(e.plugin, cityClip());
+    setUp(h, e);
+    CheckoutLog::install(h.session(), kRefused);
+    World out;
+    EXPECT_EQ(h.renderInto(4, out), e.expect.kind == Kind::kDenoiseEnhance ? PF_Err_NONE : kRefused) << e.plugin;
+    EXPECT_FALSE(CheckoutLog::calls.empty()) << e.plugin;
+    EXPECT_EQ(h.session().checkedOut(), 0) << e.plugin;
+    expectSame(asFrame(out.def(), 8), asFrame(expectedWorld(e.expect, clip, 4 * kFrameTime)->def(), 8), e.plugin);
+  }
 }
 
 TEST(MultiFrameEffectsInProcess, ANeighbourOfAnotherSizeOrPitchIsRefused) {

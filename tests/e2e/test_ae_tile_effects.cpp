@@ -602,6 +602,12 @@ TEST(TileEffectsInProcess, ParametersIdsDefaultsAndFlags) {
   EXPECT_EQ(l[11].def.param_type, PF_Param_GROUP_END);
 }
 
+// Each effect's description, by Effect.
+const char* const kDescriptions[] = {
+    "Remove compression artifacts\n\nRemove blocks and frings caused by block-based video compression.",
+    "Wavelet Filter\n\nWavelet filter for video denoising, feature preserving smoothing, and edge equalization.",
+    "Revuvad, Edad Evezav\n\nSharpen video, accentuate lines, and suppress jagged edges"};
+
 // A host without a suite an effect asks for: the thrown status is returned,
 // never let out as an exception.
 TEST(TileEffectsInProcess, AMissingSuiteIsReturnedAsAStatus) {
@@ -618,10 +624,6 @@ TEST(TileEffectsInProcess, AMissingSuiteIsReturnedAsAStatus) {
   }
   // Without the handle suite there is no library handle: set-up answers the
   // suite's 516, and a render the effect's description with 9001.
-  const char* descriptions[] = {
-      "Remove compression artifacts\n\nRemove blocks and frings caused by block-based video compression.",
-      "Wavelet Filter\n\nWavelet filter for video denoising, feature preserving smoothing, and edge equalization.",
-      "Revuvad, Edad Evezav\n\nSharpen video, accentuate lines, and suppress jagged edges"};
   for (const Effect e : {Effect::kDeblock, Effect::kWavelet, Effect::kLineAccent}) {
     vphost::AeOptions noHandles;
     noHandles.withheldSuites = {"PF Handle Suite"};
@@ -634,8 +636,39 @@ TEST(TileEffectsInProcess, AMissingSuiteIsReturnedAsAStatus) {
     ASSERT_EQ(session.paramsSetup(), 0);
     Frame out;
     EXPECT_EQ(session.render(0, out, 8), 9001) << moduleName(e);
-    EXPECT_EQ(session.message(), descriptions[static_cast<int>(e)]);
+    EXPECT_EQ(session.message(), kDescriptions[static_cast<int>(e)]);
     EXPECT_EQ(session.globalSetdown(), 0) << moduleName(e);
+  }
+}
+
+// No core library beside the plug-in: set-up answers 9900 and keeps global
+// data that holds no library. A render then fails at the filter's lookup, the
+// deblocking effect with its own text for it, the others with their
+// description (as without any global data, above).
+TEST(TileEffectsInProcess, ALibraryThatDidNotOpenGives9001AtTheLookup) {
+  const Frame city = cityCrop(64, 48);
+  struct Case {
+    Effect effect;
+    const char* text;
+  };
+  const Case cases[] = {{Effect::kDeblock, "Cannot get lib function kxDeJpeg"},
+                        {Effect::kWavelet, kDescriptions[static_cast<int>(Effect::kWavelet)]},
+                        {Effect::kLineAccent, kDescriptions[static_cast<int>(Effect::kLineAccent)]}};
+  for (const Case& c : cases) {
+    vptest::TempDir plugins;
+    e2e::stagePlugin(plugins, moduleName(c.effect), "");
+    vphost::MemorySource source({city});
+    vphost::AeEffect effect;
+    std::string error;
+    ASSERT_TRUE(effect.load(plugins.file(std::string(moduleName(c.effect)) + ".so"), error)) << error;
+    vphost::AeSession session(effect, source, {});
+    EXPECT_EQ(session.globalSetup(), 9900) << moduleName(c.effect);
+    ASSERT_NE(session.inData().global_data, nullptr) << moduleName(c.effect);
+    ASSERT_EQ(session.paramsSetup(), 0);
+    Frame out;
+    EXPECT_EQ(session.render(0, out, 8), 9001) << moduleName(c.effect);
+    EXPECT_EQ(session.message(), c.text) << moduleName(c.effect);
+    EXPECT_EQ(session.globalSetdown(), 0) << moduleName(c.effect);
   }
 }
 
