@@ -433,7 +433,9 @@ TEST(VphostFrames, CountsAndSizes) {
 }
 
 // Where the plug-in leaves alpha alone the output keeps the input's colour
-// type: RGB stays RGB (a quarter fewer bytes to compress), RGBA stays RGBA.
+// type: RGB stays RGB (a quarter fewer bytes to compress), RGBA stays RGBA,
+// and RGB with a transparent colour becomes RGBA even where no pixel has that
+// colour (so that nothing in the pixels asks for alpha).
 TEST(VphostFrames, OutputsKeepTheInputsColourType) {
   TempDir in;
   vphost::Frame withAlpha;
@@ -441,6 +443,8 @@ TEST(VphostFrames, OutputsKeepTheInputsColourType) {
   for (size_t i = 0; i < withAlpha.rgba.size(); ++i) withAlpha.rgba[i] = static_cast<uint16_t>((i * 29) % 256);
   std::string error;
   ASSERT_TRUE(vphost::writePng(in.file("a_001.png"), withAlpha, error)) << error;
+  // The ramp's samples of a pixel are 7 apart: no pixel is (1, 2, 3).
+  vptest::writeBytes(in.file("t_001.png"), vptest::rgbPng(48, 32, 48, 32, vptest::transparentColour(1, 2, 3)));
   struct Case {
     std::string input;
     const char* vf;
@@ -450,7 +454,7 @@ TEST(VphostFrames, OutputsKeepTheInputsColourType) {
   const Case cases[] = {
       {city(), "ae-sharpen-edges", 2, 8},         {city(), "ae-enlarge", 2, 8},
       {city(), "fx-rgb-edge", 2, 8},              {in.file("a_%03d.png"), "ae-sharpen-edges", 6, 8},
-      {in.file("a_%03d.png"), "fx-yuv-edge", 6, 8},
+      {in.file("a_%03d.png"), "fx-yuv-edge", 6, 8},    {in.file("t_%03d.png"), "ae-sharpen-edges", 6, 8},
   };
   for (const Case& c : cases) {
     TempDir out;

@@ -100,6 +100,31 @@ TEST(Png, ReadsRgbFilesWithOpaqueAlpha) {
     }
 }
 
+// An RGB file with a transparent colour carries alpha: the colour reads as
+// alpha 0, and the info says so (vphost then writes RGBA).
+TEST(Png, ATransparentColourIsAlpha) {
+  vptest::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string chunks;
+    bool alpha;
+  };
+  // (0, 7, 14): the ramp's pixel (0, 0), and no other of 8 x 6.
+  for (const Case& c : {Case{"opaque", "", false}, Case{"trns", vptest::transparentColour(0, 7, 14), true}}) {
+    const std::string path = dir.file(std::string(c.name) + ".png");
+    vptest::writeBytes(path, vptest::rgbPng(8, 6, 8, 6, c.chunks));
+    vphost::PngInfo info;
+    std::string error;
+    ASSERT_TRUE(vphost::readPngInfo(path, info, error)) << c.name << ": " << error;
+    EXPECT_EQ(info.alpha, c.alpha) << c.name;
+    vphost::Frame f;
+    ASSERT_TRUE(vphost::readPng(path, f, error)) << c.name << ": " << error;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x)
+        EXPECT_EQ(f.rowPtr(y)[4 * x + 3], c.alpha && x == 0 && y == 0 ? 0 : 255) << c.name << " " << x << ", " << y;
+  }
+}
+
 TEST(Png, AFailedWriteLeavesNoFile) {
   vptest::TempDir dir;
   vphost::Frame f;

@@ -4,6 +4,7 @@
 // a child process to do it in.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,42 +56,71 @@ inline bool limitAddressSpace(long headroomKb) {
   return setrlimit(RLIMIT_AS, &lim) == 0;
 }
 
+// What runCurrentTestInChild gives besides an answer of body().
+constexpr int kChildNotStarted = -1000;
+constexpr int kChildRanNoBody = -1001;
+
 // Runs body() in a child process that exits with body's answer; gives that
-// exit code, -n when the child died of signal n, -1000 when it could not be
-// started. Limits set in body end with the child.
+// exit code, -n when the child died of signal n, kChildNotStarted when it
+// could not be started, and kChildRanNoBody when it ended without an answer
+// of body() (it ran no test): such a child proves nothing, so that is never
+// a pass. Limits set in body end with the child.
 //
 // A forked copy of a process that has used OpenMP cannot use it again (the
 // copy has no pool threads, and its first parallel region waits for them for
 // ever), so the child is this test program started anew for the current test
-// alone, with VP_TEST_CHILD set: the copy that sees the variable runs the test
-// up to here, then body(), and exits with its answer.
+// alone, with VP_TEST_CHILD set to a pipe's write end: the copy that sees the
+// variable runs the test up to here, then body(), and writes the answer into
+// the pipe before it exits with it. GoogleTest's own variables are left out
+// of the child's environment: the shard ones would give it, with its single
+// test, a share that can be empty, and none of them is to pick its tests
+// other than the command line does.
 inline bool inChildProcess() { return std::getenv("VP_TEST_CHILD") != nullptr; }
 
 inline int runCurrentTestInChild() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  // A disabled test runs only when asked for: the parent was.
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  int answer[2];
+  if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0) return kChildNotStarted;
   std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  env.emplace_back("VP_TEST_CHILD=1");
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "VP_TEST_CHILD=", 14) != 0) env.emplace_back(*e);
+  env.push_back("VP_TEST_CHILD=" + std::to_string(answer[1]));
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
   std::string self = "/proc/self/exe";
-  char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), nullptr};
+  char* argv[] = {self.data(), const_cast<char*>(filter.c_str()), disabled.data(), nullptr};
   const pid_t pid = fork();
-  if (pid < 0) return -1000;
   if (pid == 0) {
+    fcntl(answer[1], F_SETFD, 0);  // the write end alone passes to the program
     execve(self.c_str(), argv, envp.data());
     _exit(126);
   }
+  close(answer[1]);
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1000;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  const bool waited = pid > 0 && waitpid(pid, &status, 0) == pid;
+  // The child has ended: what it wrote is in the pipe (non-blocking, for a
+  // process of its own that may still hold the write end).
+  unsigned char byte = 0;
+  const bool answered = waited && read(answer[0], &byte, 1) == 1;
+  close(answer[0]);
+  if (!waited) return kChildNotStarted;
+  if (!WIFEXITED(status)) return -WTERMSIG(status);
+  return answered ? WEXITSTATUS(status) : kChildRanNoBody;
 }
 
 template <class Body>
 int runInChild(Body&& body) {
-  if (inChildProcess()) _exit(body());
+  if (inChildProcess()) {
+    const int code = body();
+    const unsigned char byte = static_cast<unsigned char>(code);
+    // Unsent, the parent takes this child for one that never came here.
+    [[maybe_unused]] const ssize_t sent = write(std::atoi(std::getenv("VP_TEST_CHILD")), &byte, 1);
+    _exit(code);
+  }
   return runCurrentTestInChild();
 }
 

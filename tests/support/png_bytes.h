@@ -27,9 +27,21 @@ inline std::string pngChunk(const char* type, const std::string& data) {
   return c;
 }
 
+// A tRNS chunk of an RGB file: the 8-bit colour r, g, b is transparent.
+inline std::string transparentColour(uint8_t r, uint8_t g, uint8_t b) {
+  std::string data;
+  for (const uint8_t v : {r, g, b}) {
+    data.push_back('\0');
+    data.push_back(static_cast<char>(v));
+  }
+  return pngChunk("tRNS", data);
+}
+
 // An 8-bit RGB file whose header declares declaredW x declaredH while its
-// data holds realW x realH grey-ramp pixels.
-inline std::string rgbPng(uint32_t declaredW, uint32_t declaredH, int realW, int realH) {
+// data holds realW x realH ramp pixels (sample c of pixel (x, y) is
+// (21 x + 7 c + 13 y) mod 256), with `chunks` between the header and the data.
+inline std::string rgbPng(uint32_t declaredW, uint32_t declaredH, int realW, int realH,
+                          const std::string& chunks = "") {
   std::string ihdr;
   putBigEndian(ihdr, declaredW);
   putBigEndian(ihdr, declaredH);
@@ -44,7 +56,7 @@ inline std::string rgbPng(uint32_t declaredW, uint32_t declaredH, int realW, int
   compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
            static_cast<uLong>(raw.size()));
   packed.resize(size);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", packed) +
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + chunks + pngChunk("IDAT", packed) +
          pngChunk("IEND", "");
 }
 

@@ -2,6 +2,7 @@
 // the diagnostic view, and bit-exact agreement with the per-pixel model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -181,22 +182,41 @@ TYPED_TEST(Di5KernelTyped, ShowWeightsPutsTheWeightMapIntoBothInteriors) {
 
 // ---- the per-pixel model ----------------------------------------------------------
 
+// On noise the outermost spatial directions (dx = -2, +2) seldom carry a
+// pixel, so a wrong factor for one of them goes unseen. Diagonals at two
+// pixels a frame line (four a field row) fit one of them each: rising on the
+// left half of the interior (dx = +2), falling on the right (dx = -2). The
+// field noise keeps their costs above 0, where the factor shows, and a wide
+// threshold lets such costs still weigh in the fusion.
+enum class Texture { kNoise, kDiagonals };
+
 struct ModelCase {
   const char* name;
   float balance;
   int slots;
   bool moving;
   float threshold;
+  Texture texture = Texture::kNoise;
 };
+
+// A triangle wave across the diagonals, 12 levels a pixel: the samples of a
+// direction one step off the slope differ by 24 levels.
+int diagonals(int x, int y, int w) {
+  const int t = (x < w / 2 ? x + 4 * y : x - 4 * y + 4096) % 32;
+  return 30 + 12 * std::min(t, 32 - t);
+}
 
 template <class T>
 void expectModel(const ModelCase& c, uint32_t seed) {
   const int W = 76, H = 72, top = Kind<T>::kTop, scale = top == 255 ? 1 : 128;
   std::mt19937 rng(seed);
+  const bool diagonal = c.texture == Texture::kDiagonals;
   std::uniform_int_distribution<int> noise(0, 40);
   // A texture; moving: shifted by (2, 1) samples per field interval.
   di5ref::Plane tex(W + 80, H + 80);
-  for (int& v : tex.v) v = std::uniform_int_distribution<int>(30, 220)(rng);
+  for (int y = 0; y < tex.h; ++y)
+    for (int x = 0; x < tex.w; ++x)
+      tex.at(x, y) = diagonal ? diagonals(x, y, tex.w) : std::uniform_int_distribution<int>(30, 220)(rng);
   const int order[9] = {0, -1, -2, -3, -4, 1, 2, 3, 4};
   Fields<T> in(W, H, [&](int i, int x, int y) {
     const int t = c.moving ? order[i] : 0;
@@ -228,6 +248,8 @@ const ModelCase kModelCases[] = {
     {"temporal only", 1.0f, 2, false, 9.5f},  {"temporal only, six slots", 1.0f, 6, true, 5.0f},
     {"just temporal", 0.05f, 3, true, 3.0f},  {"just spatial", 0.95f, 5, true, 5.0f},
     {"default, moving", 0.65f, 3, true, 5.0f}, {"one slot, moving", 0.3f, 1, true, 12.0f},
+    {"spatial only, diagonals", 0.0f, 3, false, 16.0f, Texture::kDiagonals},
+    {"five slots, diagonals", 0.0f, 5, false, 20.0f, Texture::kDiagonals},
 };
 
 TEST(Di5Kernel, MatchesThePerPixelModelBitForBit8u) {
@@ -237,6 +259,7 @@ TEST(Di5Kernel, MatchesThePerPixelModelBitForBit8u) {
 
 TEST(Di5Kernel, MatchesThePerPixelModelBitForBit16s) {
   expectModel<int16_t>({"default, moving, 16-bit", 0.65f, 3, true, 5.0f}, 7);
+  expectModel<int16_t>({"spatial only, diagonals, 16-bit", 0.0f, 3, false, 12.0f, Texture::kDiagonals}, 8);
 }
 
 }  // namespace
