@@ -77,7 +77,25 @@ constexpr int kChildRanNoBody = -1001;
 // other than the command line does.
 inline bool inChildProcess() { return std::getenv("VP_TEST_CHILD") != nullptr; }
 
-inline int runCurrentTestInChild() {
+// The number of this runInChild call within the running test, from 0. A
+// test may run several bodies in children (one a case of a table): each
+// child reruns the test from its start and runs the body of its own call
+// only.
+inline int nextChildCall() {
+  struct Calls : ::testing::EmptyTestEventListener {
+    int count = 0;
+    void OnTestStart(const ::testing::TestInfo&) override { count = 0; }
+  };
+  // Made at the first call, inside a test that has started: it counts from 0.
+  static Calls* const calls = [] {
+    auto* c = new Calls;
+    ::testing::UnitTest::GetInstance()->listeners().Append(c);
+    return c;
+  }();
+  return calls->count++;
+}
+
+inline int runCurrentTestInChild(int call = 0) {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   // A disabled test runs only when asked for: the parent was.
@@ -86,8 +104,9 @@ inline int runCurrentTestInChild() {
   if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0) return kChildNotStarted;
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "VP_TEST_CHILD=", 14) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "VP_TEST_CHILD", 13) != 0) env.emplace_back(*e);
   env.push_back("VP_TEST_CHILD=" + std::to_string(answer[1]));
+  env.push_back("VP_TEST_CHILD_CALL=" + std::to_string(call));
   std::vector<char*> envp;
   for (std::string& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
@@ -114,14 +133,19 @@ inline int runCurrentTestInChild() {
 
 template <class Body>
 int runInChild(Body&& body) {
+  const int call = nextChildCall();
   if (inChildProcess()) {
+    // The calls before the child's own were answered by children of their
+    // own: here they only let the test go on to it.
+    const char* own = std::getenv("VP_TEST_CHILD_CALL");
+    if (own == nullptr || call != std::atoi(own)) return 0;
     const int code = body();
     const unsigned char byte = static_cast<unsigned char>(code);
     // Unsent, the parent takes this child for one that never came here.
     [[maybe_unused]] const ssize_t sent = write(std::atoi(std::getenv("VP_TEST_CHILD")), &byte, 1);
     _exit(code);
   }
-  return runCurrentTestInChild();
+  return runCurrentTestInChild(call);
 }
 
 }  // namespace vptest

@@ -1,6 +1,6 @@
 // The test helpers' own tests: the child process that reruns the current
-// test runs exactly that test, whatever the environment, and a child that
-// never came to the body is no pass.
+// test runs exactly that test and that call's body, whatever the
+// environment, and a child that never came to the body is no pass.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +55,15 @@ TEST(RunInChild, TheChildRunsTheTestWhateverGoogleTestsVariablesSay) {
 TEST(RunInChild, AChildThatNeverReachesTheBodyIsNoPass) {
   if (vptest::inChildProcess()) GTEST_SKIP() << "the child leaves before the body";
   EXPECT_EQ(vptest::runInChild([] { return 0; }), vptest::kChildRanNoBody);
+}
+
+// Each call in one test runs its own body, in a child of its own that
+// reruns the test from its start: a table of cases, each in a child, sees
+// every case's answer and not the first one's again.
+TEST(RunInChild, EachCallOfATestRunsItsOwnBody) {
+  std::vector<int> answers;
+  for (const int answer : {11, 22, 33}) answers.push_back(vptest::runInChild([answer] { return answer; }));
+  EXPECT_EQ(answers, (std::vector<int>{11, 22, 33}));
 }
 
 }  // namespace
