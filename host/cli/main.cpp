@@ -378,7 +378,7 @@ int fxRender(const CliOptions& o, const std::string& path, PngSource& source,
     std::fprintf(stderr,
                  "vphost: warning: %s gave every %s frame back unchanged, as a filter that works on 8-bit frames only "
                  "does (-fx_depth 8 gives it 8-bit frames to filter)\n",
-                 o.plugin.c_str(), fxOptions(o, bits).format.depth == 32 ? "float" : "16-bit");
+                 o.plugin.c_str(), session.options().format.depth == 32 ? "float" : "16-bit");
   return code;
 }
 

@@ -27,7 +27,7 @@ class ChildProgram {
  public:
   // Starts args[0] with the arguments; `env` entries (NAME=VALUE) are added
   // to the environment. With `errToPipe` its stderr is a pipe the test reads
-  // (readErr) and may close (closeErr), as a reader such as `head` does.
+  // (readErrUntil) and may close (closeErr), as a reader such as `head` does.
   ChildProgram(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                bool errToPipe = false) {
     outPath_ = dir_.file("out");
@@ -68,11 +68,11 @@ class ChildProgram {
     if (pid_ > 0) ::kill(pid_, sig);
   }
 
-  // With a stderr pipe: reads until `text` has come (or the pipe ends);
-  // everything read so far.
+  // With a stderr pipe: reads until `text` has come, or to the pipe's end
+  // for an empty text; everything read so far.
   const std::string& readErrUntil(const std::string& text) {
     char buf[256];
-    while (errPipe_ >= 0 && errRead_.find(text) == std::string::npos) {
+    while (errPipe_ >= 0 && (text.empty() || errRead_.find(text) == std::string::npos)) {
       const ssize_t n = ::read(errPipe_, buf, sizeof buf);
       if (n <= 0) break;
       errRead_.append(buf, static_cast<size_t>(n));
@@ -88,7 +88,7 @@ class ChildProgram {
 
   ProgramResult wait() {
     ProgramResult r;
-    if (errPipe_ >= 0) readErrUntil(std::string(1, '\0'));  // to the end
+    readErrUntil("");
     int status = 0;
     if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
       if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
