@@ -82,6 +82,77 @@ TEST(DeinterlaceFrames, StopLeavesTheFramesUntouched) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(set.frames[k].px, before.frames[k].px);
 }
 
+// Eight grey frames whose every field is flat at the value of its instant,
+// 16 + 8 x (2k + e) for field e of frame k, e = 0 the field that comes first:
+// the even rows in field mode 3, the odd rows in mode 2.
+FrameSet fieldInstants(int w, int h, int mode) {
+  std::vector<Frame> frames;
+  for (int k = 0; k < 8; ++k) {
+    Frame f(w, h);
+    for (int y = 0; y < h; ++y) {
+      const int e = mode == 3 ? y % 2 : 1 - y % 2;
+      const uint8_t v = uint8_t(16 + 8 * (2 * k + e));
+      for (int x = 0; x < w; ++x) f.at(x, y, 0) = f.at(x, y, 1) = f.at(x, y, 2) = v;
+    }
+    frames.push_back(std::move(f));
+  }
+  return FrameSet(std::move(frames));
+}
+
+// Slot k keeps field k mod 2 of the middle of frames k/2 .. k/2 + 4, the
+// instant k + 4, in every row the engine writes (all but the first and the
+// last two), whatever bands the frame height makes: bands that started on
+// an odd row would keep the other field, and leave the row above them as
+// the frame had it.
+TEST(DeinterlaceFrames, EveryWrittenRowOfASlotShowsOneInstant) {
+  for (const int h : {260, 400, 576}) {
+    for (const int mode : {2, 3}) {
+      FrameSet set = fieldInstants(64, h, mode);
+      ASSERT_EQ(run(set, mode), 1);
+      for (int k = 0; k < 7; ++k) {
+        const int want = 16 + 8 * (k + 4);
+        for (int y = 1; y < h - 2; ++y)
+          for (const int x : {5, 50})  // one column in each column of tiles
+            ASSERT_NEAR(set.frames[k].at(x, y, 1), want, 2)
+                << "height " << h << " mode " << mode << " slot " << k << " row " << y << " column " << x;
+      }
+    }
+  }
+}
+
+// Each slot is the five-frame deinterlacer run on its window, frames k/2 ..
+// k/2 + 4, keeping field k mod 2 in time order (the field order given by
+// the mode), with the luma noise level clamped to 5..8 as its threshold.
+TEST(DeinterlaceFrames, EachSlotIsItsWindowDeinterlaced) {
+  struct Case {
+    int mode;
+    float lumaNoise, threshold;
+  };
+  for (const Case c : {Case{2, 3.2f, 5.0f}, Case{3, 12.0f, 8.0f}}) {
+    FrameSet set = interlacedCity();
+    const FrameSet before = set;
+    const float noise[3] = {c.lumaNoise, 1, 1};
+    ASSERT_EQ(DeinterlaceFrames(set.data(), 8, set.step(), set.width(), set.height(), noise, c.mode, nullptr, nullptr,
+                                50, 500),
+              1);
+    // Mode 3: the even-row field first; the even slots keep it.
+    const int upperFirst = c.mode == 3 ? 1 : 0;
+    for (int k = 0; k < 7; ++k) {
+      const int keepFirst = k % 2 == 0 ? 1 : 0;
+      const int keepEven = keepFirst == upperFirst ? 1 : 0;
+      // deinterlace5Frames_Y keeps the even rows for a parity of 1 unless
+      // inverted, and takes the even-row field as the first for a parity of 0.
+      const int parity = upperFirst == 1 ? 0 : 1;
+      const int invert = keepEven == parity ? 0 : 1;
+      Frame want = before.frames[k];
+      ASSERT_EQ(deinterlace5Frames_Y(before.cdata() + k / 2, 5, set.step(), set.width(), set.height(), want.data(),
+                                     want.step(), c.threshold, parity, invert),
+                1);
+      EXPECT_EQ(set.frames[k].px, want.px) << "mode " << c.mode << " slot " << k;
+    }
+  }
+}
+
 TEST(DeinterlaceFrames, RefusesWhatItCannotAddress) {
   FrameSet set = interlacedCity(64, 48);
   const FrameSet before = set;

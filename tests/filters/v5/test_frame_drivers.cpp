@@ -29,7 +29,11 @@ TEST(TileGrids, TheDriversGrids) {
       {enhanceGrid_v5, 5, 3, {2, 2, 4, 2}},  // 3 + 1 made even; at most the frame, then even
       {deinterlaceGrid_v5, 640, 300, {5, 2, 130, 152}},  // 151 is not a multiple of 4: plus 1
       {deinterlaceGrid_v5, 720, 576, {5, 4, 146, 146}},
-      {deinterlaceGrid_v5, 704, 400, {5, 3, 142, 135}},  // 133 + 1 = 134, plus 1
+      // 133 + 1 = 134, plus 1 is odd: plus 1 again, so that every band starts
+      // on an even row.
+      {deinterlaceGrid_v5, 704, 400, {5, 3, 142, 136}},
+      {deinterlaceGrid_v5, 704, 404, {5, 3, 142, 136}},   // 134 + 1 = 135, plus 1
+      {deinterlaceGrid_v5, 1920, 960, {15, 7, 130, 140}},  // 137 + 1 = 138, plus 2
       {deinterlaceGrid_v5, 300, 260, {2, 2, 152, 132}},  // 131 + 1; 132 is kept
   };
   for (const Case& c : cases) {

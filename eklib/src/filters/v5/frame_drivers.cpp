@@ -111,10 +111,14 @@ TileGrid enhanceGrid_v5(int width, int height) { return gridOf(width, height, 96
 
 TileGrid deinterlaceGrid_v5(int width, int height) {
   TileGrid g = gridOf(std::abs(width), std::abs(height), 128, 128, 1);
-  // The tile rows in pairs of lines of each field: one more line, not up to
-  // the next multiple of four.
+  // The tile rows in pairs of lines of each field: one more line when the
+  // height is not a multiple of four, and one more again when that leaves it
+  // odd. The engine keeps its field relative to the tile's first row, so a
+  // band that started on an odd row would keep the other field (another
+  // instant), and the row above it would be written by no tile.
   g.tileH = std::min(std::abs(height), std::abs(height) / g.ny + 1);
   if (g.tileH % 4 != 0) ++g.tileH;
+  if (g.tileH % 2 != 0) ++g.tileH;
   return g;
 }
 
