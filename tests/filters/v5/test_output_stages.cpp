@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "filters/v5/srdizoom.h"
+#include "image/edge/edge_front_ends.h"
 #include "v5_frames.h"
 #include "vpp/colour.h"
 #include "vpp/resize.h"
@@ -44,6 +45,7 @@ TEST(ResizeToOutput, ChoosesTheInterpolationByBothFactors) {
       {100, 100, 30, 30, false}, // fx = fy = 0.3
       {100, 20, 20, 40, false},  // fx 0.2 with fy 2: super-sampling cannot enlarge
       {50, 50, 10, 12, true},    {30, 20, 45, 31, false},
+      {100, 100, 100, 20, true},  // fy 0.2 with fx exactly 1
   };
   for (const Case& c : cases) {
     const int top = 3, left = 2;
@@ -94,6 +96,50 @@ TEST(AutoLevels, EvenLumaGivesTheTailsOfTheDefinition) {
   }
   const LevelsStretch off = levelsStretch_v5(hist, 0.01f, 0.01f);
   for (int c = 0; c < 3; ++c) EXPECT_EQ(off.multiplier[c], 128) << c;
+  // 200 values 28..227: 0.5 % of the count is 64, which bin 28 only
+  // reaches; the tails are 29 and 226, sY 29, mY trunc(32640 / 197).
+  uint64_t reach[3][256] = {};
+  for (int v = 28; v <= 227; ++v) reach[0][v] = 64;
+  const LevelsStretch r = levelsStretch_v5(reach, 1.0f, 0.0f);
+  EXPECT_EQ(r.subtrahend[0], 29);
+  EXPECT_EQ(r.multiplier[0], 165);
+}
+
+// Both chroma channels take one stretch from the narrowest of their four
+// tails d: s = trunc(d x K), m = trunc(32640 / (255 - 2 d K)), and the
+// subtrahend s nudged by one where (127 - s) x m / 128 falls short of 127.
+TEST(AutoLevels, ChromaTakesItsStretchFromTheNarrowestTail) {
+  struct Case {
+    int cbLo, cbHi, crLo, crHi;
+    float K;
+    int sub, mul;
+  };
+  const Case cases[] = {
+      {30, 240, 40, 230, 1.0f, 14, 145},  // d = 15, Cb's top: t = 112 x 145 / 128 = 126
+      {40, 230, 30, 240, 1.0f, 14, 145},  // d = 15, Cr's top
+      {20, 215, 35, 230, 1.0f, 19, 151},  // d = 20, Cb's bottom: t = 126
+      {35, 230, 20, 215, 1.0f, 19, 151},  // d = 20, Cr's bottom
+      {30, 225, 40, 210, 1.0f, 29, 167},  // d = 30: t = 97 x 167 / 128 = 126.55, truncated
+      {20, 215, 35, 230, 1.5f, 29, 167},  // s = trunc(20 x 1.5) = 30
+      {1, 254, 1, 254, 1.0f, 0, 129},     // d = 1: t = 126 x 129 / 128 = 126, nudged to 0
+  };
+  for (const Case& c : cases) {
+    // Each span's end bins alone pass the 0.5 % of its count.
+    auto span = [](int v, int lo, int hi) -> uint64_t { return v == lo || v == hi ? 1000 : (v > lo && v < hi ? 64 : 0); };
+    uint64_t hist[3][256] = {};
+    for (int v = 0; v < 256; ++v) {
+      hist[0][v] = 64;
+      hist[1][v] = span(v, c.cbLo, c.cbHi);
+      hist[2][v] = span(v, c.crLo, c.crHi);
+    }
+    const LevelsStretch ls = levelsStretch_v5(hist, 0.0f, c.K);
+    EXPECT_EQ(ls.subtrahend[0], 0);
+    EXPECT_EQ(ls.multiplier[0], 128);
+    for (int ch = 1; ch < 3; ++ch) {
+      EXPECT_EQ(ls.subtrahend[ch], c.sub) << c.cbLo << ".." << c.cbHi << ", " << c.crLo << ".." << c.crHi;
+      EXPECT_EQ(ls.multiplier[ch], c.mul) << c.cbLo << ".." << c.cbHi << ", " << c.crLo << ".." << c.crHi;
+    }
+  }
 }
 
 // Wide tails with a stretch above 1.3 ask for a gain above 255: it stays
@@ -117,14 +163,18 @@ TEST(AutoLevels, LargeMultipliersSaturate) {
 
 // The chroma step keeps the neutral value about 127; the stretch is applied
 // to bytes 0..2 only, each (v - s) x m / 128 rounded to nearest, ties to even.
+// The histogram leaves 8 pixels out on each side: they hold 0 and 255, which
+// would move every tail.
 TEST(AutoLevels, AppliesTheStretchToColourBytesOnly) {
   Frame img(48, 40);
   std::mt19937 rng(5);
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
-      img.at(x, y, 0) = uint8_t(30 + rng() % 150);
-      img.at(x, y, 1) = uint8_t(100 + rng() % 50);
-      img.at(x, y, 2) = uint8_t(127);
+      const bool counted = x >= 8 && x < img.width - 8 && y >= 8 && y < img.height - 8;
+      const uint8_t rim = (x + y) % 2 == 0 ? 0 : 255;
+      img.at(x, y, 0) = counted ? uint8_t(30 + rng() % 150) : rim;
+      img.at(x, y, 1) = counted ? uint8_t(100 + rng() % 50) : rim;
+      img.at(x, y, 2) = counted ? uint8_t(127) : rim;
       img.at(x, y, 3) = uint8_t(x + y);
     }
   uint64_t hist[3][256] = {};
@@ -144,7 +194,9 @@ TEST(AutoLevels, AppliesTheStretchToColourBytesOnly) {
       }
       ASSERT_EQ(out.at(x, y, 3), img.at(x, y, 3));
     }
-  EXPECT_NEAR(out.at(0, 0, 2), 127, 1);
+  EXPECT_NEAR(out.at(10, 10, 2), 127, 1);
+  EXPECT_GT(ls.subtrahend[0], 0);  // the tails are the counted ones, not the rim's
+  EXPECT_GT(ls.subtrahend[1], 0);
   EXPECT_EQ(autoLevels_v5(nullptr, 16, 4, 4, 1, 1), 0);
 }
 
@@ -188,6 +240,32 @@ TEST(SharpenOutput, SharpensColourAndKeepsTheFourthByte) {
   Frame stretched = src;
   ASSERT_EQ(sharpenOutput_v5(stretched.data(), stretched.step(), src.width, src.height, 1.5f, 1, 1, 1.0f, 0.0f), 1);
   EXPECT_NE(stretched.px, a.px);
+}
+
+// The sharpening from its definition: the YCbCr copy, levels when a stretch
+// asks for them, the edge sharpener with amount, details 0.01, radii of at
+// least 0.8 from the two scale factors, crispness 1 + 2 x amount and bleed
+// radii 1.5 times the radii, back to RGB under the fourth bytes.
+TEST(SharpenOutput, IsTheEdgeSharpenerOnAYCbCrCopy) {
+  struct Case {
+    float amount, sx, sy, luma, chroma;
+  };
+  const Case cases[] = {{1.5f, 1.3f, 2.2f, 0, 0}, {0.7f, 0.5f, 1.1f, 0, 0.6f}};
+  const Frame src = v5test::cityFrame(35, 96, 64);
+  for (const Case& c : cases) {
+    const int w = src.width, h = src.height;
+    Frame got = src, want = src;
+    ASSERT_EQ(sharpenOutput_v5(got.data(), got.step(), w, h, c.amount, c.sx, c.sy, c.luma, c.chroma), 1);
+    std::vector<uint8_t> ycc(size_t(4) * w * h);
+    ASSERT_EQ(vpp::rgbToYCbCr_8u_AC4(src.data(), src.step(), ycc.data(), 4 * w, {w, h}), vpp::kOk);
+    if (c.luma > 0.01f || c.chroma > 0.01f) ASSERT_EQ(autoLevels_v5(ycc.data(), 4 * w, w, h, c.luma, c.chroma), 1);
+    const float rx = std::max(0.8f, c.sx), ry = std::max(0.8f, c.sy);
+    ASSERT_EQ(enhanceEdges_8u_P3(ycc.data(), 4, 4 * w, w, h, c.amount, 0.01f, rx, ry, 1.0f + 2.0f * c.amount, 0, 0, 0,
+                                 0, 1.5f * rx, 1.5f * ry, 1.0, 0),
+              1);
+    ASSERT_EQ(vpp::yCbCrToRgb_8u_AC4(ycc.data(), 4 * w, want.data(), want.step(), {w, h}), vpp::kOk);
+    EXPECT_EQ(got.px, want.px) << "amount " << c.amount << " scales " << c.sx << ", " << c.sy;
+  }
 }
 
 // A flat frame stays flat up to one step: the sharpener's way back to bytes
