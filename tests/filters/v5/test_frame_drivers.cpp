@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include "engines/denoise2x/denoise2x_frames.h"
+#include "engines/di5/di5_argb.h"
+#include "engines/srfilt/srfilt_argb.h"
 #include "filters/v5/srdizoom.h"
 #include "v5_frames.h"
 
@@ -220,6 +223,81 @@ TEST(DenoiseAndEnhance, ImprovesNoisyRealFrames) {
   EXPECT_GT(after, before + 1.0) << before << " -> " << after;
   RecordProperty("psnr_noisy", std::to_string(before));
   RecordProperty("psnr_denoised", std::to_string(after));
+}
+
+// Each parallel driver is its engine run on every tile of its grid, with
+// its settings written out: noise {10, 4, 6} and strength 0.6 give N = 15,
+// mode 3, L = 9, T = 15, a same-size threshold of 9 and an estimate weight
+// of 0.5 / 4.
+TEST(FrameDrivers, AreTheirEnginesOverTheirGrids) {
+  const int w = 200, h = 130;
+  const FrameSet set = noisyCity(7, w, h);
+  const float noise[3] = {10, 4, 6};
+  const void* in[7];
+  int steps[7];
+  for (int i = 0; i < 7; ++i) {
+    in[i] = set.cdata()[i] - 1;  // the engines address alpha-first pixels
+    steps[i] = set.step();
+  }
+  const int pair[2] = {3, 3};
+  auto eachTile = [](const TileGrid& g, int fw, int fh, auto&& engine) {
+    for (int t = 0; t < g.tiles(); ++t) {
+      const int x = (t % g.nx) * g.tileW, y = (t / g.nx) * g.tileH;
+      if (x < fw && y < fh) engine(x, y);
+    }
+  };
+
+  Frame got(w, h, kSentinel), want(w, h, kSentinel);
+  ASSERT_EQ(denoiseAndEnhance_v5(set.cdata(), 7, set.step(), w, h, got.data(), got.step(), noise, 0.6f, 1.1f, nullptr,
+                                 nullptr, 50, 900),
+            1);
+  const TileGrid ge = enhanceGrid_v5(w, h);
+  eachTile(ge, w, h, [&](int x, int y) {
+    ASSERT_EQ(srFilt_NFrames_YC(0, in, steps, w, h, 7, x, y, ge.tileW, ge.tileH, want.data() - 1, want.step(), 9.0f,
+                                1.1f, 0.125f, 1.0f, pair, 0.62f, 0),
+              1);
+  });
+  EXPECT_EQ(got.px, want.px) << "denoiseAndEnhance_v5";
+
+  // The 2x engine leaves the last column and row, which the driver fills
+  // from their neighbours.
+  Frame got2(2 * w, 2 * h, kSentinel), want2(2 * w, 2 * h, kSentinel);
+  ASSERT_EQ(denoiseAnd2X_v5(set.cdata(), 7, set.step(), w, h, got2.data(), got2.step(), noise, 0.6f, 1.2f, nullptr,
+                            nullptr, 50, 900),
+            1);
+  const float thresholds[4] = {9, 15, 15, 15}, weights[4] = {1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 / 255.0f};
+  const float ones[4] = {1, 1, 1, 1}, balance[4] = {0.62f, 0.62f, 0.62f, 0.62f};
+  const TileGrid g2 = denoise2xGrid_v5(w, h);
+  eachTile(g2, w, h, [&](int x, int y) {
+    ASSERT_EQ(denoise2xFrames_8uARGB(in, steps, w, h, 7, x, y, g2.tileW, g2.tileH, want2.data() - 1, want2.step(),
+                                     thresholds, 1.2f, weights, ones, pair, balance, 0),
+              1);
+  });
+  for (int y = 0; y < 2 * h; ++y)
+    for (int x = 0; x < 2 * w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int wx = std::min(x, 2 * w - 2), wy = std::min(y, 2 * h - 2);
+        ASSERT_EQ(got2.at(x, y, c), want2.at(wx, wy, c)) << "denoiseAnd2X_v5 " << x << "," << y;
+      }
+
+  // Field parity 1 keeps the even rows and takes the odd-row field first;
+  // inverted, the odd rows are kept; threshold as given, fusion 0.05, two
+  // motion candidates.
+  struct Flags {
+    int parity, invert, keepEven, upperFirst;
+  };
+  const TileGrid gd = deinterlaceGrid_v5(w, h);
+  for (const Flags f : {Flags{1, 0, 1, 0}, Flags{1, 1, 0, 0}, Flags{0, 0, 0, 1}}) {
+    Frame gotd(w, h, kSentinel), wantd(w, h, kSentinel);
+    ASSERT_EQ(deinterlace5Frames_Y(set.cdata(), 5, set.step(), w, h, gotd.data(), gotd.step(), 6.5f, f.parity,
+                                   f.invert),
+              1);
+    eachTile(gd, w, h, [&](int x, int y) {
+      (void)di5Frames_8uARGB_Y(in, steps, 5, wantd.data() - 1, wantd.step(), w, h, x, y, gd.tileW, gd.tileH,
+                               f.keepEven, f.upperFirst, 6.5f, 0.05f, 2, 0.62f, 0);
+    });
+    EXPECT_EQ(gotd.px, wantd.px) << "deinterlace5Frames_Y parity " << f.parity << " invert " << f.invert;
+  }
 }
 
 // ---- the serial twin ----
