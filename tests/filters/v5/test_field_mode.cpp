@@ -58,6 +58,57 @@ TEST(DetectFieldMode, TellsTheTwoFieldOrdersApart) {
   EXPECT_EQ(bottomMode, 2);
 }
 
+// The decision value D of four frames from its definition: grey
+// (1225 R + 2404 G + 467 B) >> 12; each field smoothed by the 5 x 5 Gaussian
+// over frame rows 4 + p, 6 + p, ... (h / 2 - 6 of them) and columns
+// 2 .. w - 3, zero elsewhere; the six field norms summed over the three
+// pairs; D = 2 (|S1 - S0| - |S4 - S3|) / (S2 + S5).
+double referenceDecision(const FrameSet& set) {
+  const int w = set.width(), h = set.height();
+  static const int k5[5][5] = {
+      {2, 7, 12, 7, 2}, {7, 31, 52, 31, 7}, {12, 52, 127, 52, 12}, {7, 31, 52, 31, 7}, {2, 7, 12, 7, 2}};
+  std::vector<std::vector<uint8_t>> smooth;
+  for (int i = 0; i < 4; ++i) {
+    const Frame& f = set.frames[i];
+    std::vector<int> grey(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        grey[size_t(y) * w + x] = (1225 * f.at(x, y, 0) + 2404 * f.at(x, y, 1) + 467 * f.at(x, y, 2)) >> 12;
+    std::vector<uint8_t> z(size_t(w) * h, 0);
+    for (int p = 0; p < 2; ++p)
+      for (int r = 0; r < h / 2 - 6; ++r) {
+        const int y = 4 + p + 2 * r;
+        for (int x = 2; x < w - 2; ++x) {
+          int64_t sum = 0;
+          for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) sum += k5[dy + 2][dx + 2] * grey[size_t(y + 2 * dy) * w + x + dx];
+          z[size_t(y) * w + x] = uint8_t(((sum + 286) * 29382) >> 24);
+        }
+      }
+    smooth.push_back(std::move(z));
+  }
+  double S[6] = {};
+  for (int i = 0; i < 3; ++i) {
+    double out[6];
+    EXPECT_EQ(fieldStats_v5(smooth[i].data(), smooth[i + 1].data(), w, w, h, out), 1);
+    for (int j = 0; j < 6; ++j) S[j] += out[j];
+  }
+  return 2.0 * (std::fabs(S[1] - S[0]) - std::fabs(S[4] - S[3])) / (1e-15 + S[2] + S[5]);
+}
+
+// The decision is D against the threshold: just below |D| the footage is
+// interlaced (mode 2 for a positive D, 3 for a negative one), just above it
+// progressive.
+TEST(DetectFieldMode, DecidesOnTheFieldNormsOfSmoothedGreyFields) {
+  for (const bool topFirst : {true, false}) {
+    const FrameSet set = wovenCity(topFirst, 704, 448);
+    const double D = referenceDecision(set);
+    ASSERT_GT(std::fabs(D), 1e-3);
+    EXPECT_EQ(detectFieldMode_v5(set.cdata(), 4, set.step(), 704, 448, 0.999 * std::fabs(D)), D > 0 ? 2 : 3) << D;
+    EXPECT_EQ(detectFieldMode_v5(set.cdata(), 4, set.step(), 704, 448, 1.001 * std::fabs(D)), 1) << D;
+  }
+}
+
 // Grey images a (constant) and b = a + 5: the interpolations of a are a
 // itself, so the norms against a's own rows are 0 and all others 5 per
 // counted sample: (h / 2 - 8) rows by (w - 16) columns.
