@@ -228,7 +228,8 @@ TEST(BaseFCRender, TransferCentresAFrameOfAnotherSize) {
         const int frameRow = isField ? 2 * fy + (c.field == kFxFieldLower ? 1 : 0) : fy;
         const uint8_t* s = static_cast<const uint8_t*>(b->dataPtrForPositionX_Y(0, static_cast<unsigned>(y))) +
                            i * sampleBytes;
-        ASSERT_EQ(s[0], inside ? value(fx, frameRow, i % 4) : 0xEE) << "pixel " << x << "," << y << " channel " << i % 4;
+        ASSERT_EQ(s[0], inside ? value(fx, frameRow, i % 4) : 0xEE)
+            << "pixel " << x << "," << y << " channel " << i % 4;
         if (sampleBytes == 2) {
           ASSERT_EQ(s[1], inside ? 0 : 0xEE) << "pixel " << x << "," << y;
         }
