@@ -239,6 +239,34 @@ TEST(FxFiltersHost, AnAfterEffectsHostIsRefused) {
 
 namespace {
 
+using K = vphost::FxParam::Kind;
+
+// The parameters as a host stores them: ids, names, defaults, ranges, steps.
+const std::vector<e2e::ExpectedParam> kRGBEdgeParams = {
+    {K::kFloatSlider, 1, "Radius", 1.25, 0.5, 3, 0.01},
+    {K::kFloatSlider, 2, "Crispness", 2, 0.5, 16, 0.01},
+    {K::kFloatSlider, 3, "Sharpness", 1.25, 1, 4, 0.01},
+    {K::kGroupStart, 4, "ADVANCED", 0, 0, 0, 0},
+    {K::kFloatSlider, 5, "Details", 10, 0, 10, 0.01},
+    {K::kFloatSlider, 6, "G ch. Crispness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 7, "G ch. Sharpness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 8, "B ch. Crispness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 9, "B ch. Sharpness Adj.", 1, 0.25, 4, 0.01},
+    {K::kGroupEnd, 0, "", 0, 0, 0, 0}};
+const std::vector<e2e::ExpectedParam> kYUVEdgeParams = {
+    {K::kFloatSlider, 1, "Y Radius", 1.25, 0.5, 3, 0.01},
+    {K::kFloatSlider, 2, "Crispness", 2, 0, 16, 0.01},
+    {K::kFloatSlider, 3, "Sharpness", 1.25, 1, 4, 0.01},
+    {K::kFloatSlider, 4, "Color Bleeding Radius", 2, 1, 4, 0.01},
+    {K::kGroupStart, 5, "ADVANCED", 0, 0, 0, 0},
+    {K::kFloatSlider, 6, "Details", 10, 0, 10, 0.01},
+    {K::kFloatSlider, 7, "Color Bleeding Threshold", 1, 0, 10, 0.01},
+    {K::kFloatSlider, 8, "Color Prefilter Radius", 0.75, 0, 3, 0.01},
+    {K::kFloatSlider, 9, "Color Shift X", 0, -4, 4, 1},
+    {K::kFloatSlider, 10, "Color Shift Y", 0, -4, 4, 1},
+    {K::kPopup, 11, "Preview Mode", 0, 0, 2, 1},
+    {K::kGroupEnd, 0, "", 0, 0, 0, 0}};
+
 // What the host asks of the effect objects besides renders.
 TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
   for (const char* bundle : {"fx-rgb-edge", "fx-yuv-edge"}) {
@@ -258,9 +286,7 @@ TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
     EXPECT_FALSE(f->variesOverTime());
     ASSERT_TRUE(session.addParameters());
     const bool yuv = std::string(bundle) == "fx-yuv-edge";
-    EXPECT_EQ(session.params().size(), yuv ? 12u : 10u);
-    EXPECT_EQ(session.params()[yuv ? 4 : 3].kind, vphost::FxParam::Kind::kGroupStart);
-    EXPECT_EQ(session.params()[yuv ? 4 : 3].id, yuv ? 5u : 4u);
+    e2e::expectParameters(session, yuv ? kYUVEdgeParams : kRGBEdgeParams, bundle);
     FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(FxBitmap::initWithInfo(FxImageInfo{7, 5}));
     unsigned w = 0, h = 0;
     EXPECT_FALSE(f->getOutputWidth_height_withInput_withInfo(&w, nullptr, input.get(), {}));
