@@ -50,7 +50,22 @@ RGBEdgeParams rgbSet() {
   p.crispness = 3;
   p.details = 0;
   p.greenCrisp = 0.5f;
+  p.greenSharp = 1.6f;
+  p.blueCrisp = 2.4f;
   p.blueSharp = 3.3f;
+  return p;
+}
+
+// Every value away from its default and from the others.
+YUVEdgeParams yuvSet(int preview) {
+  YUVEdgeParams p;
+  p.radius = 1.8f;
+  p.sharpness = 2.6f;
+  p.bleedRadius = 3.2f;
+  p.details = 6.5f;
+  p.bleedThreshold = 2.5f;
+  p.prefilter = 1.4f;
+  p.preview = preview;
   return p;
 }
 
@@ -65,12 +80,17 @@ YUVEdgeParams yuvWith(int preview, float crispness = 2, int shiftX = 0, int shif
 
 const Filter kFilters[] = {
     {"rgb_defaults", "fx-rgb-edge", false, {}, {}},
-    {"rgb_set", "fx-rgb-edge=radius=1.5:crispness=3:details=0:g_ch_crispness_adj=0.5:b_ch_sharpness_adj=3.3", false,
-     rgbSet(), {}},
+    {"rgb_set",
+     "fx-rgb-edge=radius=1.5:crispness=3:details=0:g_ch_crispness_adj=0.5:g_ch_sharpness_adj=1.6:"
+     "b_ch_crispness_adj=2.4:b_ch_sharpness_adj=3.3",
+     false, rgbSet(), {}},
     {"yuv_defaults", "fx-yuv-edge", true, {}, {}},
     {"yuv_crisp0_shifted", "fx-yuv-edge=crispness=0:color_shift_x=-2.7:color_shift_y=3", true, {},
      yuvWith(0, 0, -2, 3)},
-    {"yuv_processed_yc", "fx-yuv-edge=preview_mode=processed_yc", true, {}, yuvWith(1)},
+    {"yuv_processed_yc",
+     "fx-yuv-edge=preview_mode=processed_yc:y_radius=1.8:sharpness=2.6:color_bleeding_radius=3.2:details=6.5:"
+     "color_bleeding_threshold=2.5:color_prefilter_radius=1.4",
+     true, {}, yuvSet(1)},
     {"yuv_original_yc", "fx-yuv-edge=preview_mode=3", true, {}, yuvWith(2)},
 };
 

@@ -64,9 +64,12 @@ WaveletParams waveletSet() {
   p.maxSuppression = 0.6f;
   p.hardness = 0.8f;
   p.thresholdAdj[0] = 0.5f;
+  p.thresholdAdj[1] = 1.3f;
   p.thresholdAdj[2] = 3;
+  p.sharpAdj[0] = 0.4f;
   p.sharpAdj[1] = -0.7f;
   p.sharpAdj[2] = -2;
+  p.channelAdj[0] = 0.8f;
   p.channelAdj[1] = 0.25f;
   p.channelAdj[2] = 1.75f;
   return p;
@@ -99,7 +102,8 @@ const Filter kFilters[] = {
     {"wavelet_defaults", "fx-wavelet", [](auto& ref, auto& in, auto& out) { ref.wavelet(in, out, {}); }},
     {"wavelet_set",
      "fx-wavelet=noise_threshold=6.5:sharpness=2.2:max_suppression=0.6:threshold_hardness=0.8:threshold_adj_r_4_5=0.5:"
-     "threshold_adj_r_1_0=3:sharp_adj_r_2_2=-0.7:sharp_adj_r_1_0=-2:g_threshold_adj=0.25:b_threshold_adj=1.75",
+     "threshold_adj_r_2_2=1.3:threshold_adj_r_1_0=3:sharp_adj_r_4_5=0.4:sharp_adj_r_2_2=-0.7:sharp_adj_r_1_0=-2:"
+     "r_threshold_adj=0.8:g_threshold_adj=0.25:b_threshold_adj=1.75",
      [](auto& ref, auto& in, auto& out) { ref.wavelet(in, out, waveletSet()); }},
     {"sharpen_defaults", "fx-sharpen-yuv", [](auto& ref, auto& in, auto& out) { ref.sharpenYUV(in, out, {}); }},
     {"sharpen_set",
