@@ -5,6 +5,7 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +76,35 @@ inline vphost::Frame messageFrame(const std::string& text, int width, int height
   vphost::Frame out;
   vphost::bufferToFrame(*b, out, 8);
   return out;
+}
+
+// A parameter as a bundle declares it to the host; stored projects refer to
+// its id. A popup counts its entries from 0 (min 0, max the last entry, step
+// 1), a toggle runs 0..1 in steps of 1; a group has no value.
+struct ExpectedParam {
+  vphost::FxParam::Kind kind;
+  unsigned id;
+  const char* name;
+  double dephault, min, max, delta;
+};
+
+// The parameters a session was told of, in order, equal `want`.
+inline void expectParameters(vphost::FxSession& session, const std::vector<ExpectedParam>& want,
+                             const std::string& bundle) {
+  using Kind = vphost::FxParam::Kind;
+  ASSERT_EQ(session.params().size(), want.size()) << bundle;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const vphost::FxParam& got = session.params()[i];
+    const ExpectedParam& w = want[i];
+    EXPECT_EQ(got.kind, w.kind) << bundle << " " << i;
+    EXPECT_EQ(got.id, w.id) << bundle << " " << i;
+    EXPECT_EQ(got.name, w.name) << bundle << " " << i;
+    if (w.kind == Kind::kGroupStart || w.kind == Kind::kGroupEnd) continue;
+    EXPECT_EQ(got.dephault, w.dephault) << bundle << " " << w.name;
+    EXPECT_EQ(got.min, w.min) << bundle << " " << w.name;
+    EXPECT_EQ(got.max, w.max) << bundle << " " << w.name;
+    EXPECT_EQ(got.delta, w.delta) << bundle << " " << w.name;
+  }
 }
 
 // The filter of a bundle of the build (its name without ".so") made for

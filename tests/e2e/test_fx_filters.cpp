@@ -50,7 +50,22 @@ RGBEdgeParams rgbSet() {
   p.crispness = 3;
   p.details = 0;
   p.greenCrisp = 0.5f;
+  p.greenSharp = 1.6f;
+  p.blueCrisp = 2.4f;
   p.blueSharp = 3.3f;
+  return p;
+}
+
+// Every value away from its default and from the others.
+YUVEdgeParams yuvSet(int preview) {
+  YUVEdgeParams p;
+  p.radius = 1.8f;
+  p.sharpness = 2.6f;
+  p.bleedRadius = 3.2f;
+  p.details = 6.5f;
+  p.bleedThreshold = 2.5f;
+  p.prefilter = 1.4f;
+  p.preview = preview;
   return p;
 }
 
@@ -65,12 +80,17 @@ YUVEdgeParams yuvWith(int preview, float crispness = 2, int shiftX = 0, int shif
 
 const Filter kFilters[] = {
     {"rgb_defaults", "fx-rgb-edge", false, {}, {}},
-    {"rgb_set", "fx-rgb-edge=radius=1.5:crispness=3:details=0:g_ch_crispness_adj=0.5:b_ch_sharpness_adj=3.3", false,
-     rgbSet(), {}},
+    {"rgb_set",
+     "fx-rgb-edge=radius=1.5:crispness=3:details=0:g_ch_crispness_adj=0.5:g_ch_sharpness_adj=1.6:"
+     "b_ch_crispness_adj=2.4:b_ch_sharpness_adj=3.3",
+     false, rgbSet(), {}},
     {"yuv_defaults", "fx-yuv-edge", true, {}, {}},
     {"yuv_crisp0_shifted", "fx-yuv-edge=crispness=0:color_shift_x=-2.7:color_shift_y=3", true, {},
      yuvWith(0, 0, -2, 3)},
-    {"yuv_processed_yc", "fx-yuv-edge=preview_mode=processed_yc", true, {}, yuvWith(1)},
+    {"yuv_processed_yc",
+     "fx-yuv-edge=preview_mode=processed_yc:y_radius=1.8:sharpness=2.6:color_bleeding_radius=3.2:details=6.5:"
+     "color_bleeding_threshold=2.5:color_prefilter_radius=1.4",
+     true, {}, yuvSet(1)},
     {"yuv_original_yc", "fx-yuv-edge=preview_mode=3", true, {}, yuvWith(2)},
 };
 
@@ -239,6 +259,34 @@ TEST(FxFiltersHost, AnAfterEffectsHostIsRefused) {
 
 namespace {
 
+using K = vphost::FxParam::Kind;
+
+// The parameters as a host stores them: ids, names, defaults, ranges, steps.
+const std::vector<e2e::ExpectedParam> kRGBEdgeParams = {
+    {K::kFloatSlider, 1, "Radius", 1.25, 0.5, 3, 0.01},
+    {K::kFloatSlider, 2, "Crispness", 2, 0.5, 16, 0.01},
+    {K::kFloatSlider, 3, "Sharpness", 1.25, 1, 4, 0.01},
+    {K::kGroupStart, 4, "ADVANCED", 0, 0, 0, 0},
+    {K::kFloatSlider, 5, "Details", 10, 0, 10, 0.01},
+    {K::kFloatSlider, 6, "G ch. Crispness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 7, "G ch. Sharpness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 8, "B ch. Crispness Adj.", 1, 0.25, 4, 0.01},
+    {K::kFloatSlider, 9, "B ch. Sharpness Adj.", 1, 0.25, 4, 0.01},
+    {K::kGroupEnd, 0, "", 0, 0, 0, 0}};
+const std::vector<e2e::ExpectedParam> kYUVEdgeParams = {
+    {K::kFloatSlider, 1, "Y Radius", 1.25, 0.5, 3, 0.01},
+    {K::kFloatSlider, 2, "Crispness", 2, 0, 16, 0.01},
+    {K::kFloatSlider, 3, "Sharpness", 1.25, 1, 4, 0.01},
+    {K::kFloatSlider, 4, "Color Bleeding Radius", 2, 1, 4, 0.01},
+    {K::kGroupStart, 5, "ADVANCED", 0, 0, 0, 0},
+    {K::kFloatSlider, 6, "Details", 10, 0, 10, 0.01},
+    {K::kFloatSlider, 7, "Color Bleeding Threshold", 1, 0, 10, 0.01},
+    {K::kFloatSlider, 8, "Color Prefilter Radius", 0.75, 0, 3, 0.01},
+    {K::kFloatSlider, 9, "Color Shift X", 0, -4, 4, 1},
+    {K::kFloatSlider, 10, "Color Shift Y", 0, -4, 4, 1},
+    {K::kPopup, 11, "Preview Mode", 0, 0, 2, 1},
+    {K::kGroupEnd, 0, "", 0, 0, 0, 0}};
+
 // What the host asks of the effect objects besides renders.
 TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
   for (const char* bundle : {"fx-rgb-edge", "fx-yuv-edge"}) {
@@ -258,9 +306,7 @@ TEST(FxFiltersEffect, PropertiesParametersAndOutputSize) {
     EXPECT_FALSE(f->variesOverTime());
     ASSERT_TRUE(session.addParameters());
     const bool yuv = std::string(bundle) == "fx-yuv-edge";
-    EXPECT_EQ(session.params().size(), yuv ? 12u : 10u);
-    EXPECT_EQ(session.params()[yuv ? 4 : 3].kind, vphost::FxParam::Kind::kGroupStart);
-    EXPECT_EQ(session.params()[yuv ? 4 : 3].id, yuv ? 5u : 4u);
+    e2e::expectParameters(session, yuv ? kYUVEdgeParams : kRGBEdgeParams, bundle);
     FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(FxBitmap::initWithInfo(FxImageInfo{7, 5}));
     unsigned w = 0, h = 0;
     EXPECT_FALSE(f->getOutputWidth_height_withInput_withInfo(&w, nullptr, input.get(), {}));

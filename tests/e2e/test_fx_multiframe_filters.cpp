@@ -243,12 +243,7 @@ TEST(FxMultiFrameHelp, DescribesEachBundleAndItsKeys) {
 // steps; and the properties (the temporal filter has no "PixelIndependent").
 TEST(FxMultiFrameParameters, TablesAndProperties) {
   using K = vphost::FxParam::Kind;
-  struct Param {
-    K kind;
-    unsigned id;
-    const char* name;
-    double dephault, min, max, delta;
-  };
+  using Param = e2e::ExpectedParam;
   const std::vector<Param> shared = {
       {K::kFloatSlider, 1, "Threshold", 4, 0.5, 30, 0.1},  {K::kGroupStart, 2, "ADVANCED", 0, 0, 0, 0},
       {K::kFloatSlider, 3, "Radius", 2.5, 0.5, 4, 0.05},   {K::kPopup, 4, "Use frames", 2, 0, 3, 1},
@@ -283,19 +278,7 @@ TEST(FxMultiFrameParameters, TablesAndProperties) {
     vphost::FxSession session(module, source, vphost::FxOptions{});
     ASSERT_TRUE(session.createFilter());
     ASSERT_TRUE(session.addParameters());
-    ASSERT_EQ(session.params().size(), c.params.size()) << c.bundle;
-    for (size_t i = 0; i < c.params.size(); ++i) {
-      const vphost::FxParam& got = session.params()[i];
-      const Param& want = c.params[i];
-      EXPECT_EQ(got.kind, want.kind) << c.bundle << " " << i;
-      EXPECT_EQ(got.id, want.id) << c.bundle << " " << i;
-      EXPECT_EQ(got.name, want.name) << c.bundle << " " << i;
-      if (want.kind == K::kGroupStart || want.kind == K::kGroupEnd) continue;
-      EXPECT_EQ(got.dephault, want.dephault) << c.bundle << " " << want.name;
-      EXPECT_EQ(got.min, want.min) << c.bundle << " " << want.name;
-      EXPECT_EQ(got.max, want.max) << c.bundle << " " << want.name;
-      EXPECT_EQ(got.delta, want.delta) << c.bundle << " " << want.name;
-    }
+    e2e::expectParameters(session, c.params, c.bundle);
     const FxProperties p = session.filter()->properties();
     EXPECT_EQ(p.size(), c.properties) << c.bundle;
     EXPECT_EQ(p.count("PixelIndependent"), c.properties == 7 ? 1u : 0u) << c.bundle;

@@ -64,9 +64,12 @@ WaveletParams waveletSet() {
   p.maxSuppression = 0.6f;
   p.hardness = 0.8f;
   p.thresholdAdj[0] = 0.5f;
+  p.thresholdAdj[1] = 1.3f;
   p.thresholdAdj[2] = 3;
+  p.sharpAdj[0] = 0.4f;
   p.sharpAdj[1] = -0.7f;
   p.sharpAdj[2] = -2;
+  p.channelAdj[0] = 0.8f;
   p.channelAdj[1] = 0.25f;
   p.channelAdj[2] = 1.75f;
   return p;
@@ -99,7 +102,8 @@ const Filter kFilters[] = {
     {"wavelet_defaults", "fx-wavelet", [](auto& ref, auto& in, auto& out) { ref.wavelet(in, out, {}); }},
     {"wavelet_set",
      "fx-wavelet=noise_threshold=6.5:sharpness=2.2:max_suppression=0.6:threshold_hardness=0.8:threshold_adj_r_4_5=0.5:"
-     "threshold_adj_r_1_0=3:sharp_adj_r_2_2=-0.7:sharp_adj_r_1_0=-2:g_threshold_adj=0.25:b_threshold_adj=1.75",
+     "threshold_adj_r_2_2=1.3:threshold_adj_r_1_0=3:sharp_adj_r_4_5=0.4:sharp_adj_r_2_2=-0.7:sharp_adj_r_1_0=-2:"
+     "r_threshold_adj=0.8:g_threshold_adj=0.25:b_threshold_adj=1.75",
      [](auto& ref, auto& in, auto& out) { ref.wavelet(in, out, waveletSet()); }},
     {"sharpen_defaults", "fx-sharpen-yuv", [](auto& ref, auto& in, auto& out) { ref.sharpenYUV(in, out, {}); }},
     {"sharpen_set",
@@ -361,52 +365,47 @@ TEST(FxTileFiltersDeblock, NoSuppressionLeavesTheInputWithoutProgress) {
 // What the host is told: seven properties, and each parameter's id, kind,
 // name, default and range as stored projects refer to them.
 TEST(FxTileFiltersEffect, PropertiesAndParameters) {
-  using Kind = vphost::FxParam::Kind;
-  struct Param {
-    unsigned id;
-    Kind kind;
-    const char* name;
-    double dephault, min, max;
-  };
+  using K = vphost::FxParam::Kind;
+  using Param = e2e::ExpectedParam;
   const struct {
     const char* bundle;
     std::vector<Param> params;
   } cases[] = {
       {"fx-wavelet",
-       {{1, Kind::kFloatSlider, "Noise Threshold", 2, 0, 20},
-        {2, Kind::kFloatSlider, "Sharpness", 1, 0.25, 4},
-        {3, Kind::kGroupStart, "ADVANCED", 0, 0, 0},
-        {4, Kind::kFloatSlider, "Max Suppression", 0.9, 0, 1},
-        {5, Kind::kFloatSlider, "Threshold Hardness", 0.5, 0, 1},
-        {6, Kind::kFloatSlider, "Threshold Adj.(R=4.5)", 1, 0.25, 4},
-        {7, Kind::kFloatSlider, "Threshold Adj.(R=2.2)", 1, 0.25, 4},
-        {8, Kind::kFloatSlider, "Threshold Adj.(R=1.0)", 1, 0.25, 4},
-        {9, Kind::kFloatSlider, "Sharp Adj.(R=4.5)", 0, -2, 2},
-        {10, Kind::kFloatSlider, "Sharp Adj.(R=2.2)", 0, -2, 2},
-        {11, Kind::kFloatSlider, "Sharp Adj.(R=1.0)", 0, -2, 2},
-        {12, Kind::kFloatSlider, "R Threshold Adj.", 1, 0.25, 4},
-        {13, Kind::kFloatSlider, "G Threshold Adj.", 1, 0.25, 4},
-        {14, Kind::kFloatSlider, "B Threshold Adj.", 1, 0.25, 4},
-        {0, Kind::kGroupEnd, "", 0, 0, 0}}},
+       {{K::kFloatSlider, 1, "Noise Threshold", 2, 0, 20, 0.01},
+        {K::kFloatSlider, 2, "Sharpness", 1, 0.25, 4, 0.01},
+        {K::kGroupStart, 3, "ADVANCED", 0, 0, 0, 0},
+        {K::kFloatSlider, 4, "Max Suppression", 0.9, 0, 1, 0.01},
+        {K::kFloatSlider, 5, "Threshold Hardness", 0.5, 0, 1, 0.01},
+        {K::kFloatSlider, 6, "Threshold Adj.(R=4.5)", 1, 0.25, 4, 0.01},
+        {K::kFloatSlider, 7, "Threshold Adj.(R=2.2)", 1, 0.25, 4, 0.01},
+        {K::kFloatSlider, 8, "Threshold Adj.(R=1.0)", 1, 0.25, 4, 0.01},
+        {K::kFloatSlider, 9, "Sharp Adj.(R=4.5)", 0, -2, 2, 0.01},
+        {K::kFloatSlider, 10, "Sharp Adj.(R=2.2)", 0, -2, 2, 0.01},
+        {K::kFloatSlider, 11, "Sharp Adj.(R=1.0)", 0, -2, 2, 0.01},
+        {K::kFloatSlider, 12, "R Threshold Adj.", 1, 0.25, 4, 0.01},
+        {K::kFloatSlider, 13, "G Threshold Adj.", 1, 0.25, 4, 0.01},
+        {K::kFloatSlider, 14, "B Threshold Adj.", 1, 0.25, 4, 0.01},
+        {K::kGroupEnd, 0, "", 0, 0, 0, 0}}},
       {"fx-sharpen-yuv",
-       {{1, Kind::kFloatSlider, "Radius", 1.25, 0.5, 4},
-        {2, Kind::kFloatSlider, "Line Accent", 1, 0, 1},
-        {3, Kind::kFloatSlider, "Sharpness", 1.25, 0.5, 8},
-        {4, Kind::kFloatSlider, "Noise Threshold", 1, 0, 20},
-        {5, Kind::kGroupStart, "ADVANCED", 0, 0, 0},
-        {6, Kind::kFloatSlider, "Hor. Line Suppress", 0, 0, 1},
-        {7, Kind::kFloatSlider, "Ver. Line Suppress", 0, 0, 1},
-        {8, Kind::kFloatSlider, "C Radius", 2, 1, 4},
-        {9, Kind::kFloatSlider, "C Sharpness", 1, 0.5, 8},
-        {10, Kind::kFloatSlider, "C Threshold", 1, 0, 20},
-        {11, Kind::kPopup, "Preview Mode", 0, 0, 0},
-        {0, Kind::kGroupEnd, "", 0, 0, 0}}},
+       {{K::kFloatSlider, 1, "Radius", 1.25, 0.5, 4, 0.01},
+        {K::kFloatSlider, 2, "Line Accent", 1, 0, 1, 0.1},
+        {K::kFloatSlider, 3, "Sharpness", 1.25, 0.5, 8, 0.01},
+        {K::kFloatSlider, 4, "Noise Threshold", 1, 0, 20, 0.01},
+        {K::kGroupStart, 5, "ADVANCED", 0, 0, 0, 0},
+        {K::kFloatSlider, 6, "Hor. Line Suppress", 0, 0, 1, 0.01},
+        {K::kFloatSlider, 7, "Ver. Line Suppress", 0, 0, 1, 0.01},
+        {K::kFloatSlider, 8, "C Radius", 2, 1, 4, 0.01},
+        {K::kFloatSlider, 9, "C Sharpness", 1, 0.5, 8, 0.01},
+        {K::kFloatSlider, 10, "C Threshold", 1, 0, 20, 0.01},
+        {K::kPopup, 11, "Preview Mode", 0, 0, 2, 1},
+        {K::kGroupEnd, 0, "", 0, 0, 0, 0}}},
       {"fx-deblock",
-       {{2, Kind::kFloatSlider, "Supression %", 30, 0, 100},
-        {3, Kind::kGroupStart, "ADVANCED", 0, 0, 0},
-        {4, Kind::kPopup, "YCbCr Subsample", 1, 0, 0},
-        {5, Kind::kToggle, "slow/best quality - Processing mode", 1, 0, 0},
-        {0, Kind::kGroupEnd, "", 0, 0, 0}}},
+       {{K::kFloatSlider, 2, "Supression %", 30, 0, 100, 1},
+        {K::kGroupStart, 3, "ADVANCED", 0, 0, 0, 0},
+        {K::kPopup, 4, "YCbCr Subsample", 1, 0, 2, 1},
+        {K::kToggle, 5, "slow/best quality - Processing mode", 1, 0, 1, 1},
+        {K::kGroupEnd, 0, "", 0, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
     vphost::FxModule module;
@@ -420,19 +419,7 @@ TEST(FxTileFiltersEffect, PropertiesAndParameters) {
     EXPECT_EQ(p.at("PixelIndependent"), 0) << c.bundle;
     EXPECT_EQ(p.at("PreservesAlpha"), 1) << c.bundle;
     ASSERT_TRUE(session.addParameters());
-    ASSERT_EQ(session.params().size(), c.params.size()) << c.bundle;
-    for (size_t i = 0; i < c.params.size(); ++i) {
-      const vphost::FxParam& got = session.params()[i];
-      const Param& want = c.params[i];
-      EXPECT_EQ(got.kind, want.kind) << c.bundle << " " << i;
-      if (want.kind == Kind::kGroupEnd) continue;
-      EXPECT_EQ(got.id, want.id) << c.bundle << " " << i;
-      EXPECT_EQ(got.name, want.name) << c.bundle << " " << i;
-      EXPECT_EQ(got.dephault, want.dephault) << c.bundle << " " << want.name;
-      if (want.kind != Kind::kFloatSlider) continue;
-      EXPECT_EQ(got.min, want.min) << c.bundle << " " << want.name;
-      EXPECT_EQ(got.max, want.max) << c.bundle << " " << want.name;
-    }
+    e2e::expectParameters(session, c.params, c.bundle);
   }
   // The popups' entries.
   vphost::FxModule module;

@@ -423,42 +423,50 @@ TEST(FxVideoFiltersLifecycle, ACancelledRenderLeavesTheObjectForTheNext) {
 }
 
 // In field rendering each frame is computed once: the second field comes
-// from the store, with the framework's callbacks never asked.
+// from the store, with the framework's callbacks never asked; a parameter
+// changed between the two fields drops the store, and the second field is
+// computed.
 TEST(FxVideoFiltersLifecycle, TheSecondFieldComesFromTheStore) {
-  vphost::MemorySource source(wovenFrames());
-  vphost::FxModule module;
-  std::string error;
-  ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/fx-di5f.so", error)) << error;
-  vphost::FxOptions options;
-  options.fieldOrder = vphost::FieldOrder::kUpperFirst;
-  vphost::FxSession session(module, source, options);
-  ASSERT_TRUE(session.createFilter());
-  ASSERT_TRUE(session.addParameters());
-  int progressCalls = 0;
-  session.setProgress([&](double) { ++progressCalls; });
-  FxRef<FrameBuffer> out = FxRef<FrameBuffer>::adopt(FrameBuffer::create(352, 224, {kFxPixelFormatARGB, 8}));
-  for (const double t : {2.0, 2.5}) {
-    FxBitmap* in = nullptr;
-    ASSERT_TRUE(session.inputBitmap(&in, t));
-    FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(in);
-    FxRef<FxBitmap> field = FxRef<FxBitmap>::adopt(out->bitmap(kFxFieldOrderUpperFirst, t == 2.0 ? 1 : 2));
-    FxRenderInfo info;
-    info.time = t;
-    info.fieldOrder = kFxFieldOrderUpperFirst;
-    bool hw = false, sw = false;
-    ASSERT_TRUE(session.filter()->frameSetup_inputInfo_hardware_software(info, in->imageInfo(), &hw, &sw));
-    progressCalls = 0;
-    ASSERT_TRUE(session.filter()->renderOutput_withInput_withInfo(field.get(), input.get(), info));
-    if (t == 2.0)
-      EXPECT_GT(progressCalls, 0);
-    else
-      EXPECT_EQ(progressCalls, 0);
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "a parameter changed between the fields" : "no change");
+    vphost::MemorySource source(wovenFrames());
+    vphost::FxModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(std::string(VP_PLUGIN_DIR) + "/fx-di5f.so", error)) << error;
+    vphost::FxOptions options;
+    options.fieldOrder = vphost::FieldOrder::kUpperFirst;
+    vphost::FxSession session(module, source, options);
+    ASSERT_TRUE(session.createFilter());
+    ASSERT_TRUE(session.addParameters());
+    int progressCalls = 0;
+    session.setProgress([&](double) { ++progressCalls; });
+    FxRef<FrameBuffer> out = FxRef<FrameBuffer>::adopt(FrameBuffer::create(352, 224, {kFxPixelFormatARGB, 8}));
+    for (const double t : {2.0, 2.5}) {
+      FxBitmap* in = nullptr;
+      ASSERT_TRUE(session.inputBitmap(&in, t));
+      FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(in);
+      FxRef<FxBitmap> field = FxRef<FxBitmap>::adopt(out->bitmap(kFxFieldOrderUpperFirst, t == 2.0 ? 1 : 2));
+      FxRenderInfo info;
+      info.time = t;
+      info.fieldOrder = kFxFieldOrderUpperFirst;
+      if (t == 2.5 && changed) ASSERT_TRUE(session.filter()->parameterChanged(3));
+      bool hw = false, sw = false;
+      ASSERT_TRUE(session.filter()->frameSetup_inputInfo_hardware_software(info, in->imageInfo(), &hw, &sw));
+      progressCalls = 0;
+      ASSERT_TRUE(session.filter()->renderOutput_withInput_withInfo(field.get(), input.get(), info));
+      if (t == 2.0 || changed) {
+        EXPECT_GT(progressCalls, 0) << t;
+      } else {
+        EXPECT_EQ(progressCalls, 0);
+      }
+    }
+    if (changed) continue;
+    VideoObjectReference ref;
+    const std::vector<Frame> want = ref.deinterlace(HostClip(wovenFrames(), 8), false, 3, 8);
+    Frame got;
+    vphost::bufferToFrame(*out, got, 8);
+    EXPECT_EQ(differing(got, want[2]), 0u);
   }
-  VideoObjectReference ref;
-  const std::vector<Frame> want = ref.deinterlace(HostClip(wovenFrames(), 8), false, 3, 8);
-  Frame got;
-  vphost::bufferToFrame(*out, got, 8);
-  EXPECT_EQ(differing(got, want[2]), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "BaseFCRender.h"
 #include "FCImageDataStore.h"
@@ -27,9 +29,10 @@ struct Render {
   FakeHost host;
   FxRenderInfo info;
   FxRef<FxBitmap> input, output;
-  Render(unsigned w, unsigned h, unsigned format, unsigned quality = 2, unsigned outFormat = 99, unsigned ow = 0) {
-    input = FxRef<FxBitmap>::adopt(makeBitmap(w, h, 8, format));
-    output = FxRef<FxBitmap>::adopt(makeBitmap(ow ? ow : w, h, 8, outFormat == 99 ? format : outFormat));
+  Render(unsigned w, unsigned h, unsigned format, unsigned quality = 2, unsigned outFormat = 99, unsigned ow = 0,
+         unsigned depth = 8) {
+    input = FxRef<FxBitmap>::adopt(makeBitmap(w, h, depth, format));
+    output = FxRef<FxBitmap>::adopt(makeBitmap(ow ? ow : w, h, depth, outFormat == 99 ? format : outFormat));
     pattern(*input);
     info.time = 2;
     info.qualityLevel = quality;
@@ -62,6 +65,7 @@ TEST(BaseFCRender, RgbaGetsAnOwnBufferOneChannelLonger) {
   EXPECT_EQ(std::memcmp(plugin, r.input->dataPtr(), 6 * 2 * 4), 0);
   FCImageDataStore* store = fc.createDataStore();
   ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->isInterLaceOfImage(2.5)) << "the store holds the frame of the render's time";
   store->transferToImage(r.output.get());
   EXPECT_EQ(std::memcmp(r.output->dataPtr(), r.input->dataPtr(), 6 * 2 * 4), 0);
   store->release();
@@ -105,11 +109,13 @@ TEST(BaseFCRender, MissingHostInterfacesAreNamed) {
 }
 
 TEST(BaseFCRender, OwnBufferRowsAreNotRoundedUp) {
-  Render r(1919, 2, kFxPixelFormatARGB, 2, 99, 1920);
-  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
-  ASSERT_TRUE(fc.conditionsValid());
-  EXPECT_TRUE(fc.useOutDataPtr()) << "sizes differ";
-  EXPECT_EQ(fc.getOutputRowBytes(), 7676);
+  for (const auto& [depth, rowBytes] : {std::pair{8u, 7676}, std::pair{16u, 15352}}) {
+    Render r(1919, 2, kFxPixelFormatARGB, 2, 99, 1920, depth);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    ASSERT_TRUE(fc.conditionsValid());
+    EXPECT_TRUE(fc.useOutDataPtr()) << "sizes differ";
+    EXPECT_EQ(fc.getOutputRowBytes(), rowBytes) << depth;
+  }
 }
 
 TEST(BaseFCRender, ScaledCopiesRepeatOrPickColumns) {
@@ -140,23 +146,31 @@ TEST(BaseFCRender, ScaledCopiesRepeatOrPickColumns) {
 // the frame from its origin) reads the input's last row and column there,
 // and nothing outside the input.
 TEST(BaseFCRender, AlphaOfAnExtentPastTheInputRepeatsItsLastRowAndColumn) {
-  Render r(6, 4, kFxPixelFormatARGB);
-  BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
-  fc.prefillOutput = false;
-  ASSERT_TRUE(fc.conditionsValid());
-  fc.extentX = 2;
-  fc.extentY = 1;
-  fc.extentWidth = 12;  // 4 columns left in the frame
-  fc.extentHeight = 8;  // 3 rows left
-  fc.transferAlphaValues();
-  const uint8_t* out = static_cast<const uint8_t*>(r.output->dataPtr());
-  const uint8_t* in = static_cast<const uint8_t*>(r.input->dataPtr());
-  for (unsigned y = 0; y < 4; ++y)
-    for (unsigned x = 0; x < 6; ++x) {
-      const unsigned sy = std::min(1 + static_cast<unsigned>(static_cast<float>(y) * (8.0f / 4.0f)), 3u);
-      const unsigned sx = std::min(2 + static_cast<unsigned>(static_cast<float>(x) * (12.0f / 6.0f)), 5u);
-      EXPECT_EQ(out[y * 24 + 4 * x], in[sy * r.input->rowBytes() + 4 * sx]) << x << "," << y;
-    }
+  // Only the alpha sample moves: the first of ARGB, the last of RGBA (whose
+  // output is the framework's own buffer).
+  for (const unsigned format : {kFxPixelFormatARGB, kFxPixelFormatRGBA}) {
+    SCOPED_TRACE(format);
+    const int alpha = format == kFxPixelFormatRGBA ? 3 : 0;
+    Render r(6, 4, format);
+    BaseFCRender fc(r.output.get(), &r.info, &r.host, nullptr, r.input.get());
+    fc.prefillOutput = false;
+    ASSERT_TRUE(fc.conditionsValid());
+    fc.extentX = 2;
+    fc.extentY = 1;
+    fc.extentWidth = 12;  // 4 columns left in the frame
+    fc.extentHeight = 8;  // 3 rows left
+    fc.transferAlphaValues();
+    const uint8_t* out = fc.getOutputImagePtrPluginFormat();
+    const uint8_t* in = static_cast<const uint8_t*>(r.input->dataPtr());
+    for (unsigned y = 0; y < 4; ++y)
+      for (unsigned x = 0; x < 6; ++x) {
+        const unsigned sy = std::min(1 + static_cast<unsigned>(static_cast<float>(y) * (8.0f / 4.0f)), 3u);
+        const unsigned sx = std::min(2 + static_cast<unsigned>(static_cast<float>(x) * (12.0f / 6.0f)), 5u);
+        for (int c = 0; c < 4; ++c)
+          EXPECT_EQ(out[y * 24 + 4 * x + c], c == alpha ? in[sy * r.input->rowBytes() + 4 * sx + c] : 0)
+              << x << "," << y << " sample " << c;
+      }
+  }
 }
 
 TEST(BaseFCRender, TransferIntoALowerFieldTakesTheOddRows) {
@@ -167,6 +181,60 @@ TEST(BaseFCRender, TransferIntoALowerFieldTakesTheOddRows) {
   BaseFCRender::transferDataToFXBitmap(frame.data(), w * 4, w, h, lower.get());
   for (unsigned y = 0; y < 240; ++y)
     ASSERT_EQ(static_cast<uint8_t*>(lower->dataPtrForPositionX_Y(3, y))[3], (2 * y + 1) % 251) << y;
+}
+
+// A frame of another size than the bitmap is centred: what overhangs is cut
+// evenly on both sides, what falls short leaves a margin on both sides; into
+// a field the frame's rows alternate and the vertical offsets stay even.
+TEST(BaseFCRender, TransferCentresAFrameOfAnotherSize) {
+  struct Case {
+    int w, h;  // the frame
+    unsigned bw, bh, field, depth;
+  };
+  const Case cases[] = {
+      {10, 6, 6, 4, kFxFieldNone, 8},  {10, 6, 6, 4, kFxFieldNone, 16}, {4, 3, 8, 7, kFxFieldNone, 8},
+      {10, 20, 6, 4, kFxFieldUpper, 8}, {10, 20, 6, 4, kFxFieldLower, 8}, {4, 6, 8, 9, kFxFieldUpper, 8},
+      {4, 6, 8, 9, kFxFieldLower, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " into " << c.bw << "x" << c.bh << " field " << c.field
+                                    << " depth " << c.depth);
+    const size_t sampleBytes = c.depth / 8;
+    const int rowBytes = c.w * 4 * static_cast<int>(sampleBytes) + 8;  // rows padded
+    std::vector<uint8_t> frame(static_cast<size_t>(rowBytes) * c.h, 0);
+    const auto value = [](int x, int y, int ch) { return (y * 13 + x * 4 + ch) % 200; };
+    for (int y = 0; y < c.h; ++y)
+      for (int i = 0; i < 4 * c.w; ++i) {
+        uint8_t* s = frame.data() + static_cast<size_t>(y) * rowBytes + i * sampleBytes;
+        s[0] = static_cast<uint8_t>(value(i / 4, y, i % 4));
+      }
+    FxRef<FxBitmap> b = FxRef<FxBitmap>::adopt(makeBitmap(c.bw, c.bh, c.depth, kFxPixelFormatARGB, 0,
+                                                          c.field != kFxFieldNone ? 1 : 0, c.field));
+    for (unsigned y = 0; y < c.bh; ++y) std::memset(b->dataPtrForPositionX_Y(0, y), 0xEE, 4 * c.bw * sampleBytes);
+    BaseFCRender::transferDataToFXBitmap(frame.data(), rowBytes, c.w, c.h, b.get());
+    // The frame's rows the bitmap's rows come from: every other one of a
+    // field, from the second for the lower field.
+    const bool isField = c.field != kFxFieldNone;
+    const int rows = isField ? c.h / 2 : c.h;
+    const int bw = static_cast<int>(c.bw), bh = static_cast<int>(c.bh);
+    const int srcX = c.w > bw ? (c.w - bw) / 2 : 0, dstX = c.w > bw ? 0 : (bw - c.w) / 2;
+    const int even = isField ? 2 : 1;  // field offsets are rounded down to even
+    const int srcY = rows > bh ? (rows - bh) / (2 * even) * even : 0;
+    const int dstY = rows > bh ? 0 : (bh - rows) / (2 * even) * even;
+    for (int y = 0; y < bh; ++y)
+      for (int i = 0; i < 4 * bw; ++i) {
+        const int x = i / 4, fy = srcY + y - dstY, fx = srcX + x - dstX;
+        const bool inside = y >= dstY && fy < rows && x >= dstX && fx < c.w;
+        const int frameRow = isField ? 2 * fy + (c.field == kFxFieldLower ? 1 : 0) : fy;
+        const uint8_t* s = static_cast<const uint8_t*>(b->dataPtrForPositionX_Y(0, static_cast<unsigned>(y))) +
+                           i * sampleBytes;
+        ASSERT_EQ(s[0], inside ? value(fx, frameRow, i % 4) : 0xEE)
+            << "pixel " << x << "," << y << " channel " << i % 4;
+        if (sampleBytes == 2) {
+          ASSERT_EQ(s[1], inside ? 0 : 0xEE) << "pixel " << x << "," << y;
+        }
+      }
+  }
 }
 
 TEST(BaseFCRender, TransferCentresAndConvertsToFloat) {

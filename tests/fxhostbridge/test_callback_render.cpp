@@ -144,6 +144,27 @@ TEST(BaseFCCallbackRender, EightBitFetchCopiesTheRegionAndRepeatsTheFramesEdges)
   }
 }
 
+// A render that gathers fields hands the core library whole frames: the
+// field at the frame's time and the one half a frame later, woven.
+TEST(BaseFCCallbackRender, FetchWeavesTheFieldsOfARenderThatGathersThem) {
+  CallbackRender r;
+  for (const double t : {2.0, 2.5}) {
+    FxRef<FxBitmap> field =
+        FxRef<FxBitmap>::adopt(makeBitmap(8, 3, 8, kFxPixelFormatARGB, 2 * 8 * 4, 1, t == 2 ? 1 : 2));
+    for (unsigned y = 0; y < 3; ++y)
+      std::memset(field->dataPtrForPositionX_Y(0, y), static_cast<int>(10 * t) + static_cast<int>(y), 8 * 4);
+    r.host.setBitmap(t, field.get());
+  }
+  BaseFCCallbackRender fc(r.output.get(), &r.info, &r.host, nullptr, nullptr);
+  fc.gathersFields = true;
+  ASSERT_TRUE(fc.conditionsValid());
+  std::vector<uint8_t> dst(32 * 6, 0);
+  int bytes = 0;
+  ASSERT_EQ(fc.myCBGetAFrame(16, dst.data(), 32, 8, 6, &bytes), 0);
+  for (unsigned y = 0; y < 6; ++y)
+    EXPECT_EQ(dst[y * 32 + 31], (y % 2 == 0 ? 20 : 25) + y / 2) << "row " << y;
+}
+
 TEST(BaseFCCallbackRender, SixteenBitSamplesWithTheTopBitSetArriveAsFullScale) {
   CallbackRender r(2, 3, 1, 16);
   FxRef<FxBitmap> frame = FxRef<FxBitmap>::adopt(makeBitmap(3, 1, 16, kFxPixelFormatARGB));

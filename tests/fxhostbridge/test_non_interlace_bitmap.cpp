@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "NonInterlaceBitmap.h"
 #include "fake_host.h"
@@ -32,18 +33,44 @@ NonInterlaceBitmap* frameAt(FakeHost& host, double t, bool gathers, unsigned ord
 struct WeaveCase {
   unsigned order;
   double time;
+  unsigned depth;   // 8, or 32 for float samples
+  bool laterWhole;  // the bitmap at t + 0.5 is a whole frame, not a field
   bool woven;
-  int row0From, row1From;  // 1: field at t, 2: field at t + 0.5
+  int row0From, row1From;  // 1: field at t, 2: bitmap at t + 0.5
 };
 
 TEST(NonInterlaceBitmap, WeavesTheTwoFieldsOfAWholeFrameOnly) {
-  const WeaveCase cases[] = {{1, 12.0, true, 1, 2}, {2, 12.0, true, 2, 1}, {1, 12.5, false, 1, 1}};
+  const WeaveCase cases[] = {
+      {1, 12.0, 8, false, true, 1, 2},
+      {2, 12.0, 8, false, true, 2, 1},
+      {1, 12.5, 8, false, false, 1, 1},
+      // Float fields are woven at the second field's time too.
+      {1, 12.5, 32, false, true, 1, 2},
+      {2, 12.5, 32, false, true, 2, 1},
+      // A whole frame half a frame later is copied alone, row for row.
+      {1, 12.0, 8, true, true, 2, 2},
+      {2, 12.0, 8, true, true, 2, 2},
+  };
+  // Each source row carries its own 8-bit value; a float sample holds it
+  // over 256, which converts to value x 32767 / 256 truncated.
+  const auto byteValue = [](int from, unsigned row) { return from == 1 ? 10 + row % 100 : 120 + row % 100; };
   for (const WeaveCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "order " << c.order << " t " << c.time << " depth " << c.depth
+                                    << (c.laterWhole ? " whole frame later" : ""));
+    const bool isFloat = c.depth == 32;
+    const size_t fieldRowBytes = 2 * 720 * 4 * size_t{c.depth / 8};
     FakeHost host;
-    FxRef<FxBitmap> a = FxRef<FxBitmap>::adopt(makeBitmap(720, 243, 8, kFxPixelFormatARGB, 2 * 720 * 4, c.order, 1));
-    FxRef<FxBitmap> b = FxRef<FxBitmap>::adopt(makeBitmap(720, 243, 8, kFxPixelFormatARGB, 2 * 720 * 4, c.order, 2));
-    fillRows<uint8_t>(*a, [](unsigned y) { return 10 + y % 100; });
-    fillRows<uint8_t>(*b, [](unsigned y) { return 120 + y % 100; });
+    FxRef<FxBitmap> a =
+        FxRef<FxBitmap>::adopt(makeBitmap(720, 243, c.depth, kFxPixelFormatARGB, fieldRowBytes, c.order, 1));
+    FxRef<FxBitmap> b = FxRef<FxBitmap>::adopt(
+        c.laterWhole ? makeBitmap(720, 486, c.depth, kFxPixelFormatARGB, 0, c.order, 0)
+                     : makeBitmap(720, 243, c.depth, kFxPixelFormatARGB, fieldRowBytes, c.order, 2));
+    for (const auto& [bitmap, from] : {std::pair{a.get(), 1}, std::pair{b.get(), 2}}) {
+      if (isFloat)
+        fillRows<float>(*bitmap, [&, from = from](unsigned y) { return byteValue(from, y) / 256.0f; });
+      else
+        fillRows<uint8_t>(*bitmap, [&, from = from](unsigned y) { return byteValue(from, y); });
+    }
     host.setBitmap(c.time, a.get());
     host.setBitmap(c.time + 0.5, b.get());
     FxRef<NonInterlaceBitmap> f = FxRef<NonInterlaceBitmap>::adopt(frameAt(host, c.time, true, c.order));
@@ -56,14 +83,22 @@ TEST(NonInterlaceBitmap, WeavesTheTwoFieldsOfAWholeFrameOnly) {
     }
     EXPECT_TRUE(f->woven());
     EXPECT_EQ(f->width(), 720u);
-    EXPECT_EQ(f->height(), 486u);
-    EXPECT_EQ(f->rowBytes(), 720u * 4);
-    const auto fieldValue = [&](int from, unsigned fieldRow) { return from == 1 ? 10 + fieldRow % 100 : 120 + fieldRow % 100; };
+    ASSERT_EQ(f->height(), 486u);
+    EXPECT_EQ(f->depth(), isFloat ? 16 : 8);
+    EXPECT_EQ(f->rowBytes(), 720u * 4 * (isFloat ? 2 : 1));
     for (unsigned y = 0; y < 486; ++y) {
-      const uint8_t* row = f->dataPtrARGBForPositionX_Y(0, y);
       const int from = y % 2 == 0 ? c.row0From : c.row1From;
-      ASSERT_EQ(row[0], fieldValue(from, y / 2)) << y;
-      ASSERT_EQ(row[720 * 4 - 1], fieldValue(from, y / 2)) << y;
+      const unsigned sourceRow = c.laterWhole ? y : y / 2;
+      const int v = byteValue(from, sourceRow);
+      const uint8_t* row = f->dataPtrARGBForPositionX_Y(0, y);
+      if (isFloat) {
+        const uint16_t* s = reinterpret_cast<const uint16_t*>(row);
+        ASSERT_EQ(s[0], v * 32767 / 256) << y;
+        ASSERT_EQ(s[720 * 4 - 1], v * 32767 / 256) << y;
+      } else {
+        ASSERT_EQ(row[0], v) << y;
+        ASSERT_EQ(row[720 * 4 - 1], v) << y;
+      }
     }
   }
 }
@@ -91,22 +126,29 @@ TEST(NonInterlaceBitmap, WeaveCopiesNoMoreThanEachSourceHolds) {
 }
 
 TEST(NonInterlaceBitmap, FloatRgbaBecomes16BitOneChannelIn) {
-  FakeHost host;
-  FxRef<FxBitmap> a = FxRef<FxBitmap>::adopt(makeBitmap(2, 1, 32, kFxPixelFormatRGBA));
-  float* p = static_cast<float*>(a->dataPtr());
-  const float values[8] = {1.0f, 0.5f, -0.1f, 1.0f, 0.25f, 0.0f, 2.0f, 0.75f};
-  std::memcpy(p, values, sizeof values);
-  host.setBitmap(4.5, a.get());
-  FxRef<NonInterlaceBitmap> f = FxRef<NonInterlaceBitmap>::adopt(frameAt(host, 4.5, false, 0));
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->depth(), 16);
-  EXPECT_TRUE(f->isRGBA());
-  EXPECT_EQ(f->dataPtrPluginFormat(), f->dataPtrARGB() + 2);
-  const uint16_t* rgba = reinterpret_cast<const uint16_t*>(f->dataPtrPluginFormat());
-  const uint16_t want[8] = {32767, 16383, 0, 32767, 8191, 0, 32767, 24575};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(rgba[i], want[i]) << i;
-  // The ARGB view: channel 1 of pixel 0 is red.
-  EXPECT_EQ(reinterpret_cast<const uint16_t*>(f->dataPtrARGB())[1], 32767);
+  // A progressive float frame is converted whatever its channel order; the
+  // samples keep their order, and only RGBA is copied one channel in.
+  for (const unsigned format : {kFxPixelFormatRGBA, kFxPixelFormatARGB}) {
+    SCOPED_TRACE(format);
+    const bool rgba = format == kFxPixelFormatRGBA;
+    FakeHost host;
+    FxRef<FxBitmap> a = FxRef<FxBitmap>::adopt(makeBitmap(2, 1, 32, format));
+    float* p = static_cast<float*>(a->dataPtr());
+    const float values[8] = {1.0f, 0.5f, -0.1f, 1.0f, 0.25f, 0.0f, 2.0f, 0.75f};
+    std::memcpy(p, values, sizeof values);
+    host.setBitmap(4.5, a.get());
+    FxRef<NonInterlaceBitmap> f = FxRef<NonInterlaceBitmap>::adopt(frameAt(host, 4.5, false, 0));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->depth(), 16);
+    EXPECT_EQ(f->isRGBA(), rgba);
+    EXPECT_EQ(f->rowBytes(), 2u * 4 * 2);
+    EXPECT_EQ(f->dataPtrPluginFormat(), f->dataPtrARGB() + (rgba ? 2 : 0));
+    const uint16_t* plugin = reinterpret_cast<const uint16_t*>(f->dataPtrPluginFormat());
+    const uint16_t want[8] = {32767, 16383, 0, 32767, 8191, 0, 32767, 24575};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(plugin[i], want[i]) << i;
+    // The ARGB view: channel 1 of pixel 1 is red.
+    EXPECT_EQ(reinterpret_cast<const uint16_t*>(f->dataPtrARGB())[4 + 1], want[rgba ? 4 : 5]);
+  }
 }
 
 TEST(NonInterlaceBitmap, RgbaAlwaysHasAnOwnBuffer) {
