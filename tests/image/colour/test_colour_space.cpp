@@ -261,6 +261,36 @@ TEST(StudioPlanes32f, ScaleToTheRangeAndInvertEachOther) {
   EXPECT_EQ(yCbCr2Rgb_32f_P3(&empty, 0.0f, 255.0f), 1);
 }
 
+// Both directions bit for bit against the single-precision sequences, each
+// sum in its order, on seeded samples over the 16-bit range and beyond it.
+TEST(StudioPlanes32f, BothDirectionsFollowTheirSequences) {
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<float> d(-2000.0f, 36000.0f);
+  for (const bool toRgb : {true, false})
+    for (const float range : {32768.0f, 32767.0f, 255.0f}) {
+      PlanarImage<float> p(61, 7);
+      for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < 7; ++y)
+          for (int x = 0; x < 61; ++x) vpp::row(p.plane(k), p.step, y)[x] = d(rng);
+      std::vector<float> in[3];
+      for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < 7; ++y) {
+          const float* r = vpp::row(p.plane(k), p.step, y);
+          in[k].insert(in[k].end(), r, r + 61);
+        }
+      ASSERT_EQ((toRgb ? yCbCr2Rgb_32f_P3 : rgb2YCbCr_32f_P3)(&p, 0.0f, range), 1);
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 61; ++x) {
+          const size_t i = size_t(y) * 61 + x;
+          const F3 want = toRgb ? refRgb32f(in[0][i], in[1][i], in[2][i], range)
+                                : refYCbCr32f(in[0][i], in[1][i], in[2][i], range);
+          ASSERT_EQ(vpp::row(p.p0, p.step, y)[x], want.a) << toRgb << " " << range << " at " << x << "," << y;
+          ASSERT_EQ(vpp::row(p.p1, p.step, y)[x], want.b) << toRgb << " " << range << " at " << x << "," << y;
+          ASSERT_EQ(vpp::row(p.p2, p.step, y)[x], want.c) << toRgb << " " << range << " at " << x << "," << y;
+        }
+    }
+}
+
 // ---- analog YUV --------------------------------------------------------------------------
 
 template <class T>

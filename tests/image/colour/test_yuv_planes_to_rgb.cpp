@@ -106,7 +106,7 @@ TEST(YuvPlanesToRgb, OutputSizesFollowTheAspect) {
   in.randomize(3, 0, 255);
   struct Case { float aspect; int w, h; };
   for (const Case c : {Case{1.00005f, 100, 50}, Case{0.99995f, 100, 50}, Case{1.5f, 150, 50}, Case{0.5f, 100, 100},
-                       Case{1.01f, 101, 50}, Case{0.3f, 100, 166}}) {
+                       Case{1.01f, 101, 50}, Case{0.3f, 100, 166}, Case{1.017f, 101, 50}}) {
     YuvToRgbParams p = neutral();
     p.aspect = c.aspect;
     Image<uint8_t, 3> dst;
@@ -116,14 +116,16 @@ TEST(YuvPlanesToRgb, OutputSizesFollowTheAspect) {
   }
 }
 
-// The stretched picture is the cubic resize of the unstretched one.
+// The stretched picture is the cubic resize of the unstretched one, also
+// for a stretch just beyond the 0.0001 that counts as none.
 TEST(YuvPlanesToRgb, AStretchIsTheCubicResizeOfTheConversion) {
   Planes in(40, 30);
   in.randomize(9, 30, 220);
   Image<uint8_t, 3> plain;
   ASSERT_EQ(in.run(neutral(), plain), 1);
   struct Case { float aspect; double fx, fy; };
-  for (const Case c : {Case{1.5f, 1.5, 1.0}, Case{0.7f, 1.0, 1.0 / double(0.7f)}}) {
+  for (const Case c : {Case{1.5f, 1.5, 1.0}, Case{0.7f, 1.0, 1.0 / double(0.7f)}, Case{1.0002f, double(1.0002f), 1.0},
+                       Case{0.9998f, 1.0, 1.0 / double(0.9998f)}}) {
     YuvToRgbParams p = neutral();
     p.aspect = c.aspect;
     Image<uint8_t, 3> got;
@@ -132,8 +134,13 @@ TEST(YuvPlanesToRgb, AStretchIsTheCubicResizeOfTheConversion) {
     ASSERT_EQ(vpp::resizeCubic_8u_C3(plain.data, plain.step, {40, 30}, want.data, want.step, {got.width, got.height},
                                      c.fx, c.fy),
               vpp::kOk);
+    bool moved = false;
     for (int y = 0; y < got.height; ++y)
-      for (int x = 0; x < got.width; ++x) ASSERT_EQ(pixel(got, x, y), pixel(want, x, y)) << x << "," << y;
+      for (int x = 0; x < got.width; ++x) {
+        ASSERT_EQ(pixel(got, x, y), pixel(want, x, y)) << x << "," << y;
+        moved = moved || y >= plain.height || x >= plain.width || pixel(want, x, y) != pixel(plain, x, y);
+      }
+    EXPECT_TRUE(moved) << c.aspect << ": the resize must differ from the plain conversion";
   }
 }
 

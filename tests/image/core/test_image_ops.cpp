@@ -29,6 +29,12 @@ TEST(Clone, AllocatesReusesAndReallocates) {
   EXPECT_EQ(copyImage_32f(&wider, &dst), 0);
   EXPECT_EQ(dst.width, 12);
   EXPECT_EQ(vptest::samples(dst), vptest::samples(wider));
+  // Only the width agrees: still a new block of the source's size.
+  Image<float> taller(12, 6);
+  fillPattern(taller);
+  EXPECT_EQ(copyImage_32f(&taller, &dst), 0);
+  EXPECT_EQ(dst.height, 6);
+  EXPECT_EQ(vptest::samples(dst), vptest::samples(taller));
 }
 
 TEST(Clone, EmptySourceLeavesEmptyDestinationAndAnswersNullPointer) {

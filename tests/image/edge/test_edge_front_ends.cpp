@@ -307,6 +307,73 @@ TEST(EdgeFrontEndAYCbCr, DefaultsSharpenABlurredPhotograph) {
   EXPECT_GT(edt::psnrFrame(f, sharp, 8, 255), edt::psnrFrame(plain, sharp, 8, 255) + 0.5);
 }
 
+// ---- the 8-bit way back ---------------------------------------------------------------
+
+// The AYCbCr front-end multiplies by the single-precision reciprocal of
+// 1/255 (254.99998) on the way back, the single-channel one by 255. A
+// channel impulse smoothed horizontally alone (the chroma prefilter; the
+// sharpener's base with sharp and crisp 0) gives products of a kernel tap
+// and the sample; one that the two factors round to different values is
+// sought, and the frame is built around it.
+TEST(EdgeFrontEnds, EightBitWayBackFactors) {
+  const float scale = 1.0f / 255.0f, reciprocal = 254.99998474121094f;
+  auto out = [](float v, float factor) { return int(std::nearbyint(v * factor)); };
+  float sigma = 0;
+  int sample = 0;
+  for (int row = 0; row < 20 && sample == 0; ++row) {
+    const float* k = getGaussKernel7(0.6f + 0.1f * float(row));
+    for (int c = 1; c < 256 && sample == 0; ++c)
+      for (int d = 0; d < 4; ++d)
+        if (out(k[3 - d] * (float(c) * scale), reciprocal) != out(k[3 - d] * (float(c) * scale), 255.0f)) {
+          sigma = 0.6f + 0.1f * float(row), sample = c;
+          break;
+        }
+  }
+  ASSERT_NE(sample, 0) << "no smoothed sample lies between the two factors' rounding";
+
+  struct Case {
+    const char* what;
+    float factor;
+    int (*run)(HostFrame<uint8_t>&, float sigma);
+    bool channel3;  // whether channel 3 is smoothed too
+  };
+  const Case cases[] = {
+      {"AYCbCr", reciprocal,
+       [](HostFrame<uint8_t>& f, float sx) {
+         Settings s = kIdentity;
+         s.prefilterX = sx;
+         return callAYCbCr(f, s);
+       },
+       true},
+      {"C1", 255.0f,
+       [](HostFrame<uint8_t>& f, float sx) {
+         return enhanceEdges_C1(0, f.ptr() + 2, 4, f.rowBytes, f.w, f.h, 0.0, 1e-5, sx, 0.3, 0.0);
+       },
+       false},
+  };
+  const float* k = getGaussKernel7(sigma);
+  for (const Case& c : cases) {
+    HostFrame<uint8_t> frame(40, 12, 4);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 40; ++x) {
+        frame.at(x, y, 0) = uint8_t(x + y);
+        frame.at(x, y, 1) = 100;
+        frame.at(x, y, 2) = frame.at(x, y, 3) = uint8_t(x == 20 ? sample : 0);
+      }
+    ASSERT_EQ(c.run(frame, sigma), 1) << c.what;
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int d = std::abs(x - 20);
+        const int want = d > 3 ? 0 : out(k[3 - d] * (float(sample) * scale), c.factor);
+        ASSERT_EQ(frame.at(x, y, 2), want) << c.what << " " << x << "," << y << " sample " << sample << " sigma "
+                                           << sigma;
+        ASSERT_EQ(frame.at(x, y, 3), c.channel3 ? want : (x == 20 ? sample : 0)) << c.what << " " << x << "," << y;
+        ASSERT_EQ(frame.at(x, y, 1), 100) << c.what;
+        ASSERT_EQ(frame.at(x, y, 0), uint8_t(x + y)) << c.what;
+      }
+  }
+}
+
 // ---- rejected and empty frames --------------------------------------------------------
 
 TEST(EdgeFrontEnds, RejectedArgumentsLeaveTheFrameUntouched) {

@@ -268,8 +268,11 @@ TEST(EdgeMap, StepsRunOnlyPastTheirSwitches) {
   using Same = std::array<bool, 3>;
   EXPECT_EQ(run([](EdgeMapParams&) {}), (Same{true, true, true}));
   EXPECT_EQ(run([](EdgeMapParams& q) { q.sigmaY = 0.46f; }), (Same{false, true, true}));
+  EXPECT_EQ(run([](EdgeMapParams& q) { q.sigmaX = 0.46f; }), (Same{false, true, true}));
   EXPECT_EQ(run([](EdgeMapParams& q) { q.offset = 1.01f; }), (Same{false, true, true}));
+  EXPECT_EQ(run([](EdgeMapParams& q) { q.gain = 1.01f; }), (Same{false, true, true}));
   EXPECT_EQ(run([](EdgeMapParams& q) { q.prefilterY = 0.4f; }), (Same{true, false, false}));
+  EXPECT_EQ(run([](EdgeMapParams& q) { q.prefilterX = 0.4f; }), (Same{true, false, false}));
   EXPECT_EQ(run([](EdgeMapParams& q) { q.bleedRadiusX = 0.4f; }), (Same{true, true, true}));  // window 0
   EXPECT_EQ(run([](EdgeMapParams& q) { q.bleedRadiusX = 0.6f; q.bleedThreshold = 0; }), (Same{true, false, false}));
 }
@@ -281,19 +284,27 @@ void chromaStepsOff(EdgeMapParams& params) {
 }
 
 TEST(EdgeMap, ShiftIsClampedAndWrittenBack) {
-  Planes p(30, 20, 41);
-  const Image<float> cb = clone(p.cb);
-  EdgeMapParams params;
-  params.sigmaX = params.sigmaY = 0.0f;
-  chromaStepsOff(params);
-  params.shiftX = 12;
-  params.shiftY = -9;
-  EXPECT_EQ(edgeMap(params, p.y, p.cb, p.cr), 1);
-  EXPECT_EQ(params.shiftX, 7);
-  EXPECT_EQ(params.shiftY, -7);
-  for (int j = 0; j < 20; ++j)
-    for (int i = 0; i < 30; ++i)
-      ASSERT_EQ(p.cb.at(i, j), cb.at(std::clamp(i - 7, 0, 29), std::clamp(j + 7, 0, 19))) << i << "," << j;
+  struct Case {
+    int shiftX, shiftY, x, y;  // asked, then clamped
+  };
+  for (const Case c : {Case{12, -9, 7, -7}, Case{-8, 30, -7, 7}, Case{3, 7, 3, 7}}) {
+    Planes p(30, 20, 41);
+    const Image<float> cb = clone(p.cb), cr = clone(p.cr);
+    EdgeMapParams params;
+    params.sigmaX = params.sigmaY = 0.0f;
+    chromaStepsOff(params);
+    params.shiftX = c.shiftX;
+    params.shiftY = c.shiftY;
+    EXPECT_EQ(edgeMap(params, p.y, p.cb, p.cr), 1);
+    EXPECT_EQ(params.shiftX, c.x);
+    EXPECT_EQ(params.shiftY, c.y);
+    for (int j = 0; j < 20; ++j)
+      for (int i = 0; i < 30; ++i) {
+        const int si = std::clamp(i - c.x, 0, 29), sj = std::clamp(j - c.y, 0, 19);
+        ASSERT_EQ(p.cb.at(i, j), cb.at(si, sj)) << c.shiftX << "," << c.shiftY << " at " << i << "," << j;
+        ASSERT_EQ(p.cr.at(i, j), cr.at(si, sj)) << c.shiftX << "," << c.shiftY << " at " << i << "," << j;
+      }
+  }
 }
 
 TEST(EdgeMap, DefaultRecordGivesTheLumaBackUpToRounding) {

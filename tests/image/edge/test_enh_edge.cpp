@@ -129,6 +129,7 @@ TEST(EnhEdge, EqualsTheStepByStepSequenceBitForBit) {
       {2.0f, 0.2f, 0.05f, 20.0f, 50.0f, 1.0f},       // bounded gain
       {0.9f, 1.1f, 1e-5f, 8.0f, 98.9f, 0.5f},        // bound just below the switch
       {1.0f, 1.0f, 1e-5f, 8.0f, 99.0f, 1.0f},        // 99: no bound
+      {1.0f, 1.0f, 1e-5f, 900.0f, 99.0f, 1.0f},      // 99: no bound where gain x ratio passes it
   };
   struct Dim { int w, h; };
   const Dim sizes[] = {{1, 1}, {2, 9}, {6, 6}, {7, 7}, {9, 5}, {13, 8}, {40, 33}, {97, 70}, {300, 131}};

@@ -103,15 +103,16 @@ TEST(FullSearch16x16, EqualsTheBruteForceArgminWithItsTieOrder) {
   std::mt19937 rng(5);
   const Win w{-4, 3, -2, 5};
   // Two-valued frames make many equal SADs; thresholds 0 (only an exact
-  // match stops) and a level that some candidates reach.
+  // match stops), a level that some candidates reach, and exactly the SAD of
+  // the start and of the first candidate (each stops there).
   for (int trial = 0; trial < 30; ++trial) {
     BlockPair s(6);
     std::uniform_int_distribution<int> d(0, trial % 2 ? 1 : 3);
     s.cur.fill([&](int, int) { return d(rng); });
     s.ref.fill([&](int, int) { return d(rng); });
     if (trial % 5 == 0) s.ref.fill([&](int x, int y) { return s.cur.at(std::clamp(x - 2, 0, s.cur.w - 1), std::clamp(y + 1, 0, s.cur.h - 1)); });
-    for (const int threshold : {0, 150, -1}) {
-      const int sx = trial % 3 - 1, sy = trial % 4 - 2;
+    const int sx = trial % 3 - 1, sy = trial % 4 - 2;
+    for (const int threshold : {0, 150, -1, s.sad(sx, sy), s.sad(w.xmin, w.ymin)}) {
       int x = sx, y = sy, sad = -5, wx, wy, ws;
       fullSearch16x16(s.block(), s.origin(), s.step(), w.xmin, w.xmax, w.ymin, w.ymax, &x, &y, &sad, threshold);
       bruteFull(s, w, sx, sy, threshold, wx, wy, ws);
@@ -166,6 +167,33 @@ TEST(DiamondSearch16x16, FindsAKnownShiftOfASmoothTexture) {
       EXPECT_GT(evaluated, 8);
       EXPECT_LT(evaluated, 17 * 17 / 2);
     }
+}
+
+// A threshold that the start reaches returns it with the map untouched; one
+// that the best candidate of the first large diamond just reaches stops the
+// walk at the first candidate in pattern order with that SAD.
+TEST(DiamondSearch16x16, StopsAtTheStartOrTheFirstCandidateAtTheThreshold) {
+  static const int kLarge[8][2] = {{-2, 0}, {-1, -1}, {0, -2}, {1, -1}, {2, 0}, {1, 1}, {0, 2}, {-1, 1}};
+  BlockPair s(8);
+  s.ref.fill([](int x, int y) { return smooth(x, y); });
+  s.cur.fill([](int x, int y) { return smooth(x + 5, y - 3); });
+  int first = s.sad(kLarge[0][0], kLarge[0][1]), fx = kLarge[0][0], fy = kLarge[0][1];
+  for (const auto& o : kLarge)
+    if (s.sad(o[0], o[1]) < first) first = s.sad(o[0], o[1]), fx = o[0], fy = o[1];
+  ASSERT_FALSE(fx == 5 && fy == -3);  // not the match itself, so the walk would go on
+  struct Case {
+    int threshold, x, y, sad;
+    bool mapTouched;
+  };
+  for (const Case c : {Case{s.sad(0, 0), 0, 0, s.sad(0, 0), false}, Case{first, fx, fy, first, true}}) {
+    std::vector<int> map(17 * 17, 99);
+    int x = 0, y = 0, sad = -5;
+    diamondSearch16x16(s.block(), s.origin(), s.step(), -8, 8, -8, 8, &x, &y, &sad, map.data(), c.threshold);
+    EXPECT_EQ(x, c.x) << c.threshold;
+    EXPECT_EQ(y, c.y) << c.threshold;
+    EXPECT_EQ(sad, c.sad) << c.threshold;
+    EXPECT_EQ(map[8 * 17 + 8], c.mapTouched ? s.sad(0, 0) : 99) << c.threshold;
+  }
 }
 
 // Candidates equal on both sides: the walk goes the way of the lower
@@ -263,6 +291,60 @@ TEST(RefineHalfPel16x16, TriesNoNeighbourBeyondTheWindow) {
   EXPECT_EQ(sad, 0);
 }
 
+// The refinement by its definition: the eight neighbours in their order,
+// each inside the window, the first lower SAD at or below the threshold
+// ending the walk.
+void bruteRefine(const BlockPair& s, const Win& w, int x, int y, int entry, int threshold, int& rvx, int& rvy,
+                 int& rs) {
+  static const int kOrder[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  rvx = 2 * x, rvy = 2 * y, rs = entry;
+  for (const auto& h : kOrder) {
+    if ((h[0] < 0 && x == w.xmin) || (h[0] > 0 && x == w.xmax) || (h[1] < 0 && y == w.ymin) ||
+        (h[1] > 0 && y == w.ymax))
+      continue;
+    const int v = s.halfSad(2 * x + h[0], 2 * y + h[1]);
+    if (v < rs) {
+      rvx = 2 * x + h[0], rvy = 2 * y + h[1], rs = v;
+      if (v <= threshold) return;
+    }
+  }
+}
+
+// Thresholds above 0: the walk stops at the first neighbour that improves on
+// the best so far and reaches the threshold, though a later one is better.
+TEST(RefineHalfPel16x16, StopsAtTheFirstImprovementThatReachesTheThreshold) {
+  BlockPair s(6);
+  s.ref.fill([](int x, int y) { return texture(x, y); });
+  // The block lies near the half-pixel vector (3, 3): several neighbours of
+  // (1, 1) improve on it, the last in the order most.
+  s.cur.fill([&](int x, int y) { return texture(x + 1.5, y + 1.5) + (x + y) % 3 - 1; });
+  const Win w{-6, 6, -6, 6};
+  int stopsEarly = 0;
+  for (const int x : {0, 1})
+    for (const int y : {0, 1}) {
+      const int entry = s.sad(x, y);
+      std::vector<int> thresholds = {-1, 0, entry};
+      for (int hy = -1; hy <= 1; ++hy)
+        for (int hx = -1; hx <= 1; ++hx) thresholds.push_back(s.halfSad(2 * x + hx, 2 * y + hy));
+      int fx, fy, fs;
+      bruteRefine(s, w, x, y, entry, -1, fx, fy, fs);
+      for (const int threshold : thresholds) {
+        int vx, vy, want;
+        bruteRefine(s, w, x, y, entry, threshold, vx, vy, want);
+        stopsEarly += vx != fx || vy != fy;
+        int sad = entry;
+        short mv[2] = {9, 9};
+        refineHalfPel16x16(s.block(), s.origin(), s.step(), w.xmin, w.xmax, w.ymin, w.ymax, x, y, &sad, mv,
+                           threshold);
+        EXPECT_EQ(mv[0], vx) << x << "," << y << " threshold " << threshold;
+        EXPECT_EQ(mv[1], vy) << x << "," << y << " threshold " << threshold;
+        EXPECT_EQ(sad, want) << x << "," << y << " threshold " << threshold;
+      }
+    }
+  // The fixture must reach the early stop at all.
+  EXPECT_GT(stopsEarly, 2);
+}
+
 TEST(SearchBlock16x16, AStartAtTheThresholdReturnsAtOnceInWholePixels) {
   BlockPair s(6);
   s.ref.fill([](int x, int y) { return texture(x, y); });
@@ -308,6 +390,51 @@ TEST(SearchBlock16x16, HalfPixelStepsFollowTheWindow) {
     EXPECT_EQ(mv[0], 6) << mode;
     EXPECT_EQ(sad, s.halfSad(mv[0], mv[1])) << mode;
   }
+}
+
+// Mode 1 on a window three positions long and one wide, along either axis (so
+// the step across it is 0). Profiles along the axis, the block 16 long from
+// 0, the reference from -1 to 16; the whole-pixel search ends at 0 with c =
+// 16 per line but for the ramp, where it is 16 too.
+TEST(SearchBlock16x16, Mode1HalfPixelStepFollowsItsRuleAndKeepsATie) {
+  struct Case {
+    const char* what;
+    int (*block)(int);
+    int (*ref)(int);
+    int v, sad;  // the half-pixel step along the axis, the SAD (16 lines)
+  };
+  const Case cases[] = {
+      // L = 11, R = 2: right; its mean of 10 and 9 rounds up to 10, a tie.
+      {"tie right", [](int i) { return i == 5 ? 11 : 10; }, [](int j) { return j < 0 ? 20 : j < 16 ? 10 : 9; },
+       1, 16 * 1},
+      {"tie left", [](int i) { return i == 10 ? 11 : 10; }, [](int j) { return j < 0 ? 9 : j < 16 ? 10 : 20; },
+       -1, 16 * 1},
+      // Right, but the mean of 10 and 8 is 9: worse, back to whole pixels.
+      {"worse right", [](int i) { return i == 5 ? 11 : 10; }, [](int j) { return j < 0 ? 20 : j < 16 ? 10 : 8; },
+       0, 16 * 1},
+      // 2 (R - c) == L - c and 2 (L - c) == R - c: no step.
+      {"even right", [](int i) { return i == 5 ? 11 : 10; }, [](int j) { return j < 0 ? 12 : j < 16 ? 10 : 9; },
+       0, 16 * 1},
+      {"even left", [](int i) { return i == 10 ? 11 : 10; }, [](int j) { return j < 0 ? 9 : j < 16 ? 10 : 12; },
+       0, 16 * 1},
+      // The block is the half-pixel mean of a ramp: R ties c, the step is exact.
+      {"ramp", [](int i) { return 2 * i + 41; }, [](int j) { return 2 * j + 40; }, 1, 0},
+  };
+  for (const Case& c : cases)
+    for (const bool vertical : {false, true}) {
+      BlockPair s(2);
+      s.cur.fill([&](int x, int y) { return c.block((vertical ? y : x) - s.m); });
+      s.ref.fill([&](int x, int y) { return c.ref((vertical ? y : x) - s.m); });
+      std::vector<int> map(3, 0);
+      short mv[2] = {0, 0};
+      int sad = -1;
+      const int along = vertical ? 0 : 1, across = 1 - along;
+      searchBlock16x16(s.block(), s.origin(), s.step(), -along, along, -across, across, &sad, mv, 1, 0, map.data(),
+                       0);
+      EXPECT_EQ(mv[vertical], c.v) << c.what << (vertical ? " vertical" : "");
+      EXPECT_EQ(mv[!vertical], 0) << c.what << (vertical ? " vertical" : "");
+      EXPECT_EQ(sad, c.sad) << c.what << (vertical ? " vertical" : "");
+    }
 }
 
 TEST(SearchBlock16x16, AWindowWithoutTheOriginStartsInsideIt) {

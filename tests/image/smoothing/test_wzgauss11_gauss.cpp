@@ -78,6 +78,19 @@ TEST(GaussTables, SampledLengthsAndWeights) {
   const float expect[5] = {0.0544887f, 0.244201f, 0.40262f, 0.244201f, 0.0544887f};
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(k[i], expect[i], 1e-6) << i;
   EXPECT_EQ(k[5], 9.0f);
+  // Bit for bit: weights in double with sigma squared in single precision,
+  // stored as floats, each divided by their single-precision sum.
+  for (const float sigma : {0.45f, 0.7f, 1.0f, 1.34f, 2.0f, 2.7f, 3.3f, 4.0f, 5.5f})
+    for (const int n : {5, 9, 17, gaussKernelLength_32f(sigma)}) {
+      float got[17], w[17], sum = 0.0f;
+      makeGaussKernel_32f(got, n, sigma);
+      const float s2 = sigma * sigma;
+      for (int i = 0; i < n; ++i) {
+        w[i] = float(std::exp(-0.5 * double((i - n / 2) * (i - n / 2)) / double(s2)));
+        sum += w[i];
+      }
+      for (int i = 0; i < n; ++i) ASSERT_EQ(got[i], w[i] / sum) << sigma << " length " << n << " tap " << i;
+    }
   makeGaussKernel_32f(k, 0, 1.0f);
   EXPECT_EQ(k[0], k[4]);
   makeGaussKernel_32f(k, 3, 0.0f);  // no 0/0: the limit, a unit impulse

@@ -239,6 +239,15 @@ TEST(Gauss9, PlanarMembersUseEachPlanesSigmas) {
   EXPECT_EQ(gauss9_16sP3_tmp(p16, low, low, t16), 0);
   EXPECT_EQ(gauss9_16sP3(p16, low, low), 0);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(firstDifference(wzt::planeCopy(p8, k), gauss9Reference(in8[k], sx[k], sy[k])), -1);
+  // One vertical sigma above the threshold and every horizontal one below it
+  // still filters.
+  const float rowsOff[3] = {0.3f, 0.2f, 0.1f}, oneColumn[3] = {0.2f, 0.9f, 0.3f};
+  for (int k = 0; k < 3; ++k) wzt::setPlane(q16, k, in16[k]);
+  EXPECT_EQ(gauss9_16sP3_tmp(q16, rowsOff, oneColumn, t16), 1);
+  EXPECT_EQ(firstDifference(wzt::planeCopy(q16, 1), gauss9Reference(in16[1], 0.2f, 0.9f)), -1);
+  for (int k = 0; k < 3; ++k) wzt::setPlane(q16, k, in16[k]);
+  EXPECT_EQ(gauss9_16sP3(q16, rowsOff, oneColumn), 1);
+  EXPECT_EQ(firstDifference(wzt::planeCopy(q16, 1), gauss9Reference(in16[1], 0.2f, 0.9f)), -1);
 }
 
 // ---- gaussN_32f -------------------------------------------------------------------------------

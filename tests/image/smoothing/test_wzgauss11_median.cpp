@@ -203,7 +203,7 @@ TEST(MedianMode, PlanarMembersFilterEachPlane) {
   for (int k = 0; k < 3; ++k) {
     Image<float> f(57, 43);
     for (int y = 0; y < 43; ++y)
-      for (int x = 0; x < 57; ++x) f.at(x, y) = float(in[k].at(x, y)) + 0.25f;
+      for (int x = 0; x < 57; ++x) f.at(x, y) = float(in[k].at(x, y)) + (k == 1 ? -0.25f : 0.25f);  // rounds back
     wzt::setPlane(fplanes, k, f);
   }
   EXPECT_EQ(median_16sP3(planes, 3), 1);
@@ -364,7 +364,8 @@ TEST(EnhanceDetail, MatchesTheChainOfSaturatingImageOperations) {
   struct Case { float sx, sy, strong, thr, weak; };
   for (const Case c : {Case{1.5f, 1.5f, 2.0f, 40.0f, 0.5f}, Case{0.8f, 2.5f, 6.0f, 300.0f, 1.2f},
                        Case{3.0f, 0.3f, 1.0f, 10.0f, 2.0f}, Case{0.3f, 0.3f, 4.0f, 5.0f, 0.0f},
-                       Case{2.0f, 2.0f, 60.0f, 1.0f, 30.0f}}) {
+                       Case{2.0f, 2.0f, 60.0f, 1.0f, 30.0f},
+                       Case{1.5f, 1.5f, 2.0f, 20.505f, 1.0f}}) {  // coring offsets 20 and 21
     const float sig[2] = {c.sx, c.sy};
     Image<int16_t> img = clone(photo);
     EXPECT_EQ(enhanceDetail_16s(img, sig, c.strong, c.thr, c.weak), 1);
