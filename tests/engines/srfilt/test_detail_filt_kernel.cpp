@@ -196,7 +196,7 @@ TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
 // (frame, then dy, then dx; earlier ahead on equal costs) and the result.
 template <class T>
 void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, PlanarImage<T>& out, float sigma,
-                         float cw, int k) {
+                         float cw, int k, int show) {
   std::vector<PlanarImage<T>> frames(given.size());
   for (size_t i = 0; i < given.size(); ++i) EXPECT_EQ(copyPlanar<T>(&given[i], &frames[i]), vpp::kOk);
   const int W = frames[c].width, H = frames[c].height, w = W - 2 * kB, h = H - 2 * kB;
@@ -279,6 +279,8 @@ void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, Planar
           px(out, p, kB + x, kB + y) = T(std::clamp(int(v) + int(b), -32768, 32767));
         }
       }
+      // The weight view: a fifth of the total weight.
+      if (show != 0) px(out, 2, kB + x, kB + y) = T(std::clamp(std::nearbyint(0.2f * total), 0.0f, float(top)));
     }
 }
 
@@ -286,18 +288,19 @@ TYPED_TEST(DetailFilt, MatchesThePerPixelDefinition) {
   using T = TypeParam;
   const int scale = sizeof(T) == 1 ? 1 : 128;
   // A NaN centre weight counts as the smallest, so that the candidates make
-  // the mean.
-  struct Case { int c, k; float centreWeight; } cases[] = {{1, 1, 1.0f}, {1, 3, 1.0f}, {2, 1, 1.0f}, {2, 3, 1.0f},
-                                                          {1, 3, NAN}};
-  for (auto [c, k, cw] : cases) {
+  // the mean; shown weights replace plane 2.
+  struct Case { int c, k; float centreWeight; int show; } cases[] = {
+      {1, 1, 1.0f, 0}, {1, 3, 1.0f, 0}, {2, 1, 1.0f, 0}, {2, 3, 1.0f, 0}, {1, 3, NAN, 0}, {2, 3, 0.7f, 1}};
+  for (auto [c, k, cw, show] : cases) {
     // Few levels, so that many candidates tie.
     DetailRun<T> r(40, 36, c, [&](int t, int p, int x, int y) {
       return (60 + 30 * ((x / 3 + y / 4 + t + p) % 4) + ((x + 2 * y) % 3) * 8) * scale;
     });
     r.k = k;
     r.centreWeight = cw;
+    r.show = show;
     PlanarImage<T> expected;
-    referenceDetailFilt<T>(r.copies, c, expected, r.sigma, cw, k);
+    referenceDetailFilt<T>(r.copies, c, expected, r.sigma, cw, k, show);
     ASSERT_EQ(r(), 1);
     EXPECT_TRUE(sameSamples(r.out, expected, 40, 36)) << "c " << c << " k " << k << " weight " << cw;
   }
