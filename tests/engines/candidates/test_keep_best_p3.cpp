@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "engines/candidates/candidate_test_support.h"
@@ -122,6 +123,13 @@ TEST(RangeClamps, PairClampsTakeTheNearerSourcePixelAndKeepBounds) {
     // Some dst lumas exactly on a bound: they stay.
     px(dst, 0, X, Y) = px(src, 0, X, Y);
     px(dst, 0, X + 1, Y) = px(src, 0, X + 1 + (vertical ? 0 : 1), Y + vertical);
+    // Pairs of equal luma and unequal chroma: the first pixel is the darker,
+    // the second the brighter, whichever side dst leaves on.
+    for (auto [j, luma, d] : {std::tuple{4, 200, 10}, std::tuple{7, 50, 250}}) {
+      px(src, 0, X + j, Y + 3) = px(src, 0, X + j + 1 - vertical, Y + 3 + vertical) = uint8_t(luma);
+      px(src, 1, X + j, Y + 3) = 20, px(src, 1, X + j + 1 - vertical, Y + 3 + vertical) = 220;
+      px(dst, 0, X + j, Y + 3) = uint8_t(d);
+    }
     for (int p = 0; p < 3; ++p)
       for (int y = 0; y < Fh; ++y)
         for (int x = 0; x < Fw; ++x) px(ref, p, x, y) = px(dst, p, x, y);

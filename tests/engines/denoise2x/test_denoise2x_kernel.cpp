@@ -73,6 +73,14 @@ Gen panned(int vx, int vy, uint32_t seed) {
   };
 }
 
+// Still columns of alternating luma with a little noise: a steep gradient
+// everywhere (so the allowance reaches its cap at a small sigma), while the
+// pairs within a column match to the noise.
+Gen stripes(uint32_t seed) {
+  const Gen n = noise(seed);
+  return [=](int t, int p, int x, int y) { return (p == 0 ? 128 + ((x & 1) ? 50 : -50) : 120) + (n(t, p, x, y) % 9) - 4; };
+}
+
 Planar copyOf(const Planar& s) {
   Planar d;
   EXPECT_EQ(copyPlanar_8u(&s, &d), vpp::kOk);
@@ -296,6 +304,7 @@ TEST(Denoise2xKernel, MatchesThePerPixelDefinition) {
        }},
       {"large sigmas saturate the allowance", noise(11), 2,
        [](Params& p) { p.sigmas(40.0f, 130.0f, 200.0f, 300.0f); }},
+      {"stripes: the allowance's cap binds", stripes(17), 2, [](Params& p) { p.sigmas(2.0f, 2.0f, 2.0f, 2.5f); }},
       {"estimate weights 0, 1, 3; shown weights", panned(2, -1, 12), 3,
        [](Params& p) {
          p.estimateWeight[0] = 0.0f, p.estimateWeight[1] = 1.0f, p.estimateWeight[2] = 3.0f;

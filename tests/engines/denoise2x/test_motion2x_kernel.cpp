@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -190,7 +191,8 @@ TEST(Motion2xKernel, ASlotNoCandidateReachedWeighsNothingAtSigma200) {
 // and phase estimates from the library (tested on their own), the hypotheses
 // written from their motions, and the fusion from its formula. Pins the
 // candidate order, the tables and the ties.
-void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float sigma[4], float ew, int slots) {
+void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float sigma[4], const float ew[4],
+                       int slots) {
   const Planar& c = f[3];
   const int W = c.width, H = c.height, w = W - 2 * kBx, h = H - 2 * kBy;
   for (int p = 0; p < 4; ++p) {
@@ -284,7 +286,9 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
             for (int ky = k0; ky < k0 + 4; ++ky) halfCandidate(d1s[kx], half(kx, gx), half(ky, gy));
       }
     }
-    const float w0 = std::max(255.0f * ew, 1e-6f);
+    // Held at 1e-6 from below; NaN is held there too.
+    const float scaled = 255.0f * ew[ph];
+    const float w0 = scaled > 1e-6f ? scaled : 1e-6f;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         float acc[3], total = w0;
@@ -311,9 +315,13 @@ TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
       return p > 0 ? chroma(t, p, x, y) : 50 + 40 * (((x - 2 * t) / 3 + (y + t) / 2) % 4);
     });
     r.slots = slots;
-    r.sigmas(6.0f, 9.0f, 5.0f, 7.5f);
+    // Each phase its own sigma and estimate weight; 9.7 and 7.6 are where the
+    // detail offset trunc(sigma + 0.4) is not trunc(sigma).
+    r.sigmas(6.0f, 9.7f, 5.0f, 7.6f);
+    const float weights[4] = {1.0f / 255, 0.5f, std::numeric_limits<float>::quiet_NaN(), 3.0f / 255};
+    std::copy(weights, weights + 4, r.estimateWeight);
     Planar expected[4];
-    referenceMotion2x(r.frames, expected, r.sigma, r.estimateWeight[0], slots);
+    referenceMotion2x(r.frames, expected, r.sigma, r.estimateWeight, slots);
     ASSERT_EQ(r(), 1);
     for (int p = 0; p < 4; ++p) EXPECT_TRUE(sameSamples(r.out[p], expected[p], W, H)) << slots << " phase " << p;
   }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "di5_reference.h"
 #include "engines/candidates/candidate_test_support.h"
 #include "engines/di5/di5_kernel.h"
 #include "engines/estimates/phase_images.h"
@@ -199,6 +200,63 @@ TEST(Di5KernelRgb, WeightViewGoesIntoPlane2Only) {
       }
     }
   EXPECT_TRUE(differs);
+}
+
+// ---- the per-pixel model
+
+// A texture in every plane, moving by (2, 1) samples a field interval or
+// still, with noise of its own in every field so that costs stay above 0
+// where the candidates' weights show.
+struct ModelCase {
+  const char* name;
+  float balance;
+  int slots;
+  bool moving;
+  float threshold, chromaWeight, sigmas[2];
+};
+
+TEST(Di5KernelRgb, MatchesThePerPixelModelBitForBit) {
+  const ModelCase cases[] = {
+      {"the driver's settings, moving", 0.62f, 2, true, 12.0f, 1.0f, {4.0f, 4.0f}},
+      {"spatial only, chroma weighted up", 0.0f, 3, false, 9.0f, 2.0f, {1.5f, 3.0f}},
+      {"temporal only, six slots", 1.0f, 6, true, 14.0f, 0.5f, {3.0f, 0.8f}},
+      {"both, no chroma term", 0.5f, 4, true, 10.0f, 0.125f, {0.8f, 2.5f}},
+  };
+  constexpr int W = 84, H = 80;  // an interior of 20 x 16, wide enough for the 9-tap Gaussian
+  uint32_t seed = 300;
+  for (const ModelCase& c : cases) {
+    std::mt19937 rng(seed++);
+    std::vector<di5ref::Plane> tex(3, di5ref::Plane(W + 80, H + 80));
+    for (di5ref::Plane& t : tex)
+      for (int& v : t.v) v = std::uniform_int_distribution<int>(30, 220)(rng);
+    std::uniform_int_distribution<int> noise(0, 20);
+    KernelRun r(W, H, [&](int t, int p, int x, int row) {
+      const int y = (row - (t & 1)) / 2, m = c.moving ? t : 0;
+      return std::min(255, tex[p].at(40 + x - 2 * m, 40 + y - m) + noise(rng));
+    });
+    r.balance = c.balance;
+    r.slots = c.slots;
+    r.threshold = c.threshold;
+    r.chromaWeight = c.chromaWeight;
+    r.sigmas[0] = c.sigmas[0], r.sigmas[1] = c.sigmas[1];
+    Planar want(W, H);
+    fillWith(want, kSentinel);
+    di5ref::SettingsP3 s;
+    s.threshold = c.threshold;
+    s.estimateWeight = r.estimateWeight;
+    s.slots = c.slots;
+    s.balance = c.balance;
+    s.chromaWeight = c.chromaWeight;
+    s.sigmas[0] = c.sigmas[0], s.sigmas[1] = c.sigmas[1];
+    const Planar* fields[9];
+    for (int i = 0; i < 9; ++i) fields[i] = &r.fields[i];
+    di5ref::kernelP3(fields, want, s);
+    ASSERT_EQ(r(), 1);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          ASSERT_EQ(px(r.rebuilt, p, x, y), px(want, p, x, y)) << c.name << ": plane " << p << " at " << x << ", " << y;
+  }
 }
 
 }  // namespace

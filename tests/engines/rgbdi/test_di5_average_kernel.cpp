@@ -12,6 +12,7 @@
 #include "engines/estimates/phase_images.h"
 #include "engines/rgbdi/di5_average_kernel.h"
 #include "engines/rgbdi/line_pairs.h"
+#include "image/smoothing/wzgauss11.h"
 
 namespace {
 
@@ -168,6 +169,36 @@ int texture(int x, int y, int seed) {
   return int(128 + 50 * std::sin(0.31 * x + 0.7 * seed) * std::cos(0.23 * y + seed) + 30 * std::sin(0.17 * (x + y)));
 }
 
+// The shift by its definition: G(M) against prev1 at -d and next1 at +d,
+// G(Fc) against prev2 at -2d and next2 at +2d, each an L1 norm over the
+// search window of the sample type; the odd coarse grid row by row, then the
+// diagonals of its best, each taken only when strictly better.
+template <class T>
+Point shiftByDefinition(const Image<T>& fc, const Image<T>& m, const Image<T>& prev1, const Image<T>& prev2,
+                        const Image<T>& next1, const Image<T>& next2) {
+  const int w = fc.width, h = fc.height, ox = sizeof(T) == 1 ? 14 : 10, oy = sizeof(T) == 1 ? 8 : 6;
+  const auto l1 = [&](const Image<T>& a, const Image<T>& b, int dx, int dy) {
+    double sum = 0;
+    for (int y = oy; y < h - oy; ++y)
+      for (int x = ox; x < w - ox; ++x) sum += std::abs(int(a.at(x, y)) - int(b.at(x + dx, y + dy)));
+    return sum;
+  };
+  const auto score = [&](int dx, int dy) {
+    return l1(m, prev1, -dx, -dy) + l1(m, next1, dx, dy) + l1(fc, prev2, -2 * dx, -2 * dy) +
+           l1(fc, next2, 2 * dx, 2 * dy);
+  };
+  double best = 1e50;
+  Point s{0, 0};
+  for (int dy : {-1, 1})
+    for (int dx : {-3, -1, 1, 3})
+      if (const double c = score(dx, dy); c < best) best = c, s = {dx, dy};
+  const Point coarse = s;
+  for (int dy : {coarse.y - 1, coarse.y + 1})
+    for (int dx : {coarse.x - 1, coarse.x + 1})
+      if (const double c = score(dx, dy); c < best) best = c, s = {dx, dy};
+  return s;
+}
+
 TEST(Di5AverageShift, FindsTheMotionOfEqualParityAndKeepsTheFirstOfEqualCosts) {
   const int w = 90, h = 60;
   auto make = [&](int dx, int dy, int k, int seed) {
@@ -200,6 +231,27 @@ TEST(Di5AverageShift, FindsTheMotionOfEqualParityAndKeepsTheFirstOfEqualCosts) {
   EXPECT_EQ(s.x, -3);
   EXPECT_EQ(s.y, -1);
 }
+
+// Six images of independent noise: every shift has a score of its own, so
+// the result pins the four terms, the search window of each sample type and
+// the scan order.
+template <class T>
+void checkShiftOnNoise(int top) {
+  std::mt19937 rng(sizeof(T) * 7);
+  for (int trial = 0; trial < 16; ++trial) {
+    std::vector<Image<T>> g(6);  // fc, m, prev1, prev2, next1, next2
+    for (Image<T>& i : g) {
+      i.allocate(60, 40);
+      cand::randomize(i, rng, 0, top);
+    }
+    const Point want = shiftByDefinition<T>(g[0], g[1], g[2], g[3], g[4], g[5]);
+    const Point got = di5AverageShift<T>(g[0], g[1], g[2], g[3], g[4], g[5]);
+    EXPECT_EQ(got.x, want.x) << trial;
+    EXPECT_EQ(got.y, want.y) << trial;
+  }
+}
+TEST(Di5AverageShift, FollowsTheSearchRuleOnNoise8u) { checkShiftOnNoise<uint8_t>(255); }
+TEST(Di5AverageShift, FollowsTheSearchRuleOnNoise16s) { checkShiftOnNoise<int16_t>(32767); }
 
 // ---- the kernels ----------------------------------------------------------------------------
 
@@ -373,5 +425,206 @@ void checkRamps(int scale) {
 }
 TEST(Di5AverageKernel, RampsComeBackExactly8u) { checkRamps<uint8_t>(1); }
 TEST(Di5AverageKernel, RampsComeBackExactly16s) { checkRamps<int16_t>(100); }
+
+// ---- the kernels against their per-pixel definition ---------------------------------------
+
+// The kernel one pixel at a time: the interpolation, the 9-tap blur, the
+// median and the 16-bit weight curve from the library (tested on their own),
+// the shift search, the tables of pairs, the line activity, the costs and
+// the float sums written from the definition.
+template <class T>
+void referenceAverage(const AverageRun<T>& r, PlanarImage<T>& own, PlanarImage<T>& missing) {
+  const bool is8 = sizeof(T) == 1;
+  const int top = is8 ? 255 : 32767;
+  const float full = float(top);
+  const PlanarImage<T>& fc = r.centre();
+  const int w = fc.width, h = fc.height, W = w - 40, H = h - 28;
+  // f: centre, prev1, prev2, next1, next2.
+  const auto F = [&](int i) -> const PlanarImage<T>& { return r.f[i]; };
+  const auto self = [&](float weight) {
+    const float v = full * weight;
+    return v > 1e-5f ? v : 1e-5f;
+  };
+  const float cOwn = self(r.centreWeight), cSp = self(r.estimateWeight);
+  missing = interpolation(fc);
+  own.allocate(w, h);
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px(own, p, x, y) = px(fc, p, x, y);
+
+  // Blurred lumas of the centre, M, prev1, prev2, next1, next2.
+  std::vector<Image<T>> G(6);
+  const PlanarImage<T>* lumas[6] = {&fc, &missing, &F(1), &F(2), &F(3), &F(4)};
+  for (int i = 0; i < 6; ++i) {
+    G[i].allocate(w, h);
+    Image<T> tmp(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) G[i].at(x, y) = px(*lumas[i], 0, x, y);
+    EXPECT_EQ(gauss9_tmp<T>(G[i], 2.5f, 2.5f, tmp), 1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) G[i].at(x, y) = std::max<T>(G[i].at(x, y), 0);
+  }
+  const Point shift = shiftByDefinition<T>(G[0], G[1], G[2], G[3], G[4], G[5]);
+  const int bx = shift.x, by = shift.y;
+
+  // Weights: the byte table, or the 16-bit curve.
+  const auto table = [&](float sigma) {
+    std::vector<float> t(is8 ? 256 : 32768);
+    if (is8)
+      for (int j = 0; j < 256; ++j) t[j] = float(int(255.0 * std::exp(-(j / double(sigma)) * (j / double(sigma)))));
+    else
+      di5AverageWeights<T>(sigma, t.data());
+    return t;
+  };
+  const auto half = [](int s) { return int(std::nearbyint(s / 2.0)); };
+  struct Rule {
+    int P, Q, k, dyPa, dyPb, dyQa, dyQb;  // fields, distance, dyP = dyPa by + dyPb, dyQ likewise
+  };
+  // A pass: sums from the estimate E at weight c0, then every pair of the
+  // rules for v = -3..3, its total cost from `total`, into out's region.
+  const auto pass = [&](const PlanarImage<T>& E, float c0, const std::vector<Rule>& rules, float sigma,
+                        const std::function<void(Image<T>&, const Rule&, int, int, int)>& total,
+                        PlanarImage<T>& out, std::vector<float>* sums) {
+    const std::vector<float> wt = table(sigma);
+    std::vector<float> acc(size_t(3) * W * H), S(size_t(W) * H, c0);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) acc[(size_t(p) * H + y) * W + x] = float(px(E, p, 20 + x, 14 + y)) * c0;
+    for (int v = -3; v <= 3; ++v)
+      for (const Rule& q : rules) {
+        const int dx = q.k * (bx + v), dyP = q.dyPa * by + q.dyPb, dyQ = q.dyQa * by + q.dyQb;
+        Image<T> cost(W, H), pair[3] = {Image<T>(W, H), Image<T>(W, H), Image<T>(W, H)};
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            for (int p = 0; p < 3; ++p)
+              pair[p].at(x, y) = T(half(px(F(q.P), p, 20 + x - dx, 14 + y + dyP) + px(F(q.Q), p, 20 + x + dx, 14 + y + dyQ)));
+        total(cost, q, dx, dyP, dyQ);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            const float weight = wt[cost.at(x, y)];
+            S[size_t(y) * W + x] += weight;
+            for (int p = 0; p < 3; ++p) acc[(size_t(p) * H + y) * W + x] += weight * float(pair[p].at(x, y));
+          }
+      }
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const float m = std::nearbyint(acc[(size_t(p) * H + y) * W + x] * (1.0f / S[size_t(y) * W + x]));
+          px(out, p, 20 + x, 14 + y) = T(std::clamp(m, -32768.0f, float(top)));
+        }
+    if (sums) *sums = S;
+  };
+  const auto median = [&](Image<T>& img) {
+    Image<T> tmp(img.width, img.height);
+    if constexpr (std::is_same_v<T, uint8_t>)
+      EXPECT_EQ(medianSep5x5_8u(img, tmp), 1);
+    else
+      EXPECT_EQ(medianSep5x5RowFirst_16s(img, tmp), 1);
+  };
+
+  // Missing lines: the line activity D, then the difference less D through
+  // the median, plus the blurred cost against G(M). D reads 16-bit samples
+  // as unsigned: an interpolation that overshoots below 0 is far from every
+  // line.
+  Image<T> D(W, H);
+  const auto u = [](T v) { return int(std::make_unsigned_t<T>(v)); };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int m = u(px(missing, 0, 20 + x, 14 + y));
+      const int s = std::abs(u(px(fc, 0, 20 + x, 14 + y)) - m) + std::abs(u(px(fc, 0, 20 + x, 15 + y)) - m);
+      D.at(x, y) = T(std::min(int(std::nearbyint(s / 16.0)), is8 ? 6 : 768));
+    }
+  const std::vector<Rule> missingRules = {{1, 3, 1, -1, 1, 1, -1}, {2, 4, 2, -2, 1, 2, 0}, {1, 3, 1, -1, 0, 1, 0},
+                                          {2, 4, 2, -2, 0, 2, 1},  {1, 3, 1, -1, -1, 1, 1}};
+  std::vector<float> S;
+  pass(missing, cSp, missingRules, r.sigmaMissing,
+       [&](Image<T>& cost, const Rule& q, int dx, int dyP, int dyQ) {
+         Image<T> e(W, H);
+         for (int y = 0; y < H; ++y)
+           for (int x = 0; x < W; ++x) {
+             const int X = 20 + x, Y = 14 + y;
+             const int d = std::abs(px(F(q.Q), 0, X + dx, Y + dyQ) - px(F(q.P), 0, X - dx, Y + dyP));
+             e.at(x, y) = T(std::max(std::min(d, top) - int(D.at(x, y)), 0));
+             const int g = G[1].at(X, Y);
+             cost.at(x, y) = T(std::min(
+                 std::abs(G[q.Q + 1].at(X + dx, Y + dyQ) - g) + std::abs(G[q.P + 1].at(X - dx, Y + dyP) - g), top));
+           }
+         median(e);
+         for (int y = 0; y < H; ++y)
+           for (int x = 0; x < W; ++x) cost.at(x, y) = T(std::min(int(e.at(x, y)) + int(cost.at(x, y)), top));
+       },
+       missing, &S);
+  Image<T> K(W, H);
+  const float factor = full / (6.0f * cSp);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x)
+      K.at(x, y) = T(std::clamp(std::nearbyint(S[size_t(y) * W + x] * factor), is8 ? 0.0f : -32768.0f, full));
+
+  // Own lines from sigma 0.9 on: the median of the half cost against the
+  // centre.
+  if (!(r.sigmaOwn < 0.9f)) {
+    const std::vector<Rule> ownRules = {{1, 3, 1, -1, 0, 1, -1}, {2, 4, 2, -2, 0, 2, 0}, {1, 3, 1, -1, -1, 1, 0}};
+    pass(fc, cOwn, ownRules, r.sigmaOwn,
+         [&](Image<T>& cost, const Rule& q, int dx, int dyP, int dyQ) {
+           for (int y = 0; y < H; ++y)
+             for (int x = 0; x < W; ++x) {
+               const int X = 20 + x, Y = 14 + y, c = px(fc, 0, X, Y);
+               cost.at(x, y) = T(std::min(
+                   half(std::abs(px(F(q.Q), 0, X + dx, Y + dyQ) - c) + std::abs(px(F(q.P), 0, X - dx, Y + dyP) - c)),
+                   top));
+             }
+           median(cost);
+         },
+         own, nullptr);
+  }
+  if (r.show != 0)
+    for (PlanarImage<T>* o : {&missing, &own})
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) px(*o, 2, 20 + x, 14 + y) = K.at(x, y);
+}
+
+template <class T>
+void checkDefinition(int scale) {
+  // A texture moving by (2, 1) frame samples a field period with noise of
+  // its own in every field; the settings differ per case, with the
+  // confidence view, own lines below 0.9 and NaN self weights among them.
+  // Strong noise makes lines so unlike the interpolation that the line
+  // activity reaches its limit; noise alone, without the texture, gives
+  // every shift a score of its own, so the shift search shows.
+  struct Case {
+    float sigmaOwn, sigmaMissing, centreWeight, estimateWeight;
+    int show, noise;
+    bool textured = true;
+  } cases[] = {{6.0f, 8.0f, 1.0f, 0.05f, 0, 13},
+               {0.9f, 20.0f, 0.3f, 0.5f, 1, 13},
+               {12.0f, 0.6f, kNaN, 2.0f, 0, 13},
+               {0.5f, 5.0f, 1.0f, kNaN, 1, 13},
+               {30.0f, 60.0f, 1.0f, 0.05f, 0, 150},
+               {60.0f, 90.0f, 1.0f, 0.05f, 0, 256, false}};
+  for (const Case& c : cases) {
+    AverageRun<T> r(80, 60, [&](int t, int p, int x, int row) {
+      const int base = c.textured ? texture(x - 2 * t, row - t, p) / 2 + 40 : 0;
+      return scale * std::min(255, base + noise(t, p, x, row) % c.noise);
+    });
+    r.sigmaOwn = c.sigmaOwn * float(scale);
+    r.sigmaMissing = c.sigmaMissing * float(scale);
+    r.centreWeight = c.centreWeight;
+    r.estimateWeight = c.estimateWeight;
+    r.show = c.show;
+    PlanarImage<T> own, missing;
+    referenceAverage(r, own, missing);
+    ASSERT_EQ(r(), 1);
+    for (int p = 0; p < 3; ++p)
+      for (int y = 3; y < 57; ++y)
+        for (int x = 3; x < 77; ++x) {
+          ASSERT_EQ(int(px(r.missing, p, x, y)), int(px(missing, p, x, y)))
+              << "missing, sigma " << c.sigmaMissing << " plane " << p << " at " << x << ", " << y;
+          ASSERT_EQ(int(px(r.own, p, x, y)), int(px(own, p, x, y)))
+              << "own, sigma " << c.sigmaOwn << " plane " << p << " at " << x << ", " << y;
+        }
+  }
+}
+TEST(Di5AverageKernel, MatchesThePerPixelDefinition8u) { checkDefinition<uint8_t>(1); }
+TEST(Di5AverageKernel, MatchesThePerPixelDefinition16s) { checkDefinition<int16_t>(128); }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "engines/candidates/candidate_test_support.h"
@@ -154,6 +155,12 @@ TEST(MotionDi5Kernel, WeightViewIsHalfTheMissingPassSum) {
 // the estimate from the library (tested on their own), the velocity search
 // and both tables written from the fields' times and line offsets, the
 // fusion from its formula. Pins the tables, the order and the ties.
+// 255 x weight held at 1e-5 from below; NaN is held there too.
+float selfWeight(float weight) {
+  const float v = 255.0f * weight;
+  return v > 1e-5f ? v : 1e-5f;
+}
+
 void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots) {
   const auto F = [&](int t) -> const Planar& { return r.field(t); };
   const Planar& c = F(0);
@@ -248,7 +255,7 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
           vpp::kOk);
       keep(lists);
     }
-  fuse(lists, outMissing, outMissing, r.sigmaMissing, std::max(255.0f * r.estimateWeight, 1e-5f));
+  fuse(lists, outMissing, outMissing, r.sigmaMissing, selfWeight(r.estimateWeight));
   const int t2[5][3] = {{2, -(2 * by - 1), 2 * by - 1}, {1, -by, by - 1}, {2, -2 * by, 2 * by}, {1, -1 - by, by},
                         {2, -(2 * by + 1), 2 * by + 1}};
   std::vector<List> cur(size_t(w) * h);
@@ -259,25 +266,45 @@ void referenceDi5(const Di5Run& r, Planar& outCur, Planar& outMissing, int slots
                 vpp::kOk);
       keep(cur);
     }
-  fuse(cur, c, outCur, r.sigmaCur, std::max(255.0f * r.centreWeight, 1e-5f));
+  fuse(cur, c, outCur, r.sigmaCur, selfWeight(r.centreWeight));
 }
 
 TEST(MotionDi5Kernel, MatchesThePerPixelDefinition) {
   constexpr int W = 80, H = 46;
-  for (int slots : {1, 3, 8}) {
-    // Luma of few levels moving by (2, 1) per field: many costs tie; chroma
-    // noise tells tied candidates apart.
-    Di5Run r(W, H, [](int t, int p, int X, int Y) {
-      return p > 0 ? hashNoise(t, p, X, Y) : 50 + 40 * (((X - 2 * t) / 3 + (Y - 2 * t) / 4) % 4);
-    });
+  // Luma of few levels moving by (2, 1) per field: many costs tie; chroma
+  // noise tells tied candidates apart. Luma noise of its own in every field:
+  // each velocity has its own score, so the velocity search shows in the
+  // result (wide sigmas let the costly candidates of noise weigh in); there,
+  // NaN self weights, held at their floor.
+  const auto pan = [](int t, int p, int X, int Y) {
+    return p > 0 ? hashNoise(t, p, X, Y) : 50 + 40 * (((X - 2 * t) / 3 + (Y - 2 * t) / 4) % 4);
+  };
+  const auto noise = [](int seed) {
+    return [seed](int t, int p, int X, int Y) { return hashNoise(t + seed, p, X, Y); };
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::function<int(int, int, int, int)> frame;
+    int slots;
+    float centreWeight, estimateWeight, sigmaCur, sigmaMissing;
+  } cases[] = {{pan, 1, 1.0f, 0.05f, 40.0f, 7.0f},
+               {pan, 3, 1.0f, 0.05f, 40.0f, 7.0f},
+               {pan, 8, 1.0f, 0.05f, 40.0f, 7.0f},
+               {noise(11), 3, nan, 0.5f, 100.0f, 80.0f},
+               {noise(23), 2, 0.3f, nan, 100.0f, 80.0f}};
+  for (const Case& k : cases) {
+    const int slots = k.slots;
+    Di5Run r(W, H, k.frame);
+    r.centreWeight = k.centreWeight;
+    r.estimateWeight = k.estimateWeight;
     r.slots = slots;
-    r.sigmaCur = 40.0f;
-    r.sigmaMissing = 7.0f;
+    r.sigmaCur = k.sigmaCur;
+    r.sigmaMissing = k.sigmaMissing;
     Planar cur, missing;
     referenceDi5(r, cur, missing, slots);
     ASSERT_EQ(r(), 1);
-    EXPECT_TRUE(sameSamples(r.outMissing, missing, W, H)) << slots;
-    EXPECT_TRUE(sameSamples(r.outCur, cur, W, H)) << slots;
+    EXPECT_TRUE(sameSamples(r.outMissing, missing, W, H)) << slots << " slots, sigma " << k.sigmaMissing;
+    EXPECT_TRUE(sameSamples(r.outCur, cur, W, H)) << slots << " slots, sigma " << k.sigmaCur;
   }
 }
 

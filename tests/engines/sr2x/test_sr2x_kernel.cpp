@@ -439,8 +439,13 @@ struct SceneCase {
   const char* name;
   double vx, vy;  // motion per frame
 };
-const SceneCase kScenes[] = {
-    {"still", 0, 0}, {"moving 2, -1", 2, -1}, {"moving 0.6, 0.35", 0.6, 0.35}, {"moving -3.5, 2.5", -3.5, 2.5}};
+// A motion along one axis gives a shift with one component 0, which is not
+// still: the distance-3 offsets are the narrow ones.
+const SceneCase kScenes[] = {{"still", 0, 0},
+                             {"moving 2, -1", 2, -1},
+                             {"moving 0.6, 0.35", 0.6, 0.35},
+                             {"moving -3.5, 2.5", -3.5, 2.5},
+                             {"moving 2, 0", 2, 0}};
 
 struct ParamCase {
   const char* name;

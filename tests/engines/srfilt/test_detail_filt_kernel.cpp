@@ -161,11 +161,14 @@ TYPED_TEST(DetailFilt, WeightViewOfTwelveFreeMatchesSaturates) {
 TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
   using T = TypeParam;
   // A single frame has no candidates: every slot stays empty. With the
-  // centre's weight 0 or below (held at 1e-6), and at sigma 250 where an
-  // empty 8-bit slot's cost 255 would still buy a weight of 3, every pixel
-  // keeps the centre (to the rounding of the halved 8-bit detail).
+  // centre's weight 0 or below, or NaN (all held at 1e-6), and at sigma 250
+  // where an empty 8-bit slot's cost 255 would still buy a weight of 3,
+  // every pixel keeps the centre (to the rounding of the halved 8-bit
+  // detail), and a held weight gives what 0 gives, sample for sample.
   struct Case { float centreWeight, sigma8, sigma16; } cases[] = {
-      {0.0f, 0.6f, 70.0f}, {-3.0f, 0.6f, 70.0f}, {1.0f, 250.0f, 30000.0f}, {0.0f, 250.0f, 30000.0f}};
+      {0.0f, 0.6f, 70.0f},      {-3.0f, 0.6f, 70.0f},     {NAN, 0.6f, 70.0f},
+      {1.0f, 250.0f, 30000.0f}, {0.0f, 250.0f, 30000.0f}, {NAN, 250.0f, 30000.0f}};
+  PlanarImage<T> atZero;
   for (auto c : cases) {
     DetailRun<T> r(28, 28, 0, noise(6, DetailRun<T>::kTop / 2));
     r.centreWeight = c.centreWeight;
@@ -175,7 +178,14 @@ TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
     for (int p = 0; p < 3; ++p)
       for (int y = kB; y < 28 - kB; ++y)
         for (int x = kB; x < 28 - kB; ++x)
-          ASSERT_NEAR(px(r.out, p, x, y), px(r.copies[0], p, x, y), 1) << c.centreWeight << " " << r.sigma;
+          ASSERT_NEAR(px(r.out, p, x, y), px(r.copies[0], p, x, y), 1)
+              << c.centreWeight << " " << r.sigma << " plane " << p << " at " << x << "," << y;
+    if (c.centreWeight == 0.0f) {
+      EXPECT_EQ(copyPlanar<T>(&r.out, &atZero), vpp::kOk);
+    }
+    if (std::isnan(c.centreWeight)) {
+      EXPECT_TRUE(sameSamples(r.out, atZero, 28, 28)) << r.sigma;
+    }
   }
 }
 
@@ -186,7 +196,7 @@ TYPED_TEST(DetailFilt, NoWeightLeftKeepsTheCentre) {
 // (frame, then dy, then dx; earlier ahead on equal costs) and the result.
 template <class T>
 void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, PlanarImage<T>& out, float sigma,
-                         float cw, int k) {
+                         float cw, int k, int show) {
   std::vector<PlanarImage<T>> frames(given.size());
   for (size_t i = 0; i < given.size(); ++i) EXPECT_EQ(copyPlanar<T>(&given[i], &frames[i]), vpp::kOk);
   const int W = frames[c].width, H = frames[c].height, w = W - 2 * kB, h = H - 2 * kB;
@@ -247,7 +257,9 @@ void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, Planar
   } else {
     detailWeightTable16(sigma, table.data());
   }
-  const float w0 = std::max((is8 ? 255.0f : 32767.0f) * cw, 1e-6f);
+  // Held at 1e-6 from below; NaN is held there too.
+  const float scaled = (is8 ? 255.0f : 32767.0f) * cw;
+  const float w0 = scaled > 1e-6f ? scaled : 1e-6f;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       float acc[3], total = w0;
@@ -267,24 +279,31 @@ void referenceDetailFilt(const std::vector<PlanarImage<T>>& given, int c, Planar
           px(out, p, kB + x, kB + y) = T(std::clamp(int(v) + int(b), -32768, 32767));
         }
       }
+      // The weight view: a fifth of the total weight.
+      if (show != 0) px(out, 2, kB + x, kB + y) = T(std::clamp(std::nearbyint(0.2f * total), 0.0f, float(top)));
     }
 }
 
 TYPED_TEST(DetailFilt, MatchesThePerPixelDefinition) {
   using T = TypeParam;
   const int scale = sizeof(T) == 1 ? 1 : 128;
-  for (int c : {1, 2})
-    for (int k : {1, 3}) {
-      // Few levels, so that many candidates tie.
-      DetailRun<T> r(40, 36, c, [&](int t, int p, int x, int y) {
-        return (60 + 30 * ((x / 3 + y / 4 + t + p) % 4) + ((x + 2 * y) % 3) * 8) * scale;
-      });
-      r.k = k;
-      PlanarImage<T> expected;
-      referenceDetailFilt<T>(r.copies, c, expected, r.sigma, 1.0f, k);
-      ASSERT_EQ(r(), 1);
-      EXPECT_TRUE(sameSamples(r.out, expected, 40, 36)) << "c " << c << " k " << k;
-    }
+  // A NaN centre weight counts as the smallest, so that the candidates make
+  // the mean; shown weights replace plane 2.
+  struct Case { int c, k; float centreWeight; int show; } cases[] = {
+      {1, 1, 1.0f, 0}, {1, 3, 1.0f, 0}, {2, 1, 1.0f, 0}, {2, 3, 1.0f, 0}, {1, 3, NAN, 0}, {2, 3, 0.7f, 1}};
+  for (auto [c, k, cw, show] : cases) {
+    // Few levels, so that many candidates tie.
+    DetailRun<T> r(40, 36, c, [&](int t, int p, int x, int y) {
+      return (60 + 30 * ((x / 3 + y / 4 + t + p) % 4) + ((x + 2 * y) % 3) * 8) * scale;
+    });
+    r.k = k;
+    r.centreWeight = cw;
+    r.show = show;
+    PlanarImage<T> expected;
+    referenceDetailFilt<T>(r.copies, c, expected, r.sigma, cw, k, show);
+    ASSERT_EQ(r(), 1);
+    EXPECT_TRUE(sameSamples(r.out, expected, 40, 36)) << "c " << c << " k " << k << " weight " << cw;
+  }
 }
 
 TYPED_TEST(DetailFilt, TilesOnOneAndManyThreadsAgree) {

@@ -89,8 +89,10 @@ int detailFiltKernelP3(PlanarImage<T> frames[], int centre, PlanarImage<T>& out,
     assuredOk(copyPlanar<T>(&c, &out));
     return 1;
   }
-  // 3. The centre's weight, held above 0 so that every total is.
-  const float w0 = std::max(P::kWeightScale * centreWeight, 1e-6f);  // NaN gives the floor
+  // 3. The centre's weight, held above 0 so that every total is. The test is
+  // written so that NaN, which fails every comparison, gives the floor.
+  const float scaled = P::kWeightScale * centreWeight;
+  const float w0 = scaled >= 1e-6f ? scaled : 1e-6f;
 
   // 4. Working images of the inner window.
   const int w = c.width - 2 * kB, h = c.height - 2 * kB;
