@@ -4,10 +4,13 @@
 // interlaced footage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
 #include "di5_test_support.h"
+#include "engines/di5/di5_kernel.h"
 #include "engines/di5/field_selection.h"
 #include "image/frames/field_tiles.h"
 
@@ -205,6 +208,108 @@ template <class T>
 class Di5FramesTyped : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(Di5FramesTyped, SampleTypes);
+
+// Five frames in which every field is its own instant: field n (time order,
+// n = 2k + e of frame k, e = 0 for the field that comes first) shows a
+// picture panned by n columns, so each field differs from its frame partner
+// and from every other field of the clip.
+template <class T>
+struct FieldInstants {
+  Image<T> f[kFrames];
+  const Image<T>* p[kFrames];
+  FieldInstants(int W, int H, int upperFirst) {
+    const int scale = sizeof(T) == 1 ? 1 : 128;
+    for (int k = 0; k < kFrames; ++k) {
+      f[k].allocate(W, H);
+      for (int y = 0; y < H; ++y) {
+        const int e = upperFirst != 0 ? (y & 1) : 1 - (y & 1);
+        const double u0 = 2 * k + e;
+        for (int x = 0; x < W; ++x) {
+          const double u = x - u0;
+          const double v = 120 + 70 * std::sin(0.37 * u) * std::cos(0.23 * y) + 25 * std::sin(0.13 * u + 0.31 * y);
+          f[k].at(x, y) = T(scale * int(std::lround(v)));
+        }
+      }
+      p[k] = &f[k];
+    }
+  }
+};
+
+// The field window a driver hands the kernel, from the frame alone: row r,
+// column j is frame row y0 + o + 2r, column x0 + j, the rows held to the
+// field's own first and last row (a window above the frame starts its field
+// at frame row o) and the columns to the frame.
+template <class T>
+Image<T> fieldWindow(const Image<T>& f, int x0, int y0, int o, Size size) {
+  const int first = o + (y0 & 1), last = first + (f.height - 1 - first) / 2 * 2;
+  Image<T> t(size.width, size.height);
+  for (int r = 0; r < size.height; ++r)
+    for (int j = 0; j < size.width; ++j)
+      t.at(j, r) = f.at(std::clamp(x0 + j, 0, f.width - 1), std::clamp(y0 + o + 2 * r, first, last));
+  return t;
+}
+
+// A tile deinterlaced from the frames as the drivers are defined: the nine
+// fields of the selection table, the kernel on them, the kept and rebuilt
+// lines woven into rows y + c and y + c + 1 of dst, pair by pair as long as
+// the frame row two below the kept line exists.
+template <class T>
+void deinterlaceTileAsDefined(const Image<T>* const frames[], Image<T>& dst, int x, int y, int w, int h,
+                              const Settings& s, float threshold) {
+  const int W = frames[0]->width, H = frames[0]->height;
+  w = std::min(w, W - x), h = std::min(h, H - y);
+  const int combo = (s.parity != 0 ? 0 : 2) + (s.upperFirst != 0 ? 0 : 1);
+  const int c = s.parity != 0 ? 0 : 1, m = kDi5Margin;
+  const Size size{w + 2 * m, (h / 2 + 2 * m + 1) / 2 * 2};
+  Image<T> t[11];
+  for (int i = 0; i < 9; ++i) t[i] = fieldWindow(*frames[kTable[i][combo][0]], x - m, y - 2 * m, kTable[i][combo][1], size);
+  t[9].allocate(size.width, size.height);
+  t[10].allocate(size.width, size.height);
+  for (int r = 0; r < size.height; ++r)
+    for (int j = 0; j < size.width; ++j) t[10].at(j, r) = 0;
+  (void)di5Kernel<T>(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], threshold, s.fusion,
+                     s.candidates, s.balance, 0);
+  for (int k = 0; k < h / 2 && y + c + 2 * k + 2 < H; ++k)
+    for (int j = 0; j < w; ++j) {
+      dst.at(x + j, y + c + 2 * k) = t[9].at(m + j, m + k);
+      dst.at(x + j, y + c + 1 + 2 * k) = t[10].at(m + j, m + k);
+    }
+}
+
+// Each kernel input is its field of its frame for every parity and field
+// order, at the top, inside and past the right and bottom edges: a field
+// taken from the wrong frame, with the wrong row offset, handed to the wrong
+// input or woven on the wrong rows changes the result.
+TYPED_TEST(Di5FramesTyped, TheTileIsTheKernelOnTheSelectedFieldsWoven) {
+  using T = TypeParam;
+  const int W = 100, H = 92, sentinel = 3;
+  struct Tile {
+    int x, y, w, h;
+  };
+  const Tile tiles[] = {{0, 0, 32, 16}, {20, 30, 40, 24}, {64, 70, 40, 24}};
+  for (int parity : {1, 0})
+    for (int upperFirst : {1, 0}) {
+      const FieldInstants<T> clip(W, H, upperFirst);
+      Settings s;
+      s.parity = parity, s.upperFirst = upperFirst;
+      // Away from the defaults, so that a setting lost on the way to the
+      // kernel shows.
+      s.fusion = 0.2f, s.candidates = 4, s.balance = 0.5f;
+      const float threshold = sizeof(T) == 1 ? s.threshold : 128.0f * s.threshold;
+      for (const Tile& tile : tiles) {
+        Image<T> got(W, H), want(W, H);
+        for (Image<T>* d : {&got, &want})
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) d->at(x, y) = T(sentinel);
+        ASSERT_EQ(di5test::driver(clip.p, &got, tile.x, tile.y, tile.w, tile.h, s), 1);
+        deinterlaceTileAsDefined(clip.p, want, tile.x, tile.y, tile.w, tile.h, s, threshold);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            ASSERT_EQ(got.at(x, y), want.at(x, y)) << "parity " << parity << " upperFirst " << upperFirst << " tile "
+                                                   << tile.x << "," << tile.y << " at " << x << ", " << y;
+      }
+    }
+}
 
 // Tiles run concurrently: one thread and eight give the same frame.
 TYPED_TEST(Di5FramesTyped, OneAndEightThreadsAgreeBitForBit) {
