@@ -19,12 +19,7 @@ namespace {
 using di5test::kFrames;
 using di5test::Settings;
 
-// The field selection as a table: (frame, row offset) of inputs 0..8 for
-// (parity, upperFirst) = (1, 1), (1, 0), (0, 1), (0, 0).
-constexpr int kTable[9][4][2] = {
-    {{2, 0}, {2, 0}, {2, 1}, {2, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{1, 0}, {1, 0}, {1, 1}, {1, 1}},
-    {{0, 1}, {1, 1}, {1, 2}, {0, 2}}, {{0, 0}, {0, 0}, {0, 1}, {0, 1}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}},
-    {{3, 0}, {3, 0}, {3, 1}, {3, 1}}, {{3, 1}, {4, 1}, {4, 2}, {3, 2}}, {{4, 0}, {4, 0}, {4, 1}, {4, 1}}};
+using di5test::kFieldTable;
 
 // 16-bit frames whose samples say where they come from: 1000 frame + row.
 struct CodedFrames {
@@ -47,8 +42,8 @@ TEST(Di5FieldSelection, EveryInputIsTheFieldTheTimeOrderGives) {
   for (int c = 0; c < 4; ++c)
     for (int i = 0; i < 9; ++i) {
       const FieldSource s = fieldSource(i, combos[c][0], combos[c][1]);
-      EXPECT_EQ(s.frame, kTable[i][c][0]) << "input " << i << " combo " << c;
-      EXPECT_EQ(s.rowOffset, kTable[i][c][1]) << "input " << i << " combo " << c;
+      EXPECT_EQ(s.frame, kFieldTable[i][c][0]) << "input " << i << " combo " << c;
+      EXPECT_EQ(s.rowOffset, kFieldTable[i][c][1]) << "input " << i << " combo " << c;
       // The tile read with it holds that frame's rows y0 + o + 2r.
       Image<int16_t> tile(8, 10);
       ASSERT_EQ(fieldTileFromImage_16s(frames.f[s.frame].data, frames.f[s.frame].step, W, H, 0, y, s.rowOffset, &tile),
@@ -209,43 +204,29 @@ class Di5FramesTyped : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(Di5FramesTyped, SampleTypes);
 
-// Five frames in which every field is its own instant: field n (time order,
-// n = 2k + e of frame k, e = 0 for the field that comes first) shows a
-// picture panned by n columns, so each field differs from its frame partner
-// and from every other field of the clip.
+// Five luma frames whose every field is its own instant.
 template <class T>
 struct FieldInstants {
   Image<T> f[kFrames];
   const Image<T>* p[kFrames];
   FieldInstants(int W, int H, int upperFirst) {
-    const int scale = sizeof(T) == 1 ? 1 : 128;
     for (int k = 0; k < kFrames; ++k) {
       f[k].allocate(W, H);
-      for (int y = 0; y < H; ++y) {
-        const int e = upperFirst != 0 ? (y & 1) : 1 - (y & 1);
-        const double u0 = 2 * k + e;
-        for (int x = 0; x < W; ++x) {
-          const double u = x - u0;
-          const double v = 120 + 70 * std::sin(0.37 * u) * std::cos(0.23 * y) + 25 * std::sin(0.13 * u + 0.31 * y);
-          f[k].at(x, y) = T(scale * int(std::lround(v)));
-        }
-      }
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          f[k].at(x, y) = T((sizeof(T) == 1 ? 1 : 128) * di5test::fieldInstant(k, x, y, upperFirst));
       p[k] = &f[k];
     }
   }
 };
 
-// The field window a driver hands the kernel, from the frame alone: row r,
-// column j is frame row y0 + o + 2r, column x0 + j, the rows held to the
-// field's own first and last row (a window above the frame starts its field
-// at frame row o) and the columns to the frame.
+// The field window a driver hands the kernel, from the frame alone.
 template <class T>
 Image<T> fieldWindow(const Image<T>& f, int x0, int y0, int o, Size size) {
-  const int first = o + (y0 & 1), last = first + (f.height - 1 - first) / 2 * 2;
   Image<T> t(size.width, size.height);
   for (int r = 0; r < size.height; ++r)
     for (int j = 0; j < size.width; ++j)
-      t.at(j, r) = f.at(std::clamp(x0 + j, 0, f.width - 1), std::clamp(y0 + o + 2 * r, first, last));
+      t.at(j, r) = f.at(std::clamp(x0 + j, 0, f.width - 1), di5test::fieldWindowRow(f.height, y0, o, r));
   return t;
 }
 
@@ -258,18 +239,19 @@ void deinterlaceTileAsDefined(const Image<T>* const frames[], Image<T>& dst, int
                               const Settings& s, float threshold) {
   const int W = frames[0]->width, H = frames[0]->height;
   w = std::min(w, W - x), h = std::min(h, H - y);
-  const int combo = (s.parity != 0 ? 0 : 2) + (s.upperFirst != 0 ? 0 : 1);
+  const int combo = di5test::fieldTableColumn(s.parity, s.upperFirst);
   const int c = s.parity != 0 ? 0 : 1, m = kDi5Margin;
   const Size size{w + 2 * m, (h / 2 + 2 * m + 1) / 2 * 2};
   Image<T> t[11];
-  for (int i = 0; i < 9; ++i) t[i] = fieldWindow(*frames[kTable[i][combo][0]], x - m, y - 2 * m, kTable[i][combo][1], size);
+  for (int i = 0; i < 9; ++i)
+    t[i] = fieldWindow(*frames[kFieldTable[i][combo][0]], x - m, y - 2 * m, kFieldTable[i][combo][1], size);
   t[9].allocate(size.width, size.height);
   t[10].allocate(size.width, size.height);
   for (int r = 0; r < size.height; ++r)
     for (int j = 0; j < size.width; ++j) t[10].at(j, r) = 0;
   (void)di5Kernel<T>(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], threshold, s.fusion,
                      s.candidates, s.balance, 0);
-  for (int k = 0; k < h / 2 && y + c + 2 * k + 2 < H; ++k)
+  for (int k = 0; k < di5test::wovenPairs(H, y, c, h); ++k)
     for (int j = 0; j < w; ++j) {
       dst.at(x + j, y + c + 2 * k) = t[9].at(m + j, m + k);
       dst.at(x + j, y + c + 1 + 2 * k) = t[10].at(m + j, m + k);
