@@ -99,9 +99,10 @@ TEST(PairRefineWork, GaussWeightsPlaceTheKnots) {
   const float want[13] = {0, 0.3f, 0.5f, 1, 2, 2.5f, 3, 3.5f, 4, 4.5f, 6, 10, 1e30f};
   for (int j = 0; j < 13; ++j) EXPECT_EQ(w.levels[j], want[j]) << j;
   ASSERT_EQ(w.levelValues, gaussLevels);
-  EXPECT_EQ(w.levelValues[0], 1.0f);
-  EXPECT_EQ(w.levelValues[4], 0.36788f);
-  EXPECT_EQ(w.levelValues[12], 1e-30f);
+  // exp(-x^2) at the knots to five significant digits, then 1e-30.
+  const float values[13] = {1.0f,     0.97775f,  0.93941f,    0.7788f,     0.36788f, 0.20961f, 0.1054f,
+                            0.046771f, 0.018316f, 0.0063297f, 0.00012341f, 1.3888e-11f, 1e-30f};
+  for (int j = 0; j < 13; ++j) EXPECT_EQ(w.levelValues[j], values[j]) << j;
   for (int j = 0; j < 12; ++j) EXPECT_NEAR(gaussLevels[j], std::exp(-double(kGaussKnotFactors[j]) * kGaussKnotFactors[j]), 5e-5);
   w.setGaussWeights(1.0f, 0.0f, 0);
   for (int j = 0; j < 12; ++j) EXPECT_EQ(w.levels[j], 0.0f);
