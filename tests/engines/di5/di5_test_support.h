@@ -1,6 +1,7 @@
 // Helpers shared by the deinterlace driver tests: the deinterlaced frame's
-// tile grid, a whole frame through the luma drivers, and interlaced footage
-// woven from the city frames.
+// tile grid, a whole frame through the luma drivers, interlaced footage
+// woven from the city frames, and the field selection, field windows and
+// woven rows written out for clips whose every field is its own instant.
 #pragma once
 
 #include <algorithm>
