@@ -1,8 +1,8 @@
 // The 2x frame drivers: what they refuse, the block each call writes and
 // what it holds (the kernel on the frames' windows), the unrefined and
-// rejected-kernel paths, exact enlargement of uniform and
-// linear frames over the pipeline's tiles, one thread against eight, and the
-// quality of the enlargement of real footage.
+// rejected-kernel paths, exact enlargement of uniform and linear frames over
+// the pipeline's tiles, one thread against eight, and the quality of the
+// enlargement of real footage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
