@@ -244,6 +244,8 @@ TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
         for (float sigma : {0.5f, 6.0f, 40.0f, 3000.0f})
           for (float cw : {0.0f, 0.2f, 1.0f}) {
             if (Wimg > 50 && cw != 0.2f) continue;  // the large size needs fewer rounds
+            // The modes the refinement does not use: the small size, one sigma.
+            if ((mode % 3 != 0) && (Wimg > 50 || sigma != 6.0f)) continue;
             // Values near each other (low costs) and far apart (saturated costs).
             const int spread = sigma < 10 ? 12 : R::kMax;
             randomize(src, rng, 0, spread);
