@@ -13,6 +13,7 @@
 #include "engines/candidates/candidate_test_support.h"
 #include "engines/denoise2x/denoise2x_frames.h"
 #include "engines/denoise2x/denoise2x_kernel.h"
+#include "engines/denoise2x/motion2x_kernel.h"
 #include "engines/sr2x/sr2x_frames.h"
 #include "image/core/image_ops.h"
 #include "image/core/parallel.h"
@@ -437,28 +438,65 @@ TEST(Denoise2xFramesRgb, AMissingNeighbourEnlargesFromTheCentreAlone) {
   }
 }
 
-TEST(Denoise2xFramesRgb, ThePackedDriverIsTheGaussianKernelOnTheWholeFrame) {
-  // The packed driver works on the whole frame without margins: its kernel
-  // (Gaussian ranking) on the frame's own YCbCr images is the reference.
+TEST(Denoise2xFramesRgb, ThePackedDriversAreTheirKernelsOnTheWholeFrame) {
+  // The packed drivers work on the whole frame without margins: their
+  // kernels on the frame's own YCbCr images are the reference. Settings of
+  // the pipeline, then settings that differ from phase to phase and between
+  // the spatial and the temporal cost smoothing, so that an array handed to
+  // the kernel in another's place shows.
+  struct Case {
+    const char* what;
+    bool motion;
+    std::function<void(RgbCall&)> set;
+  } cases[] = {
+      {"the pipeline's settings", false, [](RgbCall&) {}},
+      {"settings per phase", false,
+       [](RgbCall& k) {
+         const float sigma[4] = {10, 7, 12, 9}, weight[4] = {1.0f / 255, 3.0f / 255, 0.5f / 255, 2.0f / 255};
+         const float chroma[4] = {1.0f, 1.5f, 0.5f, 2.0f}, balance[4] = {0.62f, 0.5f, 0.75f, 0.4f};
+         const float spatial[4] = {4.5f, 3.0f, 2.0f, 6.0f}, temporal[4] = {1.5f, 5.0f, 0.5f, 2.5f};
+         for (int q = 0; q < 4; ++q) {
+           k.c.sigma[q] = sigma[q], k.c.estimateWeight[q] = weight[q], k.c.chromaWeight[q] = chroma[q];
+           k.c.balance[q] = balance[q], k.c.costSigmaSpatial[q] = spatial[q], k.c.costSigmaTemporal[q] = temporal[q];
+         }
+         k.c.counts[0] = 2, k.c.counts[1] = 5;
+       }},
+      {"the motion driver", true,
+       [](RgbCall& k) {
+         const float sigma[4] = {10, 7, 12, 9}, weight[4] = {1.0f / 255, 3.0f / 255, 0.5f / 255, 2.0f / 255};
+         for (int q = 0; q < 4; ++q) k.c.sigma[q] = sigma[q], k.c.estimateWeight[q] = weight[q];
+         k.candidates = 6;
+       }},
+  };
   RgbFrames f(72, 60, 50, 50);
-  RgbCall call;
-  std::vector<uint8_t> dst(size_t(12) * f.w * f.h);
-  ASSERT_EQ(call(f.frames, 3, f.w, f.h, dst.data()), 1);
-  std::vector<Planar> work(7);
-  Planar tmp(f.w, f.h), phase[4];
-  for (int k = 0; k < 7; ++k) {
-    work[k].allocate(f.w, f.h);
-    rgbToPlanar_8u(f.frames[k], 3 * f.w, f.w, f.h, &work[k], &tmp);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RgbCall call;
+    call.motion = k.motion;
+    k.set(call);
+    std::vector<uint8_t> dst(size_t(12) * f.w * f.h);
+    ASSERT_EQ(call(f.frames, 3, f.w, f.h, dst.data()), 1);
+    std::vector<Planar> work(7);
+    Planar tmp(f.w, f.h), phase[4];
+    for (int i = 0; i < 7; ++i) {
+      work[i].allocate(f.w, f.h);
+      rgbToPlanar_8u(f.frames[i], 3 * f.w, f.w, f.h, &work[i], &tmp);
+    }
+    for (Planar& p : phase) EXPECT_EQ(copyPlanar_8u(&work[3], &p), vpp::kOk);
+    const Call& c = call.c;
+    if (k.motion)
+      ASSERT_EQ(motion2xKernel_8uP3(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.estimateWeight,
+                                    call.candidates, 0),
+                1);
+    else
+      ASSERT_EQ(denoise2xKernelB_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
+                                    c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.costSigmaSpatial,
+                                    c.costSigmaTemporal, 0),
+                1);
+    std::vector<uint8_t> expected(dst.size());
+    phasesToRGB_8u(&phase[0], &phase[1], &phase[2], &phase[3], expected.data(), 6 * f.w, 2 * f.w, 2 * f.h, 1, &tmp);
+    EXPECT_TRUE(dst == expected);
   }
-  for (Planar& p : phase) EXPECT_EQ(copyPlanar_8u(&work[3], &p), vpp::kOk);
-  const Call& c = call.c;
-  ASSERT_EQ(denoise2xKernelB_8u(work.data(), 3, phase[0], phase[1], phase[2], phase[3], c.sigma, c.sharpness,
-                                c.estimateWeight, c.chromaWeight, c.counts, c.balance, c.costSigmaSpatial,
-                                c.costSigmaTemporal, 0),
-            1);
-  std::vector<uint8_t> expected(dst.size());
-  phasesToRGB_8u(&phase[0], &phase[1], &phase[2], &phase[3], expected.data(), 6 * f.w, 2 * f.w, 2 * f.h, 1, &tmp);
-  EXPECT_TRUE(dst == expected);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Helpers shared by the deinterlace driver tests: the deinterlaced frame's
-// tile grid, a whole frame through the luma drivers, and interlaced footage
-// woven from the city frames.
+// tile grid, a whole frame through the luma drivers, interlaced footage
+// woven from the city frames, and the field selection, field windows and
+// woven rows written out for clips whose every field is its own instant.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +34,42 @@ struct TileGrid {
   }
   int count() const { return nx * ny; }
 };
+
+// The field selection as a table: (frame, row offset) of kernel inputs 0..8
+// in the columns (parity, upperFirst) = (1, 1), (1, 0), (0, 1), (0, 0).
+inline constexpr int kFieldTable[9][4][2] = {
+    {{2, 0}, {2, 0}, {2, 1}, {2, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{1, 0}, {1, 0}, {1, 1}, {1, 1}},
+    {{0, 1}, {1, 1}, {1, 2}, {0, 2}}, {{0, 0}, {0, 0}, {0, 1}, {0, 1}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}},
+    {{3, 0}, {3, 0}, {3, 1}, {3, 1}}, {{3, 1}, {4, 1}, {4, 2}, {3, 2}}, {{4, 0}, {4, 0}, {4, 1}, {4, 1}}};
+inline int fieldTableColumn(int parity, int upperFirst) { return (parity != 0 ? 0 : 2) + (upperFirst != 0 ? 0 : 1); }
+
+// A clip in which every field is its own instant: field n (time order, n =
+// 2k + e of frame k, e = 0 for the field that comes first, rows of even y
+// when upperFirst) shows a picture panned by n columns, so each field
+// differs from its frame partner and from every other field. `shift` moves
+// the picture, for a second or third channel. Values 25..215.
+inline int fieldInstant(int k, int x, int y, int upperFirst, int shift = 0) {
+  const int e = upperFirst != 0 ? (y & 1) : 1 - (y & 1);
+  const double u = x + shift - (2 * k + e), v = y + 2 * shift;
+  return int(std::lround(120 + 70 * std::sin(0.37 * u) * std::cos(0.23 * v) + 25 * std::sin(0.13 * u + 0.31 * v)));
+}
+
+// The frame row that row r of a field window at y0 with row offset o reads:
+// y0 + o + 2r held to the field's own rows (a window above the frame starts
+// its field at frame row o + (y0 & 1)).
+inline int fieldWindowRow(int frameH, int y0, int o, int r) {
+  const int first = o + (y0 & 1), last = first + (frameH - 1 - first) / 2 * 2;
+  return std::clamp(y0 + o + 2 * r, first, last);
+}
+
+// The kept and rebuilt line pairs a tile of clipped height h at y writes:
+// h / 2, fewer where the frame row two below the kept line y + c + 2k is
+// missing.
+inline int wovenPairs(int frameH, int y, int c, int h) {
+  int k = 0;
+  while (k < h / 2 && y + c + 2 * k + 2 < frameH) ++k;
+  return k;
+}
 
 struct Settings {
   int parity = 1;

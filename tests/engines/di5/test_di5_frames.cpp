@@ -4,10 +4,13 @@
 // interlaced footage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
 #include "di5_test_support.h"
+#include "engines/di5/di5_kernel.h"
 #include "engines/di5/field_selection.h"
 #include "image/frames/field_tiles.h"
 
@@ -16,12 +19,7 @@ namespace {
 using di5test::kFrames;
 using di5test::Settings;
 
-// The field selection as a table: (frame, row offset) of inputs 0..8 for
-// (parity, upperFirst) = (1, 1), (1, 0), (0, 1), (0, 0).
-constexpr int kTable[9][4][2] = {
-    {{2, 0}, {2, 0}, {2, 1}, {2, 1}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, {{1, 0}, {1, 0}, {1, 1}, {1, 1}},
-    {{0, 1}, {1, 1}, {1, 2}, {0, 2}}, {{0, 0}, {0, 0}, {0, 1}, {0, 1}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}},
-    {{3, 0}, {3, 0}, {3, 1}, {3, 1}}, {{3, 1}, {4, 1}, {4, 2}, {3, 2}}, {{4, 0}, {4, 0}, {4, 1}, {4, 1}}};
+using di5test::kFieldTable;
 
 // 16-bit frames whose samples say where they come from: 1000 frame + row.
 struct CodedFrames {
@@ -44,8 +42,8 @@ TEST(Di5FieldSelection, EveryInputIsTheFieldTheTimeOrderGives) {
   for (int c = 0; c < 4; ++c)
     for (int i = 0; i < 9; ++i) {
       const FieldSource s = fieldSource(i, combos[c][0], combos[c][1]);
-      EXPECT_EQ(s.frame, kTable[i][c][0]) << "input " << i << " combo " << c;
-      EXPECT_EQ(s.rowOffset, kTable[i][c][1]) << "input " << i << " combo " << c;
+      EXPECT_EQ(s.frame, kFieldTable[i][c][0]) << "input " << i << " combo " << c;
+      EXPECT_EQ(s.rowOffset, kFieldTable[i][c][1]) << "input " << i << " combo " << c;
       // The tile read with it holds that frame's rows y0 + o + 2r.
       Image<int16_t> tile(8, 10);
       ASSERT_EQ(fieldTileFromImage_16s(frames.f[s.frame].data, frames.f[s.frame].step, W, H, 0, y, s.rowOffset, &tile),
@@ -205,6 +203,95 @@ template <class T>
 class Di5FramesTyped : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(Di5FramesTyped, SampleTypes);
+
+// Five luma frames whose every field is its own instant.
+template <class T>
+struct FieldInstants {
+  Image<T> f[kFrames];
+  const Image<T>* p[kFrames];
+  FieldInstants(int W, int H, int upperFirst) {
+    for (int k = 0; k < kFrames; ++k) {
+      f[k].allocate(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          f[k].at(x, y) = T((sizeof(T) == 1 ? 1 : 128) * di5test::fieldInstant(k, x, y, upperFirst));
+      p[k] = &f[k];
+    }
+  }
+};
+
+// The field window a driver hands the kernel, from the frame alone.
+template <class T>
+Image<T> fieldWindow(const Image<T>& f, int x0, int y0, int o, Size size) {
+  Image<T> t(size.width, size.height);
+  for (int r = 0; r < size.height; ++r)
+    for (int j = 0; j < size.width; ++j)
+      t.at(j, r) = f.at(std::clamp(x0 + j, 0, f.width - 1), di5test::fieldWindowRow(f.height, y0, o, r));
+  return t;
+}
+
+// A tile deinterlaced from the frames as the drivers are defined: the nine
+// fields of the selection table, the kernel on them, the kept and rebuilt
+// lines woven into rows y + c and y + c + 1 of dst, pair by pair as long as
+// the frame row two below the kept line exists.
+template <class T>
+void deinterlaceTileAsDefined(const Image<T>* const frames[], Image<T>& dst, int x, int y, int w, int h,
+                              const Settings& s, float threshold) {
+  const int W = frames[0]->width, H = frames[0]->height;
+  w = std::min(w, W - x), h = std::min(h, H - y);
+  const int combo = di5test::fieldTableColumn(s.parity, s.upperFirst);
+  const int c = s.parity != 0 ? 0 : 1, m = kDi5Margin;
+  const Size size{w + 2 * m, (h / 2 + 2 * m + 1) / 2 * 2};
+  Image<T> t[11];
+  for (int i = 0; i < 9; ++i)
+    t[i] = fieldWindow(*frames[kFieldTable[i][combo][0]], x - m, y - 2 * m, kFieldTable[i][combo][1], size);
+  t[9].allocate(size.width, size.height);
+  t[10].allocate(size.width, size.height);
+  for (int r = 0; r < size.height; ++r)
+    for (int j = 0; j < size.width; ++j) t[10].at(j, r) = 0;
+  (void)di5Kernel<T>(t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], threshold, s.fusion,
+                     s.candidates, s.balance, 0);
+  for (int k = 0; k < di5test::wovenPairs(H, y, c, h); ++k)
+    for (int j = 0; j < w; ++j) {
+      dst.at(x + j, y + c + 2 * k) = t[9].at(m + j, m + k);
+      dst.at(x + j, y + c + 1 + 2 * k) = t[10].at(m + j, m + k);
+    }
+}
+
+// Each kernel input is its field of its frame for every parity and field
+// order, at the top, inside and past the right and bottom edges: a field
+// taken from the wrong frame, with the wrong row offset, handed to the wrong
+// input or woven on the wrong rows changes the result.
+TYPED_TEST(Di5FramesTyped, TheTileIsTheKernelOnTheSelectedFieldsWoven) {
+  using T = TypeParam;
+  const int W = 100, H = 92, sentinel = 3;
+  struct Tile {
+    int x, y, w, h;
+  };
+  const Tile tiles[] = {{0, 0, 32, 16}, {20, 30, 40, 24}, {64, 70, 40, 24}};
+  for (int parity : {1, 0})
+    for (int upperFirst : {1, 0}) {
+      const FieldInstants<T> clip(W, H, upperFirst);
+      Settings s;
+      s.parity = parity, s.upperFirst = upperFirst;
+      // Away from the defaults, so that a setting lost on the way to the
+      // kernel shows.
+      s.fusion = 0.2f, s.candidates = 4, s.balance = 0.5f;
+      const float threshold = sizeof(T) == 1 ? s.threshold : 128.0f * s.threshold;
+      for (const Tile& tile : tiles) {
+        Image<T> got(W, H), want(W, H);
+        for (Image<T>* d : {&got, &want})
+          for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) d->at(x, y) = T(sentinel);
+        ASSERT_EQ(di5test::driver(clip.p, &got, tile.x, tile.y, tile.w, tile.h, s), 1);
+        deinterlaceTileAsDefined(clip.p, want, tile.x, tile.y, tile.w, tile.h, s, threshold);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            ASSERT_EQ(got.at(x, y), want.at(x, y)) << "parity " << parity << " upperFirst " << upperFirst << " tile "
+                                                   << tile.x << "," << tile.y << " at " << x << ", " << y;
+      }
+    }
+}
 
 // Tiles run concurrently: one thread and eight give the same frame.
 TYPED_TEST(Di5FramesTyped, OneAndEightThreadsAgreeBitForBit) {

@@ -99,9 +99,10 @@ TEST(PairRefineWork, GaussWeightsPlaceTheKnots) {
   const float want[13] = {0, 0.3f, 0.5f, 1, 2, 2.5f, 3, 3.5f, 4, 4.5f, 6, 10, 1e30f};
   for (int j = 0; j < 13; ++j) EXPECT_EQ(w.levels[j], want[j]) << j;
   ASSERT_EQ(w.levelValues, gaussLevels);
-  EXPECT_EQ(w.levelValues[0], 1.0f);
-  EXPECT_EQ(w.levelValues[4], 0.36788f);
-  EXPECT_EQ(w.levelValues[12], 1e-30f);
+  // exp(-x^2) at the knots to five significant digits, then 1e-30.
+  const float values[13] = {1.0f,     0.97775f,  0.93941f,    0.7788f,     0.36788f, 0.20961f, 0.1054f,
+                            0.046771f, 0.018316f, 0.0063297f, 0.00012341f, 1.3888e-11f, 1e-30f};
+  for (int j = 0; j < 13; ++j) EXPECT_EQ(w.levelValues[j], values[j]) << j;
   for (int j = 0; j < 12; ++j) EXPECT_NEAR(gaussLevels[j], std::exp(-double(kGaussKnotFactors[j]) * kGaussKnotFactors[j]), 5e-5);
   w.setGaussWeights(1.0f, 0.0f, 0);
   for (int j = 0; j < 12; ++j) EXPECT_EQ(w.levels[j], 0.0f);
@@ -236,11 +237,15 @@ TYPED_TEST(PairRefineTest, MatchesTheStepByStepDefinition) {
   for (auto size : {std::array<int, 2>{41, 23}, std::array<int, 2>{72, 54}}) {
     const int Wimg = size[0], Himg = size[1];
     PlanarImage<T> src(Wimg, Himg), est(Wimg, Himg), want;
-    for (int mode : {0, 3})
+    // The refinement uses modes 0 and 3; every median of the family filters
+    // the costs alike.
+    for (int mode : {0, 1, 2, 3, 4})
       for (const auto& ph : kPhases)
         for (float sigma : {0.5f, 6.0f, 40.0f, 3000.0f})
           for (float cw : {0.0f, 0.2f, 1.0f}) {
             if (Wimg > 50 && cw != 0.2f) continue;  // the large size needs fewer rounds
+            // The modes the refinement does not use: the small size, one sigma.
+            if ((mode % 3 != 0) && (Wimg > 50 || sigma != 6.0f)) continue;
             // Values near each other (low costs) and far apart (saturated costs).
             const int spread = sigma < 10 ? 12 : R::kMax;
             randomize(src, rng, 0, spread);
@@ -405,10 +410,23 @@ TYPED_TEST(PairRefineTest, ClampedSamplesLieWithinTheirNeighbours) {
   std::mt19937 rng(17);
   for (const auto& ph : kPhases) {
     if (ph[0] == 0 && ph[1] == 0) continue;
-    for (int border : {0, 1, 6}) {
+    // Border 1 again with luma of three levels only: ties everywhere.
+    struct Case {
+      int border;
+      bool ties;
+    };
+    for (const auto [border, ties] : {Case{0, false}, Case{1, false}, Case{6, false}, Case{1, true}}) {
       PlanarImage<T> ref(30, 17), phase(30, 17), orig;
       randomize(ref, rng, 0, R::kMax);
       randomize(phase, rng, std::is_same_v<T, uint8_t> ? 0 : -500, R::kMax);
+      if (ties) {
+        std::uniform_int_distribution<int> level(0, 2);
+        for (int y = 0; y < 17; ++y)
+          for (int x = 0; x < 30; ++x) {
+            px(ref, 0, x, y) = T(100 + 20 * level(rng));
+            px(phase, 0, x, y) = T(90 + 15 * level(rng));
+          }
+      }
       copyInto(phase, orig);
       R::clamp(phase, ph[0], ph[1], border, ref);
       for (int y = 0; y < 17; ++y)
@@ -430,7 +448,29 @@ TYPED_TEST(PairRefineTest, ClampedSamplesLieWithinTheirNeighbours) {
           ASSERT_TRUE(v >= lo && v <= hi) << x << "," << y << " " << v << " in " << lo << ".." << hi;
           if (px(orig, 0, x, y) >= lo && px(orig, 0, x, y) <= hi) {
             for (int p = 0; p < 3; ++p) ASSERT_EQ(px(phase, p, x, y), px(orig, p, x, y));
+            continue;
           }
+          // Out of range: all three planes of the neighbour the rule names.
+          // Two neighbours: above both, the right (lower) one unless the
+          // left is the larger; below both, the right one only when the
+          // left is the larger. Four: the first extreme in scan order.
+          const int o = px(orig, 0, x, y);
+          int nx = x, ny = y;
+          if (ph[0] + ph[1] == 1) {
+            const int L = px(ref, 0, x, y), Rv = px(ref, 0, x + ph[0], y + ph[1]);
+            if ((o > L && L <= Rv) || (o < L && L > Rv)) nx = x + ph[0], ny = y + ph[1];
+          } else {
+            const int scan[4][2] = {{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}};
+            int best = 0;
+            for (int i = 1; i < 4; ++i) {
+              const int c = px(ref, 0, scan[i][0], scan[i][1]), b = px(ref, 0, scan[best][0], scan[best][1]);
+              if (o > hi ? c > b : c < b) best = i;
+            }
+            nx = scan[best][0], ny = scan[best][1];
+          }
+          for (int p = 0; p < 3; ++p)
+            ASSERT_EQ(px(phase, p, x, y), px(ref, p, nx, ny)) << "phase " << ph[0] << ph[1] << " at " << x << ","
+                                                              << y << " plane " << p;
         }
     }
   }

@@ -67,7 +67,36 @@ class PhaseImageTest : public ::testing::Test {};
 using SampleTypes = ::testing::Types<uint8_t, int16_t>;
 TYPED_TEST_SUITE(PhaseImageTest, SampleTypes);
 
-TEST(PhaseKernels, SumsSymmetryAndTranspose) {
+// The four filters, row by row, as the phases are defined; the window
+// references below read the library's tables, so those must be these.
+constexpr int kFilter00[7][7] = {{0, 0, 1, 2, 1, 0, 0},           {0, 2, -6, -23, -6, 2, 0},
+                                 {1, -6, -18, 122, -18, -6, 1},   {2, -23, 122, 724, 122, -23, 2},
+                                 {1, -6, -18, 122, -18, -6, 1},   {0, 2, -6, -23, -6, 2, 0},
+                                 {0, 0, 1, 2, 1, 0, 0}};
+constexpr int kFilter01[6][7] = {{0, 1, 4, 5, 4, 1, 0},         {0, 1, -32, -43, -32, 1, 0},
+                                 {2, -18, 67, 500, 67, -18, 2}, {2, -18, 67, 500, 67, -18, 2},
+                                 {0, 1, -32, -43, -32, 1, 0},   {0, 1, 4, 5, 4, 1, 0}};
+constexpr int kFilter10[7][6] = {{0, 0, 2, 2, 0, 0},       {1, 1, -18, -18, 1, 1}, {4, -32, 67, 67, -32, 4},
+                                 {5, -43, 500, 500, -43, 5}, {4, -32, 67, 67, -32, 4}, {1, 1, -18, -18, 1, 1},
+                                 {0, 0, 2, 2, 0, 0}};
+constexpr int kFilter11[6][6] = {{0, 2, 5, 5, 2, 0},         {2, -12, -42, -42, -12, 2}, {5, -42, 339, 339, -42, 5},
+                                 {5, -42, 339, 339, -42, 5}, {2, -12, -42, -42, -12, 2}, {0, 2, 5, 5, 2, 0}};
+
+int filterCoefficient(int phase, int j, int i) {
+  switch (phase) {
+    case 0: return kFilter00[j][i];
+    case 1: return kFilter10[j][i];
+    case 2: return kFilter01[j][i];
+    default: return kFilter11[j][i];
+  }
+}
+
+TEST(PhaseKernels, AreTheDefinedFiltersWithTheirSumsSymmetryAndTranspose) {
+  for (int p = 0; p < 4; ++p)
+    for (int j = 0; j < phaseKernels[p].height; ++j)
+      for (int i = 0; i < phaseKernels[p].width; ++i)
+        ASSERT_EQ(phaseKernels[p].coefficients[j * phaseKernels[p].width + i], filterCoefficient(p, j, i))
+            << "phase " << p << " row " << j << " column " << i;
   const int sums[4] = {1024, 1024, 1024, 1028};
   for (int p = 0; p < 4; ++p) {
     const PhaseKernel& k = phaseKernels[p];

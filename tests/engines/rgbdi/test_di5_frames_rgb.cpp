@@ -4,10 +4,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "engines/di5/di5_kernel.h"
+#include "engines/di5/di5_test_support.h"
+#include "engines/di5/field_selection.h"
 #include "engines/estimates/phase_images.h"
 #include "engines/rgbdi/di5_frames_rgb.h"
+#include "engines/rgbdi/motion_di5_kernel.h"
 #include "engines/rgbdi/rgb_fields.h"
 #include "engines/rgbdi/rgbdi_test_support.h"
 
@@ -119,6 +124,20 @@ struct Clip {
     for (int k = 0; k < 5; ++k) frames.push_back(noiseRgb(w, h, seed + k));
     for (Rgb& f : frames) ptr.push_back(f.bytes.data());
   }
+  // Every field its own instant (di5_test_support.h), R, G and B each a
+  // differently placed picture, with seeded noise of +-noise.
+  Clip(int w, int h, int upperFirst, int noise) {
+    std::mt19937 rng(uint32_t(w * h + upperFirst));
+    std::uniform_int_distribution<int> d(-noise, noise);
+    for (int k = 0; k < 5; ++k) {
+      frames.emplace_back(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          for (int c = 0; c < 3; ++c)
+            frames[k].at(x, y, c) = uint8_t(di5test::fieldInstant(k, x, y, upperFirst, 9 * c) + d(rng));
+    }
+    for (Rgb& f : frames) ptr.push_back(f.bytes.data());
+  }
   Rgb& middle() { return frames[2]; }
 };
 
@@ -146,20 +165,21 @@ TEST(Di5FramesRgb, RefusalsWriteNothing) {
   }
 }
 
-// The kept field of the middle frame as planar YCbCr (W x height / 2).
-Planar keptField(const Rgb& f, int c) {
+// The field of a frame on row offset o as planar YCbCr (W x height / 2),
+// its last row repeated past the bottom.
+Planar fieldOf(const Rgb& f, int o) {
   Planar k(f.width, f.height / 2);
   for (int y = 0; y < k.height; ++y)
     for (int x = 0; x < k.width; ++x) {
-      const Ycc e = ycc(f, x, sourceRow(f.height, c, y));
+      const Ycc e = ycc(f, x, sourceRow(f.height, o, y));
       for (int p = 0; p < 3; ++p) px(k, p, x, y) = e.v[p];
     }
   return k;
 }
 
-// The rebuilt lines without refinement: the half-row interpolation, and on
-// its 3-sample rim the line mean (the last row: the kept field's last row).
-Planar estimate(const Planar& k) {
+// The kept field's line mean (ties to even), the last row repeated: what
+// the rebuilt lines start from.
+Planar lineMean(const Planar& k) {
   Planar m(k.width, k.height);
   for (int p = 0; p < 3; ++p)
     for (int y = 0; y < k.height; ++y)
@@ -168,8 +188,41 @@ Planar estimate(const Planar& k) {
         const int s = a + b;
         px(m, p, x, y) = uint8_t((s + ((s >> 1) & 1)) >> 1);
       }
+  return m;
+}
+
+// The rebuilt lines without refinement: the half-row interpolation, and on
+// its 3-sample rim the line mean (the last row: the kept field's last row).
+Planar estimate(const Planar& k) {
+  Planar m = lineMean(k);
   EXPECT_EQ(makePhaseImage_8u(k, m, 0, 1), 1);
   return m;
+}
+
+// The frame `original` with the kept lines woven into rows c + 2j and the
+// rebuilt ones into rows c + 1 + 2j inside the frame, converted to RGB or
+// not.
+Rgb woven(const Rgb& original, const Planar& kept, const Planar& rebuilt, int c, bool convert) {
+  Rgb out = original;
+  for (int y = c; y < original.height; ++y) {
+    const int j = (y - c) >> 1;
+    if (j >= kept.height) continue;
+    const Planar& src = ((y - c) & 1) == 0 ? kept : rebuilt;
+    for (int x = 0; x < original.width; ++x) {
+      const uint8_t a = px(src, 0, x, j), b = px(src, 1, x, j), d = px(src, 2, x, j);
+      const Px want = convert ? toRgb(a, b, d) : Px{{a, b, d}};
+      for (int p = 0; p < 3; ++p) out.at(x, y, p) = want.v[p];
+    }
+  }
+  return out;
+}
+
+// The first pixel where two frames differ, or "".
+std::string firstDifference(const Rgb& a, const Rgb& b) {
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (!(pixel(a, x, y) == pixel(b, x, y))) return "differs at " + std::to_string(x) + ", " + std::to_string(y);
+  return "";
 }
 
 TEST(Di5FramesRgb, WithoutRefinementTheFrameHoldsTheKeptFieldAndTheEstimate) {
@@ -183,23 +236,47 @@ TEST(Di5FramesRgb, WithoutRefinementTheFrameHoldsTheKeptFieldAndTheEstimate) {
                               cs.flag),
               1);
     const int c = cs.parity != 0 ? 0 : 1;
-    const Planar k = keptField(original, c);
-    const Planar m = estimate(k);
-    for (int y = 0; y < cs.height; ++y) {
-      const int j = (y - c) >> 1;
-      const bool written = y >= c && j < k.height;
-      const Planar& src = ((y - c) & 1) == 0 ? k : m;
-      for (int x = 0; x < 80; ++x) {
-        Px want = pixel(original, x, y);
-        if (written) {
-          const uint8_t a = px(src, 0, x, j), b = px(src, 1, x, j), d = px(src, 2, x, j);
-          want = cs.flag == 0 ? toRgb(a, b, d) : Px{{a, b, d}};
-        }
-        ASSERT_EQ(pixel(clip.middle(), x, y), want)
-            << "parity " << cs.parity << " height " << cs.height << " flag " << cs.flag << " at " << x << ", " << y;
-      }
-    }
+    const Planar k = fieldOf(original, c);
+    EXPECT_EQ(firstDifference(clip.middle(), woven(original, k, estimate(k), c, cs.flag == 0)), "")
+        << "parity " << cs.parity << " height " << cs.height << " flag " << cs.flag;
   }
+}
+
+// Both drivers run their kernel on the nine fields of the selection table
+// and weave its outputs into the middle frame, for every parity and field
+// order, over clips whose every field is its own instant: a field from the
+// wrong frame or row offset, swapped kernel inputs or a setting lost on the
+// way change the frame.
+TEST(Di5FramesRgb, BothDriversAreTheirKernelOnTheSelectedFieldsWoven) {
+  const int W = 80, H = 141;
+  const float threshold = 5.0f, fusion = 0.2f, chromaWeight = 3.0f, balance = 0.3f, sigmas[2] = {3.0f, 1.5f};
+  for (int parity : {1, 0})
+    for (int upperFirst : {1, 0})
+      for (int motion : {0, 1}) {
+        Clip clip(W, H, upperFirst, 8);
+        const Rgb original = clip.middle();
+        const int combo = di5test::fieldTableColumn(parity, upperFirst), c = keptRowOffset(parity);
+        Planar f[9];
+        for (int i = 0; i < 9; ++i)
+          f[i] = fieldOf(clip.frames[di5test::kFieldTable[i][combo][0]], di5test::kFieldTable[i][combo][1]);
+        Planar kept(W, H / 2), rebuilt = lineMean(f[0]);
+        if (motion == 0) {
+          ASSERT_EQ(di5Frames_8uRGB(clip.ptr.data(), W, H, parity, upperFirst, threshold, fusion, chromaWeight, 3,
+                                    balance, sigmas, 0),
+                    1);
+          ASSERT_EQ(di5Kernel_8uRGB(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], kept, rebuilt, threshold,
+                                    fusion, chromaWeight, 3, balance, sigmas, 0),
+                    1);
+        } else {
+          // Mode 0, the missing pass wider than the kept field's.
+          ASSERT_EQ(di5FramesMotion_8uRGB(clip.ptr.data(), W, H, parity, upperFirst, 0, 6.0f, 2.5f, 4), 1);
+          ASSERT_EQ(motionDi5Kernel_8uP3(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], kept, rebuilt, 0, 2.5f,
+                                         6.0f, 1.0f, 0.05f, 4),
+                    1);
+        }
+        EXPECT_EQ(firstDifference(clip.middle(), woven(original, kept, rebuilt, c, true)), "")
+            << "parity " << parity << " upperFirst " << upperFirst << (motion != 0 ? " motion" : "");
+      }
 }
 
 TEST(Di5FramesRgb, RejectedKernelArgumentsRepeatTheKeptLineAbove) {

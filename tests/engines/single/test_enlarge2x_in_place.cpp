@@ -1,6 +1,7 @@
 // The in-place 2x of packed RGB pictures: what stays, what is written, the
-// sharpening switch, the raw planes, the spatial phases, the 16-bit reading,
-// the rejected calls, and the quality on a real picture.
+// sharpening switch, the raw planes, the spatial phases, the whole result
+// from the routine's parts, the 16-bit reading, the rejected calls, and the
+// quality on a real picture.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -11,10 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "engines/estimates/four_phase_refine.h"
 #include "engines/estimates/phase_images.h"
 #include "engines/single/enlarge2x_in_place.h"
 #include "engines/single/enlarge_channel.h"
+#include "image/colour/colour_space.h"
+#include "image/edge/edge_front_ends.h"
 #include "image/frames/frame_conversions.h"
+#include "image/frames/polyphase.h"
 #include "support/test_images.h"
 #include "vpp/colour.h"
 
@@ -25,10 +30,6 @@ struct Family;
 template <>
 struct Family<uint8_t> {
   static constexpr int kScale = 1;
-  static int run(std::vector<uint8_t>& b, int w, int h, const float* sigma, const float* weight, float sharp,
-                 int rawPlanes) {
-    return enlarge2xInPlace_8uC3(b.data(), w, h, sigma, weight, sharp, 1.2f, 0.8f, 1, rawPlanes);
-  }
   static void toPlanes(const std::vector<uint8_t>& b, int w, PlanarImage<uint8_t>& s) {
     PlanarImage<uint8_t> tmp(s.width, s.height);
     rgbToPlanar_8u(b.data(), 3 * w, s.width, s.height, &s, &tmp);
@@ -36,21 +37,54 @@ struct Family<uint8_t> {
   static void phase(const PlanarImage<uint8_t>& s, PlanarImage<uint8_t>& d, int px, int py) {
     EXPECT_EQ(makePhaseImage_8u(s, d, px, py), 1);
   }
+  // The steps after the refinement, by hand: the phases written (converted
+  // or not), the sharpening front-end with the routine's fixed settings, the
+  // conversion of the sharpened enlargement.
+  static void write(const PlanarImage<uint8_t> p[4], std::vector<uint8_t>& b, int w, int h, int convert) {
+    PlanarImage<uint8_t> tmp(p[0].width, p[0].height);
+    phasesToRGB_8u(&p[0], &p[1], &p[2], &p[3], b.data(), 3 * w, w, h, convert, &tmp);
+  }
+  static void sharpen(std::vector<uint8_t>& b, int w, int ew, int eh, float sharp, float radius, float crisp) {
+    EXPECT_EQ(enhanceEdges_8u_P3(b.data(), 3, 3 * w, ew, eh, sharp, 0.0001, radius, radius, crisp, 1.0, 1.0, 0, 0,
+                                 1.5, 1.5, 0.5, 0),
+              1);
+    EXPECT_EQ(vpp::yCbCrToRgb_8u_C3(b.data(), 3 * w, b.data(), 3 * w, {ew, eh}), vpp::kOk);
+  }
 };
 template <>
 struct Family<int16_t> {
   static constexpr int kScale = 128;
-  static int run(std::vector<int16_t>& b, int w, int h, const float* sigma, const float* weight, float sharp,
-                 int rawPlanes) {
-    return enlarge2xInPlace_16sC3(b.data(), w, h, sigma, weight, sharp, 1.2f, 0.8f, 1, rawPlanes);
-  }
   static void toPlanes(const std::vector<int16_t>& b, int w, PlanarImage<int16_t>& s) {
     rgbToPlanarYuv_16s(b.data(), 3 * w, s.width, s.height, &s);
   }
   static void phase(const PlanarImage<int16_t>& s, PlanarImage<int16_t>& d, int px, int py) {
     EXPECT_EQ(makePhaseImage_16s(s, d, px, py), 1);
   }
+  static void write(const PlanarImage<int16_t> p[4], std::vector<int16_t>& b, int w, int h, int convert) {
+    phasesToRGB4_16s(&p[0], &p[1], &p[2], &p[3], b.data(), 3 * w, w, h, convert);
+  }
+  static void sharpen(std::vector<int16_t>& b, int w, int ew, int eh, float sharp, float radius, float crisp) {
+    EXPECT_EQ(enhanceEdges_16s_P3(b.data(), 6 * w, ew, eh, sharp, 0.0001, radius, radius, crisp, 1.0, 1.0, 0, 0, 1.5,
+                                  1.5, 0.5, 0),
+              1);
+    EXPECT_EQ(yuv2Rgb_16s_C3(b.data(), 6 * w, ew, eh), 1);
+  }
 };
+
+// The routine and the refinement of the sample type; radius 1.2, crisp 0.8
+// and the second clamp unless given.
+template <class T>
+int enlarge(std::vector<T>& b, int w, int h, const float* sigma, const float* weight, float sharp, int rawPlanes,
+        float radius = 1.2f, float crisp = 0.8f, int clampAgain = 1) {
+  if constexpr (sizeof(T) == 1)
+    return enlarge2xInPlace_8uC3(b.data(), w, h, sigma, weight, sharp, radius, crisp, clampAgain, rawPlanes);
+  else
+    return enlarge2xInPlace_16sC3(b.data(), w, h, sigma, weight, sharp, radius, crisp, clampAgain, rawPlanes);
+}
+template <class T>
+int fuse(const PlanarImage<T>& s, PlanarImage<T> p[4], const float* sigma, const float* weight, int clampAgain) {
+  return srFuse4<T>(s, p[0], p[1], p[2], p[3], sigma, weight, clampAgain, 0);
+}
 
 template <class T>
 struct Settings {
@@ -95,7 +129,7 @@ TYPED_TEST(Enlarge2xTest, AConstantPictureStaysConstant) {
       const int colour[3] = {grey ? 128 : 60, grey ? 128 : 140, grey ? 128 : 200};
       std::vector<T> b(size_t(3) * w * h);
       for (size_t i = 0; i < b.size(); ++i) b[i] = T(colour[i % 3] * F::kScale);
-      ASSERT_EQ(F::run(b, w, h, s.sigma, s.weight, sharp, 0), 1);
+      ASSERT_EQ(enlarge<T>(b, w, h, s.sigma, s.weight, sharp, 0), 1);
       const int inset = sharp > 1.01f ? 3 : 0;
       const T* centre = &b[size_t(3) * ((h / 2) * w + w / 2)];
       for (int y = 0; y < h; ++y)
@@ -115,14 +149,13 @@ TYPED_TEST(Enlarge2xTest, AConstantPictureStaysConstant) {
 // the caller's bytes, also when the enlargement is sharpened and converted.
 TYPED_TEST(Enlarge2xTest, AnOddLastColumnAndRowKeepTheirBytes) {
   using T = TypeParam;
-  using F = Family<T>;
   const Settings<T> s;
   for (const float sharp : {1.0f, 1.6f})
     for (const int raw : {0, 1}) {
       const int w = 41, h = 33;
       std::vector<T> b = picture<T>(w, h, 4);
       const std::vector<T> before = b;
-      ASSERT_EQ(F::run(b, w, h, s.sigma, s.weight, sharp, raw), 1);
+      ASSERT_EQ(enlarge<T>(b, w, h, s.sigma, s.weight, sharp, raw), 1);
       for (int y = 0; y < h; ++y)
         for (int c = 0; c < 3; ++c) ASSERT_EQ(b[size_t(3) * (size_t(y) * w + w - 1) + c], before[size_t(3) * (size_t(y) * w + w - 1) + c]);
       for (int x = 0; x < 3 * w; ++x) ASSERT_EQ(b[size_t(3) * w * (h - 1) + x], before[size_t(3) * w * (h - 1) + x]);
@@ -132,11 +165,10 @@ TYPED_TEST(Enlarge2xTest, AnOddLastColumnAndRowKeepTheirBytes) {
 
 TYPED_TEST(Enlarge2xTest, SharpeningStartsAbove1Point01) {
   using T = TypeParam;
-  using F = Family<T>;
   const Settings<T> s;
   auto run = [&](float sharp, int raw) {
     std::vector<T> b = picture<T>(64, 60, 6);
-    EXPECT_EQ(F::run(b, 64, 60, s.sigma, s.weight, sharp, raw), 1);
+    EXPECT_EQ(enlarge<T>(b, 64, 60, s.sigma, s.weight, sharp, raw), 1);
     return b;
   };
   const std::vector<T> plain = run(1.0f, 0);
@@ -174,10 +206,10 @@ TYPED_TEST(Enlarge2xTest, SmallSigmasGiveTheSpatialPhases) {
     const int w2 = sz.w / 2, h2 = sz.h / 2;
     PlanarImage<T> src(w2, h2);
     F::toPlanes(b, sz.w, src);
-    ASSERT_EQ(F::run(b, sz.w, sz.h, s.sigma, s.weight, 1.0f, 1), 1);
+    ASSERT_EQ(enlarge<T>(b, sz.w, sz.h, s.sigma, s.weight, 1.0f, 1), 1);
     const Settings<T> strong;
     std::vector<T> refined = picture<T>(sz.w, sz.h, 10);
-    ASSERT_EQ(F::run(refined, sz.w, sz.h, strong.sigma, strong.weight, 1.0f, 1), 1);
+    ASSERT_EQ(enlarge<T>(refined, sz.w, sz.h, strong.sigma, strong.weight, 1.0f, 1), 1);
     if (std::min(w2, h2) <= 12) {
       EXPECT_EQ(refined, b) << "nothing to refine at " << w2 << "x" << h2;
     }
@@ -204,6 +236,67 @@ TYPED_TEST(Enlarge2xTest, SmallSigmasGiveTheSpatialPhases) {
           }
       }
     }
+  }
+}
+
+// The whole result from the routine's parts by hand: the top-left quarter
+// as luma/chroma planes, the four-phase refinement (its phases' rims start
+// as the plain bilinear enlargement, as the routine defines them), then
+// written converted or raw, or written raw, sharpened with the fixed
+// settings and converted. Settings that differ per phase and clamps on and
+// off, so that any of them lost or swapped on the way shows.
+TYPED_TEST(Enlarge2xTest, TheResultIsTheRefinedPhasesWrittenThenSharpenedAndConverted) {
+  using T = TypeParam;
+  using F = Family<T>;
+  const int w = 48, h = 40, w2 = w / 2, h2 = h / 2;
+  const float sigma[4] = {9.0f * F::kScale, 14.0f * F::kScale, 0.05f, 20.0f * F::kScale};
+  const float weight[4] = {0.4f, 0.2f, 0.7f, 0.6f};
+  struct Case {
+    float sharp, radius, crisp;
+    int clampAgain, rawPlanes;
+  };
+  for (const Case c : {Case{1.0f, 1.2f, 0.8f, 1, 0}, Case{1.0f, 1.2f, 0.8f, 0, 1}, Case{1.4f, 2.0f, 0.8f, 0, 1}}) {
+    SCOPED_TRACE("sharp " + std::to_string(c.sharp) + " clampAgain " + std::to_string(c.clampAgain));
+    // A dark band with bright coloured dots, where the luma strays far from
+    // its smoothing: there the colour-bleed correction acts.
+    std::vector<T> got = picture<T>(w, h, 14);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < w2; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const bool dot = x % 4 == 1 && y % 3 == 1;
+          got[size_t(3) * (size_t(y) * w + x) + k] = T((dot ? (k == 1 ? 255 : 200 - 60 * k) : 10) * F::kScale);
+        }
+    std::vector<T> want = got;
+    ASSERT_EQ(enlarge<T>(got, w, h, sigma, weight, c.sharp, c.rawPlanes, c.radius, c.crisp, c.clampAgain), 1);
+    PlanarImage<T> src(w2, h2), p[4];
+    F::toPlanes(want, w, src);
+    for (int q = 0; q < 4; ++q) {
+      p[q].allocate(w2, h2);
+      for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < h2; ++j)
+          for (int i = 0; i < w2; ++i) {
+            auto at = [&](int x, int y) { return int(src.plane(k)[size_t(y) * (src.step / sizeof(T)) + x]); };
+            // Ties to even; the last column and row keep the source sample.
+            auto mean = [](int a, int b) { return (a + b + (((a + b) >> 1) & 1)) >> 1; };
+            int v = at(i, j);
+            if (i + 1 < w2 && j + 1 < h2) {
+              if (q == 1) v = mean(at(i, j), at(i + 1, j));
+              if (q == 2) v = mean(at(i, j), at(i, j + 1));
+              if (q == 3) v = mean(mean(at(i, j), at(i + 1, j)), mean(at(i, j + 1), at(i + 1, j + 1)));
+            }
+            p[q].plane(k)[size_t(j) * (p[q].step / sizeof(T)) + i] = T(v);
+          }
+    }
+    ASSERT_EQ(fuse<T>(src, p, sigma, weight, c.clampAgain), 1);
+    if (c.sharp > 1.01f) {
+      F::write(p, want, w, h, 0);
+      F::sharpen(want, w, w, h, c.sharp, c.radius, c.crisp);
+    } else {
+      F::write(p, want, w, h, c.rawPlanes == 0 ? 1 : 0);
+    }
+    const auto diff = std::mismatch(got.begin(), got.end(), want.begin());
+    EXPECT_TRUE(diff.first == got.end()) << "first difference at sample " << (diff.first - got.begin()) << ": "
+                                         << int(*diff.first) << " vs " << int(*diff.second);
   }
 }
 

@@ -1,11 +1,15 @@
-// The 2x frame drivers: what they refuse, the block each call writes, the
-// unrefined and rejected-kernel paths, exact enlargement of uniform and
-// linear frames over the pipeline's tiles, one thread against eight, and the
-// quality of the enlargement of real footage.
+// The 2x frame drivers: what they refuse, the block each call writes and
+// what it holds (the kernel on the frames' windows), the unrefined and
+// rejected-kernel paths, exact enlargement of uniform and linear frames over
+// the pipeline's tiles, one thread against eight, and the quality of the
+// enlargement of real footage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <random>
 #include <vector>
 
 #include "image/edge/enh_edge.h"
@@ -106,6 +110,57 @@ TYPED_TEST(Sr2xFrames, EachCallWritesExactlyItsBlock) {
       }
     // The caller's frames are only read.
     for (int k = 0; k < kFrames; ++k) ASSERT_EQ(firstDifference(s.frames[k], original.frames[k], 0, 0, W, H), "");
+  }
+}
+
+// The block as the driver is defined: the kernel run on the seven frames'
+// windows at (x - 38, y - 38), edges replicated, every frame row kept; the
+// rectangle's window at (38, 38) of its phases at twice the rectangle's
+// place, never on the destination's last column or row. Seven frames that
+// differ (a noisy picture panned by one column and half a row a frame) and
+// settings away from the defaults, so that a window from the wrong frame or
+// place, or a setting lost on the way, changes the block.
+TYPED_TEST(Sr2xFrames, TheBlockIsTheKernelOnTheFramesWindows) {
+  using T = TypeParam;
+  const int W = 60, H = 50, m = 38, sentinel = Kind<T>::kMax;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> noise(-6, 6);
+  Sequence<T> s(W, H, [&](int k, int x, int y) {
+    const double u = x - k, v = y - 0.5 * k;
+    const double picture = 120 + 60 * std::sin(0.41 * u) * std::cos(0.27 * v) + 20 * std::sin(0.17 * u + 0.3 * v);
+    return scaled<T>(int(std::lround(picture)) + noise(rng));
+  });
+  Params p = Params{}.thresholds(2.5f, 4.0f, 5.0f, 6.0f).scaled<T>();
+  p.sharpness = 1.4f;
+  p.counts[0] = 2, p.counts[1] = 4;
+  const float weights[4] = {0.5f / 255, 2.0f / 255, 1.0f / 255, 3.0f / 255}, balance[4] = {0.4f, 0.6f, 0.7f, 0.8f};
+  for (int q = 0; q < 4; ++q) p.estimateWeight[q] = weights[q], p.balance[q] = balance[q];
+  // The driver never shows the kernel's weight maps, whatever it is given.
+  Params shown = p;
+  shown.showWeights = 1;
+  for (const RectCase& r : {kRects[0], kRects[1], kRects[2], kRects[3]}) {
+    SCOPED_TRACE(r.name);
+    Image<T> got, want;
+    fill(got, 2 * W, 2 * H, sentinel);
+    fill(want, 2 * W, 2 * H, sentinel);
+    ASSERT_EQ(call(s, 7, r.x, r.y, r.w, r.h, &got, shown), 1);
+    const int cw = std::min(r.w, W - r.x), ch = std::min(r.h, H - r.y);
+    Image<T> work[kFrames], phase[4];
+    for (int k = 0; k < kFrames; ++k) {
+      work[k].allocate(cw + 2 * m, (ch + 2 * m + 1) / 2 * 2);
+      for (int j = 0; j < work[k].height; ++j)
+        for (int i = 0; i < work[k].width; ++i)
+          work[k].at(i, j) = s.frames[k].at(std::clamp(r.x - m + i, 0, W - 1), std::clamp(r.y - m + j, 0, H - 1));
+    }
+    for (Image<T>& ph : phase) fill(ph, work[0].width, work[0].height, 0);
+    (void)sr2xKernel<T>(work, 3, phase[0], phase[1], phase[2], phase[3], p);
+    for (int j = 0; j < ch; ++j)
+      for (int i = 0; i < cw; ++i)
+        for (int q = 0; q < 4; ++q) {
+          const int X = 2 * (r.x + i) + (q & 1), Y = 2 * (r.y + j) + (q >> 1);
+          if (X < 2 * W - 1 && Y < 2 * H - 1) want.at(X, Y) = phase[q].at(m + i, m + j);
+        }
+    EXPECT_EQ(firstDifference(got, want, 0, 0, 2 * W, 2 * H), "");
   }
 }
 

@@ -181,17 +181,20 @@ TEST(SrFiltArgb, SixteenBitModesAreAcceptedWithoutWork) {
 TEST(SrFiltArgb, TilesAreFilteredInWindowsWithTheirFrameCountsMargin) {
   struct Tile {
     int frames, x, y, w, h;
+    float chroma, sharpness, balance;  // handed to the kernel as they come
   };
   // Inside; at the top-left corner (margins replicated); past the right and
   // bottom edges (clipped); a frame narrower than two margins.
-  for (const Tile t : {Tile{3, 30, 20, 24, 18}, Tile{5, 0, 0, 20, 20}, Tile{7, 50, 36, 40, 40}, Tile{9, 10, 8, 30, 24},
-                       Tile{9, 0, 30, 64, 30}}) {
+  for (const Tile t : {Tile{3, 30, 20, 24, 18, 1.0f, 1.5f, 0.625f}, Tile{5, 0, 0, 20, 20, 2.5f, 1.5f, 0.625f},
+                       Tile{7, 50, 36, 40, 40, 1.0f, 2.2f, 0.625f}, Tile{9, 10, 8, 30, 24, 0.4f, 1.2f, 0.3f},
+                       Tile{9, 0, 30, 64, 30, 1.0f, 1.5f, 0.625f}}) {
     SCOPED_TRACE(std::to_string(t.frames) + " frames at " + std::to_string(t.x) + ", " + std::to_string(t.y));
     const ArgbFrames f(64, 48, t.frames);
     const int m = srFiltMargin(t.frames / 2);
     EXPECT_EQ(m, 4 * (t.frames / 2) + 12);
     Dst d(f, 0), expected(f, 0), otherMargin(f, 0);
-    const Call c;
+    Call c;
+    c.chroma = t.chroma, c.sharpness = t.sharpness, c.balance = t.balance;
     ASSERT_EQ(c(f, d, t.x, t.y, t.w, t.h), 1);
     byHand(f, c, t.x, t.y, t.w, t.h, m, expected);
     // Filtering is local, so a wider margin gives the same tile; five

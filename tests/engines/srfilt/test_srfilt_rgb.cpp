@@ -88,10 +88,16 @@ TEST(SrFiltRgb, RefusalsReturnZeroAndWriteNothing) {
 }
 
 TEST(SrFiltRgb, TheCentreIsFilteredInPlaceAndTheNeighboursOnlyRead) {
-  for (const int c : {0, 2}) {
-    SCOPED_TRACE(c);
+  struct Case {
+    int c;
+    float chroma, balance, sigma;  // handed to the kernel as they come
+  };
+  for (const Case k : {Case{0, 1.0f, 0.625f, 4.5f}, Case{2, 1.0f, 0.625f, 4.5f}, Case{2, 2.5f, 0.35f, 1.5f}}) {
+    const int c = k.c;
+    SCOPED_TRACE(std::to_string(c) + " chroma " + std::to_string(k.chroma));
     RgbFrames f(64, 56, 2 * c + 1);
     Settings s;
+    s.chroma = k.chroma, s.balance = k.balance, s.sigmas[0] = k.sigma;
     const std::vector<uint8_t> expected = byHand(f, c, s);
     const auto before = f.data;
     ASSERT_EQ(s.run8(f.ptrs.data(), c, f.w, f.h), 1);
