@@ -65,20 +65,6 @@ struct RefArgs {
 int16_t sat(long v) { return static_cast<int16_t>(std::clamp(v, -32768L, 32767L)); }
 int16_t rnd(float v) { return static_cast<int16_t>(std::nearbyint(std::clamp(v, -32768.0f, 32767.0f))); }
 
-// One response of a point-symmetric (sign +1) or antisymmetric (sign -1)
-// kernel at (x, y), in the order the filter sums it: the centre tap, then each
-// tap before the centre, row by row, times the pixel under it plus (or minus)
-// the pixel under its mirror. An odd kernel's response comes out negated,
-// which the magnitude does not see.
-float respond(const float* k, int side, const std::vector<float>& F, int W, int x, int y, float sign) {
-  const int r = side / 2;
-  float acc = k[r * side + r] * F[y * W + x];
-  for (int v = -r; v <= 0; ++v)
-    for (int u = -r; u <= r && (v < 0 || u < 0); ++u)
-      acc = acc + k[(r + v) * side + r + u] * (F[(y + v) * W + x + u] + sign * F[(y - v) * W + x - u]);
-  return acc;
-}
-
 // planes[c] is a W x H plane, row-major; returns the filtered planes.
 std::vector<std::vector<int16_t>> reference(const std::vector<std::vector<int16_t>>& in, int W, int H,
                                             const RefArgs& a) {
@@ -117,8 +103,9 @@ std::vector<std::vector<int16_t>> reference(const std::vector<std::vector<int16_
       for (int k = 0; k < a.K; ++k) {
         float E[3], M[3];
         for (int c = 0; c < n; ++c) {
-          E[c] = respond(bank.line(k), bank.side, F[c], W, x, y, 1.0f);
-          M[c] = std::fabs(E[c]) + std::fabs(respond(bank.edge(k), bank.side, F[c], W, x, y, -1.0f));
+          const auto pix = [&](int u, int v) { return F[c][(y + v) * W + x + u]; };
+          E[c] = wavelettest::symmetricResponse(bank.line(k), bank.side, 1.0f, pix);
+          M[c] = std::fabs(E[c]) + std::fabs(wavelettest::symmetricResponse(bank.edge(k), bank.side, -1.0f, pix));
         }
         float G = 0;
         for (int c = 0; c < n; ++c) G += (M[c] - a.thr[c]) * f[c];
