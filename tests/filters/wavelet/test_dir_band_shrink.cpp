@@ -205,7 +205,8 @@ void checkAgainstReference(bool weighted, bool three) {
                         {8, 0.1f, 3.0f, 0, 1.0f, 0.125f},  {4, 0.1f, 0.5f, 0, 1.0f, 0.125f},
                         {8, 1.5f, 1.5f, 2, 1.0f, 0.125f},  {4, 0.1f, 0.5f, 3, 1.0f, 0.125f},
                         {8, 1.5f, 1.5f, 0, 90.0f, 0.125f}, {4, 2.0f, 0.8f, 0, 90.0f, 0.125f},
-                        {4, 1.5f, 1.5f, 0, 1.0f, 2.0f}};
+                        {4, 1.5f, 1.5f, 0, 1.0f, 2.0f},    {4, 1.5f, 1.5f, 1, 1.0f, 0.125f},
+                        {8, 2.0f, 0.8f, 4, 1.0f, 0.125f}};
   for (const Case& cs : cases) {
     SCOPED_TRACE(testing::Message() << "K " << cs.K << " sigma " << cs.s0 << "," << cs.s1 << " median "
                                     << cs.medianMode << " scale " << cs.scale << " gLo " << cs.gLo);

@@ -381,13 +381,15 @@ TEST(DenoiserVariants, SixteenBitPlanarIsTheFloatCoreRounded) {
     EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
     ASSERT_EQ(wldn4scale_16sP3(got, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
     EXPECT_TRUE(same(got, expect)) << K;
-    // A median mode filters first.
-    EXPECT_EQ(copyPlanar_16s(&img, &median), vpp::kOk);
-    EXPECT_EQ(median_16sP3(median, 2), 1);
-    ASSERT_EQ(wldn4scale_16sP3(median, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
-    EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
-    ASSERT_EQ(wldn4scale_16sP3(got, 2, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
-    EXPECT_TRUE(same(got, median));
+    // A median mode filters first, the last one (7 x 7) too.
+    for (int mode : {2, 4}) {
+      EXPECT_EQ(copyPlanar_16s(&img, &median), vpp::kOk);
+      EXPECT_EQ(median_16sP3(median, mode), 1);
+      ASSERT_EQ(wldn4scale_16sP3(median, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
+      EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
+      ASSERT_EQ(wldn4scale_16sP3(got, mode, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
+      EXPECT_TRUE(same(got, median)) << "median " << mode;
+    }
   }
 }
 
@@ -404,13 +406,16 @@ TEST(DenoiserVariants, SixteenBitPlaneIsTheFloatPlaneFormRounded) {
   EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
   ASSERT_EQ(wldn4scale_16s(got, 7, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);  // 7: no median
   EXPECT_TRUE(same(got, expect));
-  Image<int16_t> median;
-  EXPECT_EQ(copyImage_16s(&img, &median), vpp::kOk);
-  EXPECT_EQ(median_16s(median, 3), 1);
-  ASSERT_EQ(wldn4scale_16s(median, 0, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
-  EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
-  ASSERT_EQ(wldn4scale_16s(got, 3, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
-  EXPECT_TRUE(same(got, median));
+  // Every median mode filters first, the first and the last too.
+  for (int mode : {3, 1, 4}) {
+    Image<int16_t> median;
+    EXPECT_EQ(copyImage_16s(&img, &median), vpp::kOk);
+    EXPECT_EQ(median_16s(median, mode), 1);
+    ASSERT_EQ(wldn4scale_16s(median, 0, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
+    EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
+    ASSERT_EQ(wldn4scale_16s(got, mode, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
+    EXPECT_TRUE(same(got, median)) << "median " << mode;
+  }
 }
 
 // One float plane: its own gain factor (no third) and its split through
