@@ -124,29 +124,36 @@ TYPED_TEST(FusionTest, MatchesThePerPixelReference) {
   const int hi = k8bit<K> ? 255 : 32767;
   std::mt19937 rng(11);
   uint32_t seed = 1;
+  const int ranges[][2] = {{0, 9999}, {-5, 2}, {3, 1}};
   for (bool keepWeightCost : {true, false})
     for (bool withOffset : {false, true})
       // 30000 and -3 put the 16-bit knots out of order: the curve is then searched.
       for (float sigma : {0.0f, 0.7f, 3.0f, 25.0f, 400.0f, 5000.0f, 30000.0f, -3.0f})
-        for (float cw : {0.0f, 0.25f, 1.0f}) {
-          auto s = filledStore<K>(w, h, border, n, keepWeightCost, true, 4, seed++);
-          typename K::Value est(w + 2 * border, h + 2 * border), want(w + 2 * border, h + 2 * border);
-          randomize(est, rng, 0, hi);
-          for (int p = 0; p < K::kPlanes; ++p)
-            for (int y = 0; y < est.height; ++y)
-              for (int x = 0; x < est.width; ++x) px(want, p, x, y) = px(est, p, x, y);
-          Image<T> offset(w, h), confidence(w, h);
-          randomize(offset, rng, 0, hi / 16);
-          const Image<T>* off = withOffset ? &offset : nullptr;
-          const int ranges[][2] = {{0, 9999}, {-5, 2}, {3, 1}};
-          const auto& r = ranges[seed % 3];
-          referenceFuse<K>(*s, sigma, cw, want, off, r[0], r[1], &confidence);
-          s->fuseCandidates(sigma, cw, est, off, r[0], r[1]);
-          ASSERT_NO_FATAL_FAILURE(expectSameRecord<K>(est, want, "estimate"))
-              << "sigma " << sigma << " cw " << cw << " range " << r[0] << ".." << r[1];
-          for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) ASSERT_EQ(s->confidence.at(x, y), confidence.at(x, y)) << x << "," << y;
-        }
+        // A centre weight of 0 leaves the candidates' weights alone to decide,
+        // even where every key lies in the curve's far tail.
+        for (float cw : {0.0f, 0.25f, 1.0f})
+          for (const auto& r : ranges) {
+            auto s = filledStore<K>(w, h, border, n, keepWeightCost, true, 4, seed++);
+            typename K::Value est(w + 2 * border, h + 2 * border), want(w + 2 * border, h + 2 * border);
+            randomize(est, rng, 0, hi);
+            for (int p = 0; p < K::kPlanes; ++p)
+              for (int y = 0; y < est.height; ++y)
+                for (int x = 0; x < est.width; ++x) px(want, p, x, y) = px(est, p, x, y);
+            Image<T> offset(w, h), confidence(w, h);
+            randomize(offset, rng, 0, hi / 16);
+            // The lowest 16-bit offset takes keys past 32767, where the
+            // difference saturates.
+            if constexpr (!k8bit<K>)
+              for (int y = 0; y < h; ++y)
+                for (int x = y % 5; x < w; x += 5) offset.at(x, y) = -32768;
+            const Image<T>* off = withOffset ? &offset : nullptr;
+            referenceFuse<K>(*s, sigma, cw, want, off, r[0], r[1], &confidence);
+            s->fuseCandidates(sigma, cw, est, off, r[0], r[1]);
+            ASSERT_NO_FATAL_FAILURE(expectSameRecord<K>(est, want, "estimate"))
+                << "sigma " << sigma << " cw " << cw << " range " << r[0] << ".." << r[1];
+            for (int y = 0; y < h; ++y)
+              for (int x = 0; x < w; ++x) ASSERT_EQ(s->confidence.at(x, y), confidence.at(x, y)) << x << "," << y;
+          }
 }
 
 // Large stores weigh 16-bit keys through a table of the curve: the same

@@ -168,6 +168,13 @@ TEST(Prefilter, WorkImagesFollowTheFrameSize) {
   EXPECT_EQ(w.blur.width, 21);
   EXPECT_EQ(w.detailUp.width, 21);
   EXPECT_EQ(w.detailDown.width, 21);
+  // Another height alone reallocates too.
+  Image<uint8_t> c(21, 13);
+  fillRandom(c, 3, 0, 255);
+  prefilterFrame_8u(w, c, 2.0f, 0);
+  EXPECT_EQ(w.blur.height, 13);
+  EXPECT_EQ(w.detailUp.height, 13);
+  EXPECT_EQ(w.detailDown.height, 13);
   Image<uint8_t> empty;
   prefilterFrame_8u(w, empty, 2.0f, 0);
   EXPECT_TRUE(w.blur.empty());

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+
+// The coder itself, for the tables it gives a quality (it needs <cstdio> first).
+#include <jpeglib.h>
 
 #include "filters/dejpeg/dejpeg_test_support.h"
 #include "filters/dejpeg/jpeg_memory.h"
@@ -99,6 +103,44 @@ TEST(JpegMemory, MidGreySurvivesEveryCodingExactly) {
           for (int i = 0; i < 3 * img.w; ++i)
             ASSERT_EQ(img.row(y)[i], 128) << ycbcr << " " << sampling << " " << quality << " at " << i << "," << y;
       }
+}
+
+// The stream carries the quantisation tables that the coder itself gives the
+// quality factor (its clamps at 1 and 100 included): the luma and chroma
+// tables for YCbCr coding, the luma table alone for RGB.
+TEST(JpegMemory, QualitySelectsTheCodersOwnTables) {
+  for (int ycbcr : {1, 0})
+    for (int quality : {1, 30, 71, 99, 100, 0, 140}) {
+      SCOPED_TRACE(testing::Message() << "ycbcr " << ycbcr << " quality " << quality);
+      Rgb img(24, 16, 0, 90);
+      const JpegCoding coding{quality, ycbcr, 0};
+      OwnedJpegBuffer stream;
+      ASSERT_EQ(jpegEncodeRgb(img.bytes.data(), img.step, img.w, img.h, &coding, stream.get()), 1);
+
+      jpeg_error_mgr errors;
+      jpeg_decompress_struct declared;
+      declared.err = jpeg_std_error(&errors);
+      jpeg_create_decompress(&declared);
+      jpeg_mem_src(&declared, stream.get()->data, static_cast<unsigned long>(stream.get()->size));
+      ASSERT_EQ(jpeg_read_header(&declared, TRUE), JPEG_HEADER_OK);
+      jpeg_compress_struct own;
+      own.err = jpeg_std_error(&errors);
+      jpeg_create_compress(&own);
+      own.in_color_space = JCS_RGB;
+      own.input_components = 3;
+      jpeg_set_defaults(&own);
+      jpeg_set_quality(&own, quality, TRUE);
+
+      for (int t = 0; t < 2; ++t) {
+        const JQUANT_TBL* got = declared.quant_tbl_ptrs[t];
+        ASSERT_EQ(got != nullptr, t == 0 || ycbcr != 0) << "table " << t;
+        if (got == nullptr) continue;
+        for (int i = 0; i < DCTSIZE2; ++i)
+          ASSERT_EQ(got->quantval[i], own.quant_tbl_ptrs[t]->quantval[i]) << "table " << t << " entry " << i;
+      }
+      jpeg_destroy_compress(&own);
+      jpeg_destroy_decompress(&declared);
+    }
 }
 
 // Noise at quality 100 outgrows the first block several times; the stream

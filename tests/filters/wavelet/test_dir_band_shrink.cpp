@@ -83,7 +83,6 @@ std::vector<std::vector<int16_t>> reference(const std::vector<std::vector<int16_
     for (int i = 0; i < W * H; ++i) F[c][i] = split ? sat(long(in[c][i]) - low[c][i]) : in[c][i];
   }
   const DirectionalBank bank = directionalBank(a.K);
-  const int r = bank.anchor(), side = bank.side;
   float f[3];
   for (int c = 0; c < n; ++c) {
     if (a.three)
@@ -96,19 +95,17 @@ std::vector<std::vector<int16_t>> reference(const std::vector<std::vector<int16_
   const float ceiling = a.weighted ? (a.three ? a.amount : 1.0f) : a.gHi;
   for (int y = 8; y < H - 8; ++y)
     for (int x = 8; x < W - 8; ++x) {
+      const int i = y * W + x;
+      // The plain three-plane form accumulates onto the low band in float.
       float R[3] = {0, 0, 0}, N[3] = {0, 0, 0}, S = 0, Den = 1e-20f;
+      if (a.three && !a.weighted && split)
+        for (int c = 0; c < n; ++c) R[c] = low[c][i];
       for (int k = 0; k < a.K; ++k) {
         float E[3], M[3];
         for (int c = 0; c < n; ++c) {
-          float e = 0, o = 0;
-          for (int v = -r; v <= r; ++v)
-            for (int u = -r; u <= r; ++u) {
-              const float p = F[c][(y + v) * W + x + u];
-              e += bank.line(k)[(r + v) * side + r + u] * p;
-              o += bank.edge(k)[(r + v) * side + r + u] * p;
-            }
-          E[c] = e;
-          M[c] = std::fabs(e) + std::fabs(o);
+          const auto pix = [&](int u, int v) { return F[c][(y + v) * W + x + u]; };
+          E[c] = wavelettest::symmetricResponse(bank.line(k), bank.side, 1.0f, pix);
+          M[c] = std::fabs(E[c]) + std::fabs(wavelettest::symmetricResponse(bank.edge(k), bank.side, -1.0f, pix));
         }
         float G = 0;
         for (int c = 0; c < n; ++c) G += (M[c] - a.thr[c]) * f[c];
@@ -135,9 +132,8 @@ std::vector<std::vector<int16_t>> reference(const std::vector<std::vector<int16_
           v = v * (S / Den) * (a.amount * a.mix);
           if (a.mix < 0.99f) v += N[c] * ((1.0f - a.mix) * a.amount);
         }
-        const int i = y * W + x;
         if (a.three && !a.weighted)
-          out[c][i] = rnd((split ? low[c][i] : 0.0f) + v);
+          out[c][i] = rnd(v);
         else
           out[c][i] = split ? sat(long(low[c][i]) + rnd(v)) : rnd(v);
       }
@@ -175,7 +171,7 @@ RefArgs args(bool three, bool weighted, int K) {
   a.sigma[0] = a.sigma[1] = 1.5f;
   for (int c = 0; c < 3; ++c) {
     a.thr[c] = 4.0f + c;
-    a.gain[c] = 3.0f;
+    a.gain[c] = 3.0f - 0.5f * c;
   }
   a.gHi = 1.6f;
   a.amount = 1.4f;
@@ -201,18 +197,37 @@ void checkAgainstReference(bool weighted, bool three) {
   struct Case {
     int K;
     float s0, s1;
+    int medianMode;
+    float scale;  // of the samples: high levels leave float sums few bits below the unit
+    float gLo;    // 2 lies above every ceiling, which then wins
   };
-  for (const Case cs : {Case{4, 1.5f, 1.5f}, Case{8, 2.0f, 0.8f}, Case{8, 0.1f, 3.0f}, Case{4, 0.1f, 0.5f}}) {
-    SCOPED_TRACE(testing::Message() << "K " << cs.K << " sigma " << cs.s0 << "," << cs.s1);
+  const Case cases[] = {{4, 1.5f, 1.5f, 0, 1.0f, 0.125f},  {8, 2.0f, 0.8f, 0, 1.0f, 0.125f},
+                        {8, 0.1f, 3.0f, 0, 1.0f, 0.125f},  {4, 0.1f, 0.5f, 0, 1.0f, 0.125f},
+                        {8, 1.5f, 1.5f, 2, 1.0f, 0.125f},  {4, 0.1f, 0.5f, 3, 1.0f, 0.125f},
+                        {8, 1.5f, 1.5f, 0, 90.0f, 0.125f}, {4, 2.0f, 0.8f, 0, 90.0f, 0.125f},
+                        {4, 1.5f, 1.5f, 0, 1.0f, 2.0f},    {4, 1.5f, 1.5f, 1, 1.0f, 0.125f},
+                        {8, 2.0f, 0.8f, 4, 1.0f, 0.125f}};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(testing::Message() << "K " << cs.K << " sigma " << cs.s0 << "," << cs.s1 << " median "
+                                    << cs.medianMode << " scale " << cs.scale << " gLo " << cs.gLo);
     RefArgs a = args(three, weighted, cs.K);
     a.sigma[0] = cs.s0;
     a.sigma[1] = cs.s1;
-    Rec img;
-    fillPlanes(img, 37, 29, 11 + cs.K);
-    const auto ref = reference(planesOf(img), img.width, img.height, a);
-    ASSERT_EQ(run(img, a), 1);
-    // The filter folds symmetric taps before summing: float sums reorder.
-    EXPECT_LE(maxDiff(img, ref), 1);
+    a.gLo = cs.gLo;
+    Rec img, prefiltered;
+    fillPlanes(img, 37, 29, 11 + cs.K, 6.0f, cs.scale);
+    // The median runs first and on the whole image, frame included.
+    copyRec(img, prefiltered);
+    for (int c = 0; c < kPlanes<Rec>; ++c) {
+      Image<int16_t> plane(img.width, img.height);
+      for (int y = 0; y < img.height; ++y) std::memcpy(plane.rowPtr(y), planeOf(img, c).rowPtr(y), 2 * img.width);
+      static_cast<void>(median_16s(plane, cs.medianMode));
+      for (int y = 0; y < img.height; ++y)
+        std::memcpy(planeOf(prefiltered, c).rowPtr(y), plane.rowPtr(y), 2 * img.width);
+    }
+    const auto ref = reference(planesOf(prefiltered), img.width, img.height, a);
+    ASSERT_EQ(run(img, a, cs.medianMode), 1);
+    EXPECT_EQ(maxDiff(img, ref), 0);
   }
 }
 
@@ -276,7 +291,7 @@ TEST(DirBandShrink, ZeroThresholdStaysFinite) {
     for (int x = 0; x < 20; ++x) img.rowPtr(y)[x] = 500;
   const auto ref = reference(planesOf(img), 40, 40, a);
   ASSERT_EQ(run(img, a), 1);
-  EXPECT_LE(maxDiff(img, ref), 1);
+  EXPECT_EQ(maxDiff(img, ref), 0);
   for (int y = 8; y < 32; ++y) EXPECT_EQ(img.rowPtr(y)[9], 500);
 }
 
@@ -337,10 +352,12 @@ TEST(DirBandShrink, WeightedMixAndWeights) {
   Image<int16_t> src;
   fillPlanes(src, 40, 40, 9, 10.0f);
   // All weights 0 zero the weighted term; mix 0.99 adds no plain term, so
-  // the interior is the low band alone.
+  // the interior is the low band alone. A large amount makes even a 1%
+  // share of the plain term show.
   RefArgs a = args(false, true, 8);
   for (float& w : a.w) w = 0.0f;
   a.mix = 0.99f;
+  a.amount = 40.0f;
   Image<int16_t> img;
   copyRec(src, img);
   Image<int16_t> lowOnly;
@@ -353,7 +370,7 @@ TEST(DirBandShrink, WeightedMixAndWeights) {
   copyRec(src, img);
   const auto ref = reference(planesOf(img), 40, 40, a);
   ASSERT_EQ(run(img, a), 1);
-  EXPECT_LE(maxDiff(img, ref), 1);
+  EXPECT_EQ(maxDiff(img, ref), 0);
   EXPECT_FALSE(sameIn(img, lowOnly, 8, 8, 32, 32));
 }
 
@@ -367,7 +384,7 @@ TEST(DirBandShrink, SumsSaturate) {
   fillPlanes(img, 32, 32, 12, 30.0f, 150.0f);
   const auto ref = reference(planesOf(img), 32, 32, a);
   ASSERT_EQ(run(img, a), 1);
-  EXPECT_LE(maxDiff(img, ref), 1);
+  EXPECT_EQ(maxDiff(img, ref), 0);
   bool hi = false, lo = false;
   for (int y = 8; y < 24; ++y)
     for (int x = 8; x < 24; ++x) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "filters/wavelet/band_gain.h"
+#include "filters/wavelet/directional_banks.h"
 #include "filters/wavelet/mrwl_1s.h"
 #include "image/core/image_ops.h"
 #include "image/smoothing/wzgauss11.h"
@@ -26,6 +30,7 @@ struct Params {
   float gLo = 0.1f;
   int K = 4, L = 3;
   int run(PlanarImage<float>& img) const { return mrwldn4scale_32fRGB_P3IR(img, thr, gain, gHi, gLo, K, L); }
+  int run(Image<float>& img) const { return wldn4scale_32f(img, thr, gain, gHi, gLo, K, L); }
 };
 
 // The output margin that depends on unwritten work pixels.
@@ -125,6 +130,100 @@ TEST(JointDenoiser, UnitGainsGiveLowPassPlusSummedLineKernels) {
       EXPECT_LT(worst, 2e-3);
     }
   }
+}
+
+// The denoiser written out from its steps, on zeroed work planes: the base
+// split, per orientation the two responses of the residue, the band splits
+// and the gain of every band pair pixel by pixel; one plane with its own
+// gain factor and split, three planes with the joint one.
+template <class Rec>
+Rec referenceDenoise(const Rec& in, const Params& p) {
+  constexpr int N = kPlanes<Rec>;
+  const int w = in.width, h = in.height;
+  static const float kSigmas[3][4] = {{4.0f, 1.5f}, {5.0f, 2.2f, 1.0f}, {6.0f, 3.0f, 1.5f, 0.75f}};
+  const int L = p.L == 2 || p.L == 3 ? p.L : 4;
+  const float* sigma = kSigmas[L - 2];
+  const auto split = [](Rec& src, Rec& dst, float s) {
+    if constexpr (N == 3)
+      EXPECT_EQ(guassLPFHPF(src, dst, s), 1);
+    else
+      EXPECT_EQ(guassLPFHPF_32f(src, dst, s), 1);
+  };
+  Rec H, P(w, h), R1(w, h), R2(w, h), Q1(w, h), Q2(w, h);
+  copyInto(in, H);
+  for (Rec* r : {&P, &R1, &R2, &Q1, &Q2})
+    for (int c = 0; c < N; ++c)
+      for (int y = 0; y < h; ++y) std::fill(planeOf(*r, c).rowPtr(y), planeOf(*r, c).rowPtr(y) + w, 0.0f);
+  split(H, P, sigma[0]);
+  const DirectionalBank bank = directionalBank(p.K);
+  const auto addBand = [&](const Rec& U, const Rec& V, int s) {
+    for (int y = 8; y < h - 8; ++y)
+      for (int x = 8; x < w - 8; ++x) {
+        float g = 0.0f;
+        for (int c = 0; c < N; ++c) {
+          const float t = p.thr[N * s + c];
+          const float f = (N == 3 ? 0.3333333f : 1.0f) / std::max(t * p.gain[N * s + c], 1e-15f);
+          float a = std::fabs(planeOf(U, c).rowPtr(y)[x]);
+          a = a + std::fabs(planeOf(V, c).rowPtr(y)[x]);
+          a = a - t;
+          g = g + a * f;
+        }
+        g = g < p.gLo ? p.gLo : g;
+        g = g > p.gHi[s] ? p.gHi[s] : g;
+        for (int c = 0; c < N; ++c) planeOf(P, c).rowPtr(y)[x] += g * planeOf(U, c).rowPtr(y)[x];
+      }
+  };
+  for (int k = 0; k < p.K; ++k) {
+    for (int c = 0; c < N; ++c)
+      for (int y = 8; y < h - 8; ++y)
+        for (int x = 8; x < w - 8; ++x) {
+          const auto pix = [&](int u, int v) { return planeOf(H, c).rowPtr(y + v)[x + u]; };
+          planeOf(R1, c).rowPtr(y)[x] = symmetricResponse(bank.line(k), bank.side, 1.0f, pix);
+          planeOf(R2, c).rowPtr(y)[x] = symmetricResponse(bank.edge(k), bank.side, -1.0f, pix);
+        }
+    for (int s = 0; s + 1 < L; ++s) {
+      split(R1, Q1, sigma[s + 1]);
+      split(R2, Q2, sigma[s + 1]);
+      addBand(Q1, Q2, s);
+    }
+    addBand(R1, R2, L - 1);
+  }
+  return P;
+}
+
+// Settings whose thresholds, gains and ceilings differ by scale and plane,
+// so that a setting read from the wrong place shows.
+Params unevenParams(int K, int L) {
+  Params p;
+  p.K = K;
+  p.L = L;
+  for (int i = 0; i < 12; ++i) {
+    p.thr[i] = 2.0f + 0.7f * float(i % 5) + 0.4f * float(i / 3);
+    p.gain[i] = 1.5f + 0.5f * float((i * 7) % 4);
+  }
+  const float gHi[4] = {1.3f, 1.8f, 2.4f, 1.1f};
+  std::copy(gHi, gHi + 4, p.gHi);
+  return p;
+}
+
+// Every pixel at least M from the edges, against the written-out steps.
+template <class Rec>
+void expectTheStepsWrittenOut(std::initializer_list<std::pair<int, int>> orientationsAndScales, uint32_t seed) {
+  for (const auto& [K, L] : orientationsAndScales) {
+    SCOPED_TRACE(::testing::Message() << "K " << K << " L " << L);
+    const int w = 64, h = 58;
+    const Params p = unevenParams(K, L);
+    Rec img(w, h);
+    fillTexture(img, seed);
+    const Rec want = referenceDenoise(img, p);
+    ASSERT_EQ(p.run(img), 1);
+    const int m = margin(K, L);
+    EXPECT_TRUE(sameIn(img, want, m, m, w - m, h - m));
+  }
+}
+
+TEST(JointDenoiser, MatchesTheStepsWrittenOut) {
+  expectTheStepsWrittenOut<PlanarImage<float>>({{4, 3}, {8, 2}, {4, 4}, {8, 3}}, 13);
 }
 
 TEST(JointDenoiser, FlatImageStaysFlat) {
@@ -282,13 +381,15 @@ TEST(DenoiserVariants, SixteenBitPlanarIsTheFloatCoreRounded) {
     EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
     ASSERT_EQ(wldn4scale_16sP3(got, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
     EXPECT_TRUE(same(got, expect)) << K;
-    // A median mode filters first.
-    EXPECT_EQ(copyPlanar_16s(&img, &median), vpp::kOk);
-    EXPECT_EQ(median_16sP3(median, 2), 1);
-    ASSERT_EQ(wldn4scale_16sP3(median, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
-    EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
-    ASSERT_EQ(wldn4scale_16sP3(got, 2, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
-    EXPECT_TRUE(same(got, median));
+    // A median mode filters first, the last one (7 x 7) too.
+    for (int mode : {2, 4}) {
+      EXPECT_EQ(copyPlanar_16s(&img, &median), vpp::kOk);
+      EXPECT_EQ(median_16sP3(median, mode), 1);
+      ASSERT_EQ(wldn4scale_16sP3(median, 0, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
+      EXPECT_EQ(copyPlanar_16s(&img, &got), vpp::kOk);
+      ASSERT_EQ(wldn4scale_16sP3(got, mode, p.thr, p.gain, p.gHi, p.gLo, K, p.L), 1);
+      EXPECT_TRUE(same(got, median)) << "median " << mode;
+    }
   }
 }
 
@@ -305,13 +406,22 @@ TEST(DenoiserVariants, SixteenBitPlaneIsTheFloatPlaneFormRounded) {
   EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
   ASSERT_EQ(wldn4scale_16s(got, 7, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);  // 7: no median
   EXPECT_TRUE(same(got, expect));
-  Image<int16_t> median;
-  EXPECT_EQ(copyImage_16s(&img, &median), vpp::kOk);
-  EXPECT_EQ(median_16s(median, 3), 1);
-  ASSERT_EQ(wldn4scale_16s(median, 0, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
-  EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
-  ASSERT_EQ(wldn4scale_16s(got, 3, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
-  EXPECT_TRUE(same(got, median));
+  // Every median mode filters first, the first and the last too.
+  for (int mode : {3, 1, 4}) {
+    Image<int16_t> median;
+    EXPECT_EQ(copyImage_16s(&img, &median), vpp::kOk);
+    EXPECT_EQ(median_16s(median, mode), 1);
+    ASSERT_EQ(wldn4scale_16s(median, 0, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
+    EXPECT_EQ(copyImage_16s(&img, &got), vpp::kOk);
+    ASSERT_EQ(wldn4scale_16s(got, mode, p.thr, p.gain, p.gHi, p.gLo, 4, 3), 1);
+    EXPECT_TRUE(same(got, median)) << "median " << mode;
+  }
+}
+
+// One float plane: its own gain factor (no third) and its split through
+// 16-bit integers.
+TEST(DenoiserVariants, FloatPlaneMatchesTheStepsWrittenOut) {
+  expectTheStepsWrittenOut<Image<float>>({{4, 3}, {8, 4}, {4, 2}}, 14);
 }
 
 TEST(DenoiserVariants, RefuseBeforeTheMedian) {

@@ -24,6 +24,22 @@ void fillTexture(Rec& r, uint32_t seed, float noise = 8.0f) {
     }
 }
 
+// The response at one pixel of a point-symmetric (sign +1) or antisymmetric
+// (sign -1) kernel of the directional banks, in the order the filter sums it:
+// the centre tap times the pixel, then each tap before the centre, row by
+// row, times the pixel under it plus (or minus) the pixel under its mirror.
+// pix(u, v) is the pixel u columns right of and v rows below the centre. An
+// odd kernel's response comes out negated, which its magnitude does not see.
+template <class Pixel>
+float symmetricResponse(const float* k, int side, float sign, Pixel pix) {
+  const int r = side / 2;
+  float acc = k[r * side + r] * pix(0, 0);
+  for (int v = -r; v <= 0; ++v)
+    for (int u = -r; u <= r && (v < 0 || u < 0); ++u)
+      acc = acc + k[(r + v) * side + r + u] * (pix(u, v) + sign * pix(-u, -v));
+  return acc;
+}
+
 template <class Rec>
 void copyInto(const Rec& from, Rec& to) {
   to.allocate(from.width, from.height);
