@@ -291,45 +291,11 @@ TEST(TileEffectsThroughVphost, AStubLibraryWithoutTheExportGives9001AndTheText) 
 
 // One effect loaded from `dir` (the plug-in directory unless given) in a
 // session over `frames`, its parameters set from a -vf text.
-class EffectSession {
+class EffectSession : public e2e::AeEffectSession {
  public:
   EffectSession(Effect e, std::vector<Frame> frames, vphost::AeOptions options, const std::string& filter = "",
                 const std::string& dir = VP_PLUGIN_DIR)
-      : source_(std::move(frames)) {
-    std::string error;
-    loaded_ = effect_.load(dir + "/" + moduleName(e) + ".so", error);
-    EXPECT_TRUE(loaded_) << error;
-    if (!loaded_) return;
-    session_ = std::make_unique<vphost::AeSession>(effect_, source_, options);
-    EXPECT_EQ(session_->globalSetup(), 0) << session_->message();
-    EXPECT_EQ(session_->paramsSetup(), 0);
-    EXPECT_TRUE(e2e::applyFilterText(*session_, filter, error)) << error;
-    EXPECT_EQ(session_->sequenceSetup(), 0);
-  }
-  ~EffectSession() {
-    if (!session_) return;
-    EXPECT_EQ(session_->sequenceSetdown(), 0);
-    EXPECT_EQ(session_->globalSetdown(), 0);
-    EXPECT_EQ(session_->checkedOut(), 0);
-  }
-  EffectSession(const EffectSession&) = delete;
-  EffectSession& operator=(const EffectSession&) = delete;
-
-  bool ok() const { return session_ != nullptr; }
-  vphost::AeSession& session() { return *session_; }
-
-  // A render of frame 0 into `output` as the host allocated it (its extent
-  // as the caller set it).
-  PF_Err renderInto(World& output) {
-    session_->inData().current_time = 0;
-    return session_->send(PF_Cmd_RENDER, &output.def());
-  }
-
- private:
-  vphost::MemorySource source_;
-  vphost::AeEffect effect_;
-  std::unique_ptr<vphost::AeSession> session_;
-  bool loaded_ = false;
+      : AeEffectSession(dir + "/" + moduleName(e) + ".so", std::move(frames), options, filter) {}
 };
 
 Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) { return e2e::crop(readFrame(cityPath(0)), x0, y0, w, h); }
