@@ -415,6 +415,40 @@ TEST(TileEffectsInProcess, WaveletGridOfAnOffsetExtent) {
   EXPECT_GT(changedInside, 1000u);
 }
 
+// A frame 490 rows high gets two rows of the wavelet's grid as well as two
+// columns: 2 x 2 tiles of 52 x 246, reported 0, 1, 2, 3 of 4 after each, and
+// every threshold and sharpening adjustment set apart from the others.
+TEST(TileEffectsInProcess, WaveletGridOfTwoRowsWithEveryAdjustmentApart) {
+  TileEffectReference ref;
+  ASSERT_TRUE(ref.loaded());
+  // Columns 60..159 of city frames 0, 1 and 2 one below the other.
+  const Frame city[3] = {readFrame(cityPath(0)), readFrame(cityPath(1)), readFrame(cityPath(2))};
+  Frame tall;
+  tall.resize(100, 490, 8);
+  for (int y = 0; y < tall.height; ++y) {
+    const Frame& from = city[y / city[0].height];
+    const uint16_t* row = from.rowPtr(y % city[0].height);
+    std::copy(row + 4 * 60, row + 4 * 160, tall.rowPtr(y));
+  }
+  const WaveletParams p{.noise = 4.5,
+                        .thresholdAdj = {0.5, 1.5, 3},
+                        .sharpAdj = {1.25, -0.75, 0.5},
+                        .channelAdj = {0.75, 2, 3.5}};
+  const Case c{"wavelet_apart", Effect::kWavelet,
+               "ae-wavelet=noise_threshold=4.5:threshold_adj_r_4_5=0.5:threshold_adj_r_2_2=1.5:threshold_adj_r_1_0=3:"
+               "sharp_adj_r_4_5=1.25:sharp_adj_r_2_2=-0.75:sharp_adj_r_1_0=0.5:r_threshold_adj=0.75:g_threshold_adj=2:"
+               "b_threshold_adj=3.5",
+               {}, p, {}};
+  EffectSession run(c.effect, {tall}, {}, c.filter);
+  ASSERT_TRUE(run.ok());
+  Worlds got(tall, false, 0);
+  std::vector<std::pair<A_long, A_long>> reports;
+  run.session().setProgress([&](A_long n, A_long total) { reports.emplace_back(n, total); });
+  ASSERT_EQ(run.renderInto(got.output), 0);
+  EXPECT_EQ(reports, (std::vector<std::pair<A_long, A_long>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+  expectSame(toFrame(got.output, 8), expected(ref, c, tall, false, 8), c.name);
+}
+
 // Progress after each tile, and a cancel at a tile: the host's status, the
 // tiles finished before it kept, the rest the copied input.
 TEST(TileEffectsInProcess, CancelAtATileKeepsTheFinishedTiles) {
