@@ -615,6 +615,8 @@ TEST(MultiFrameEffectsInProcess, ANeighbourOfAnotherSizeOrPitchIsRefused) {
       {kCleanRgb, 3, 4, 5000, 0, -2, 0, 514},
       {kCleanYc, 4, 4, 2000, 8, 0, 0, 514},
       {kCleanRgb, 4, 4, 3000, -9, -9, 0, 0},  // an inner frame: the tile copies keep to its size
+      {kCleanRgb, 2, 4, 3000, -9, -9, 0, 0},  // the input is the window's last frame: no rule
+      {kCleanYc, 2, 4, 3000, 0, 5, 0, 0},
       {kCleanYc, 3, 4, 5000, 0, 0, 16, 0},
   };
   for (const Case& c : cases) {
@@ -669,14 +671,15 @@ TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
     int cancelAt;
     // Whether pixel (x, y) of a 352 x 224 frame lies in tiles 1..k.
     std::function<bool(int, int)> finished;
+    A_long total;  // of every report: the tiles, or the walk's count of them plus one
   };
   // Nine-frame filter: 3 x 2 tiles of 118 x 114. Cleaners: 2 x 2 tiles with
   // interiors of 340 x 212.
   const Case cases[] = {
-      {&kEffects[0], 4, [](int x, int y) { return y < 114 || x < 118; }},
-      {&kEffects[0], 1, [](int x, int y) { return y < 114 && x < 118; }},
-      {&kEffects[1], 2, [](int, int y) { return y < 212; }},
-      {&kEffects[2], 3, [](int x, int y) { return y < 212 || x < 340; }},
+      {&kEffects[0], 4, [](int x, int y) { return y < 114 || x < 118; }, 6},
+      {&kEffects[0], 1, [](int x, int y) { return y < 114 && x < 118; }, 6},
+      {&kEffects[1], 2, [](int, int y) { return y < 212; }, 5},
+      {&kEffects[2], 3, [](int x, int y) { return y < 212 || x < 340; }, 5},
   };
   const ClipWorlds clip(cityClip(), false);
   const int cores = omp_get_max_threads();
@@ -688,8 +691,9 @@ TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
       std::atomic<bool> cancel{false};
       int reports = 0;
       h.session().setCancel(&cancel);
-      h.session().setProgress([&](A_long count, A_long) {
+      h.session().setProgress([&](A_long count, A_long total) {
         ++reports;
+        EXPECT_EQ(total, c.total) << c.effect->plugin;
         if (count >= c.cancelAt) cancel = true;
       });
       World out;
@@ -751,6 +755,22 @@ TEST(MultiFrameEffectsInProcess, ALibraryWithoutTheExportGives9001AndTheDescript
     EXPECT_EQ(h.session().render(4, out, 8), 9001) << c.plugin;
     EXPECT_EQ(h.session().message(), c.description) << c.plugin;
     EXPECT_EQ(h.session().checkedOut(), 0) << c.plugin;
+  }
+  // A layer whose source the footage query refuses (512) as well: "Clean
+  // (YC)*" asks for the frame step before it looks for the library,
+  // "Clean (RGB)*" after.
+  AeOptions solid;
+  solid.sourceType = AEGP_ItemType_SOLID;
+  struct Refused {
+    const char* plugin;
+    PF_Err status;
+    const char* message;
+  };
+  for (const Refused r : {Refused{kCleanYc, 512, ""}, Refused{kCleanRgb, 9001, kCleanRgbDescription}}) {
+    Harness h(r.plugin, cityClip(), solid, VP_STUB_CORE);
+    Frame out;
+    EXPECT_EQ(h.session().render(4, out, 8), r.status) << r.plugin;
+    EXPECT_EQ(h.session().message(), r.message) << r.plugin;
   }
 }
 
