@@ -507,6 +507,22 @@ TEST(MultiFrameEffectsInProcess, WindowsAtTheClipsEndsAndAtLowQuality) {
   }
 }
 
+// At a reduced resolution every effect leaves the copied input and fetches
+// no neighbour.
+TEST(MultiFrameEffectsInProcess, AReducedResolutionLeavesTheInput) {
+  for (const EffectUnderTest& e : kEffects) {
+    AeOptions o;
+    o.downsample = {1, 2};
+    Harness h(e.plugin, cityClip(), o);
+    setUp(h, e);
+    CheckoutLog::install(h.session());
+    World out;
+    ASSERT_EQ(h.renderInto(4, out), 0) << e.plugin;
+    expectSame(asFrame(out.def(), 8), cityClip()[4], std::string(e.plugin) + " downsampled");
+    EXPECT_TRUE(CheckoutLog::calls.empty()) << e.plugin;
+  }
+}
+
 TEST(MultiFrameEffectsInProcess, TheFrameStepComesFromTheFootageRate) {
   ASSERT_TRUE(core().loaded());
   // Thirteen frames of 25 frames/s footage in a composition of 30: a
