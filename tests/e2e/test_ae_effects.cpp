@@ -120,14 +120,21 @@ INSTANTIATE_TEST_SUITE_P(Effects, AeEffectsThroughVphost, ::testing::Combine(::t
                                   std::to_string(std::get<1>(info.param));
                          });
 
+// Worlds of the given depth whose rows carry padding.
+vphost::AeOptions paddedWorlds(bool deep) {
+  vphost::AeOptions options;
+  options.deep = deep;
+  options.extraRowBytes = 24;
+  return options;
+}
+
 // The effect of a case in a session of this process over one frame, its
-// parameters set from the case's -vf text, in worlds of the given depth whose
-// rows carry padding.
+// parameters set from the case's -vf text.
 class InProcessRun : public e2e::AeEffectSession {
  public:
-  InProcessRun(const Case& c, const Frame& frame, bool deep)
+  InProcessRun(const Case& c, const Frame& frame, const vphost::AeOptions& options)
       : AeEffectSession(std::string(VP_PLUGIN_DIR) + (c.colorBleed ? "/ae-color-bleed.so" : "/ae-sharpen-edges.so"),
-                        {frame}, paddedWorlds(deep), c.filter) {}
+                        {frame}, options, c.filter) {}
 
   // The render's status, and the output world as the effect left it (also
   // when it stopped) in `out` with `bits` a sample.
@@ -136,14 +143,6 @@ class InProcessRun : public e2e::AeEffectSession {
     const PF_Err err = session().render(0, w);
     vphost::worldToFrame(w.def(), out, bits);
     return err;
-  }
-
- private:
-  static vphost::AeOptions paddedWorlds(bool deep) {
-    vphost::AeOptions options;
-    options.deep = deep;
-    options.extraRowBytes = 24;
-    return options;
   }
 };
 
@@ -160,13 +159,35 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
     for (const Case& c : {kCases[1], kCases[4]})
       for (const bool deep : {false, true}) {
         const Frame crop = e2e::crop(city, 1, 1, s.w, s.h);
-        InProcessRun run(c, crop, deep);
+        InProcessRun run(c, crop, paddedWorlds(deep));
         ASSERT_TRUE(run.ok());
         Frame out;
         ASSERT_EQ(run.render(out, deep ? 16 : 8), 0) << run.session().message();
         expectSame(out, expected(ref, c, crop, deep, deep ? 16 : 8),
                    std::string(c.name) + " " + std::to_string(s.w) + "x" + std::to_string(s.h));
       }
+}
+
+// Both effects work at every render quality; at a reduced resolution they
+// leave the copied input.
+TEST(AeEffectsInProcess, QualityAndResolution) {
+  EffectReference ref;
+  ASSERT_TRUE(ref.loaded());
+  const Frame crop = e2e::crop(readFrame(cityPath(3)), 40, 30, 48, 40);
+  for (const Case& c : {kCases[1], kCases[4]}) {
+    vphost::AeOptions draft = paddedWorlds(false), half = paddedWorlds(false);
+    draft.quality = PF_Quality_LO;
+    half.downsample = {1, 2};
+    Frame out;
+    InProcessRun atDraft(c, crop, draft);
+    ASSERT_TRUE(atDraft.ok());
+    ASSERT_EQ(atDraft.render(out, 8), 0) << c.name;
+    expectSame(out, expected(ref, c, crop, false, 8), std::string(c.name) + " below high quality");
+    InProcessRun atHalf(c, crop, half);
+    ASSERT_TRUE(atHalf.ok());
+    ASSERT_EQ(atHalf.render(out, 8), 0) << c.name;
+    expectSame(out, crop, std::string(c.name) + " at half resolution");
+  }
 }
 
 // Every slider away from its default and from the others, so that each one
@@ -190,7 +211,7 @@ TEST(AeEffectsInProcess, EverySliderReachesItsOwnArgument) {
   };
   const Frame crop = e2e::crop(readFrame(cityPath(5)), 90, 60, 64, 48);
   for (const Case& c : cases) {
-    InProcessRun run(c, crop, false);
+    InProcessRun run(c, crop, paddedWorlds(false));
     ASSERT_TRUE(run.ok());
     Frame out;
     ASSERT_EQ(run.render(out, 8), 0) << run.session().message();
@@ -233,7 +254,7 @@ TEST(AeEffectsInProcess, ProgressReportsAndACancelAtEach) {
   };
   const Frame crop = e2e::crop(readFrame(cityPath(2)), 120, 80, 48, 40);
   for (const Run& r : runs) {
-    InProcessRun run(r.c, crop, false);
+    InProcessRun run(r.c, crop, paddedWorlds(false));
     ASSERT_TRUE(run.ok());
     const int count = static_cast<int>(r.reports.size());
     for (int cancelAt = 1; cancelAt <= count + 1; ++cancelAt) {  // count + 1: no cancel
