@@ -36,6 +36,7 @@ constexpr const char* kDeinterlace = "ae-deinterlace";
 constexpr const char* kEnlargeDescription =
     "Enlarge\n\nUp scaling video. Make sure:\n (1)Interpret Footage: Separate Fields=OFF,\n (2)No other filter "
     "applied in front.";
+constexpr const char* kDeinterlaceDescription = "Deinterlace*\n\nDeinterlace video and optionally double frame rate";
 
 std::vector<Frame> frames(int count, int w, int h) {
   std::vector<Frame> out(static_cast<size_t>(count));
@@ -618,7 +619,24 @@ TEST_F(VideoEffects, WithoutSequenceDataRendersRefuse) {
   EXPECT_EQ(render(), 2004);
   start(kDeinterlace);
   EXPECT_EQ(render(), 512);
-  EXPECT_EQ(session_->message(), "Deinterlace*\n\nDeinterlace video and optionally double frame rate");
+  EXPECT_EQ(session_->message(), kDeinterlaceDescription);
+  // Sequence data but no global data: Deinterlace refuses alike, Enlarge
+  // with 9001; neither makes an object.
+  struct Case {
+    const char* plugin;
+    PF_Err status;
+    const char* message;
+  };
+  for (const Case c : {Case{kDeinterlace, 512, kDeinterlaceDescription}, Case{kEnlarge, 9001, kEnlargeDescription}}) {
+    start(c.plugin);
+    ASSERT_EQ(session_->sequenceSetup(), 0);
+    const PF_Handle global = session_->inData().global_data;
+    session_->inData().global_data = nullptr;
+    EXPECT_EQ(render(), c.status) << c.plugin;
+    EXPECT_EQ(session_->message(), c.message) << c.plugin;
+    EXPECT_EQ(rec_->inits, 0) << c.plugin;
+    session_->inData().global_data = global;
+  }
 }
 
 // A world smaller than the enlarged size is rendered at its own size and row
