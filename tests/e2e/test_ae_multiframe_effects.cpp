@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -408,6 +409,87 @@ const EffectUnderTest kEffects[] = {
 
 void setUp(Harness& h, const EffectUnderTest& e) {
   if (e.expect.kind == Kind::kClean) setCleanParams(h, e.expect.clean);
+}
+
+// The parameters as a stored project knows them: ids ("Use frames" and
+// "Iterations" of "Clean (RGB)*" share 4), defaults, ranges, decimals,
+// choices and flags; and each effect's count and out flags.
+TEST(MultiFrameEffectsInProcess, ParametersAsAProjectStoresThem) {
+  struct Param {
+    int index;  // in the list after the input layer
+    A_long id;
+    PF_ParamType type;
+    double value;  // a slider's default, a popup's choice from 1, a check box's 0 or 1
+    double min, max;
+    int precision;
+    A_long flags;
+    const char* names;  // a popup's choices, a check box's label
+  };
+  constexpr PF_ParamType kSlider = PF_Param_FIX_SLIDER, kPopup = PF_Param_POPUP, kBox = PF_Param_CHECKBOX,
+                         kGroup = PF_Param_GROUP_START;
+  // A cleaner's parameters: its sliders after "Threshold" show `decimals`,
+  // "Iterations" has the id `iterationsId`, the two adjustments default to
+  // `adjust`; `more` follow them.
+  auto cleaner = [&](int decimals, A_long iterationsId, double adjust, std::vector<Param> more) {
+    std::vector<Param> params{{0, 1, kSlider, 4, 0.5, 30, 1, 0, nullptr},
+                              {1, 2, kGroup, 0, 0, 0, 0, 32, nullptr},
+                              {2, 3, kSlider, 2.5, 0.5, 4, decimals, 0, nullptr},
+                              {3, 4, kPopup, 3, 0, 0, 0, 0, "1 frame|2 frames|3 frames|5 frames"},
+                              {4, iterationsId, kPopup, 1, 0, 0, 0, 0, "1|2|3|5"},
+                              {5, 6, kBox, 0, 0, 0, 0, 4, "Enabled"},
+                              {6, 7, kSlider, adjust, 0.25, 4, decimals, 0, nullptr},
+                              {7, 8, kSlider, adjust, 0.25, 4, decimals, 0, nullptr}};
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+  };
+  struct Effect {
+    const char* plugin;
+    A_long numParams, outFlags;
+    std::vector<Param> params;
+  };
+  const Effect effects[] = {
+      {kDenoiseEnhance, 9, 0x42,
+       {{0, 1, kSlider, 6, 0.5, 20, 2, 0, nullptr},
+        {1, 2, kSlider, 1.5, 1, 5, 2, 0, nullptr},
+        {2, 3, kGroup, 0, 0, 0, 0, 32, nullptr},
+        {3, 4, kSlider, 2, 1, 4, 0, 0, nullptr},
+        {4, 5, kSlider, 0.625, 0, 1, 2, 0, nullptr},
+        {5, 6, kSlider, 0x147A / 65536.0, 0x28F / 65536.0, 1, 2, 0, nullptr},
+        {6, 7, kSlider, 1, 0, 4, 2, 0, nullptr}}},
+      {kCleanYc, 11, 0x2000042,
+       cleaner(1, 5, 1.5, {{8, 9, kPopup, 1, 0, 0, 0, 0, "Final RGB|Processed YC|Original YC"}})},
+      {kCleanRgb, 10, 0x2000052, cleaner(2, 4, 1, {})},
+  };
+  auto fixed = [](double v) { return static_cast<PF_Fixed>(std::lround(v * 65536)); };
+  for (const Effect& e : effects) {
+    Harness h(e.plugin, cropped(cityClip(), 16, 16));
+    const std::vector<vphost::AeParam>& list = h.session().params();
+    EXPECT_EQ(h.session().numParams(), e.numParams) << e.plugin;
+    EXPECT_EQ(h.session().outFlags(), e.outFlags) << e.plugin;
+    ASSERT_EQ(static_cast<A_long>(list.size()), e.numParams - 1) << e.plugin;
+    EXPECT_EQ(list.back().def.param_type, PF_Param_GROUP_END) << e.plugin;
+    for (const Param& p : e.params) {
+      const PF_ParamDef& d = list[static_cast<size_t>(p.index)].def;
+      const std::string what = std::string(e.plugin) + " " + list[static_cast<size_t>(p.index)].key;
+      EXPECT_EQ(d.uu.id, p.id) << what;
+      ASSERT_EQ(d.param_type, p.type) << what;
+      EXPECT_EQ(d.flags, p.flags) << what;
+      if (p.type == kSlider) {
+        EXPECT_EQ(d.u.fs_d.dephault, fixed(p.value)) << what;
+        EXPECT_EQ(d.u.fs_d.valid_min, fixed(p.min)) << what;
+        EXPECT_EQ(d.u.fs_d.slider_min, fixed(p.min)) << what;
+        EXPECT_EQ(d.u.fs_d.valid_max, fixed(p.max)) << what;
+        EXPECT_EQ(d.u.fs_d.slider_max, fixed(p.max)) << what;
+        EXPECT_EQ(d.u.fs_d.precision, p.precision) << what;
+      } else if (p.type == kPopup) {
+        EXPECT_EQ(d.u.pd.dephault, p.value) << what;
+        EXPECT_STREQ(d.u.pd.names, p.names) << what;
+      } else if (p.type == kBox) {
+        EXPECT_EQ(d.u.bd.dephault, p.value) << what;
+        EXPECT_STREQ(d.u.bd.name, p.names) << what;
+      }
+    }
+  }
 }
 
 TEST(MultiFrameEffectsInProcess, OddAndTinyFramesEqualTheExports) {
