@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -45,6 +46,24 @@ inline const std::vector<std::string> kJpegRunEnv = {"LSAN_OPTIONS=use_tls=0"};
     at = end < filter.size() ? end : std::string::npos;
   }
   return true;
+}
+
+// A fixed slider as a stored project knows it: its default and range (the
+// slider's range the valid one) as 16.16 values, and the decimals shown.
+struct SliderSpec {
+  double dephault, min, max;
+  int precision = 2;
+};
+inline void expectSlider(const vphost::AeParam& p, const SliderSpec& s, const std::string& what) {
+  const auto fixed = [](double v) { return static_cast<PF_Fixed>(std::lround(v * 65536)); };
+  ASSERT_EQ(p.def.param_type, PF_Param_FIX_SLIDER) << what;
+  const PF_FixedSliderDef& d = p.def.u.fs_d;
+  EXPECT_EQ(d.dephault, fixed(s.dephault)) << what;
+  EXPECT_EQ(d.valid_min, fixed(s.min)) << what;
+  EXPECT_EQ(d.slider_min, fixed(s.min)) << what;
+  EXPECT_EQ(d.valid_max, fixed(s.max)) << what;
+  EXPECT_EQ(d.slider_max, fixed(s.max)) << what;
+  EXPECT_EQ(d.precision, s.precision) << what;
 }
 
 // One effect module (its path) loaded by the host library in this process

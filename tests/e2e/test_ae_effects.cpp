@@ -173,7 +173,7 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
 TEST(AeEffectsInProcess, ParametersAsAProjectStoresThem) {
   struct Slider {
     int index;  // in the list after the input layer (id - 1)
-    double dephault, min, max;
+    e2e::SliderSpec spec;
   };
   struct Effect {
     const Case& c;
@@ -182,10 +182,10 @@ TEST(AeEffectsInProcess, ParametersAsAProjectStoresThem) {
     int advanced;  // the group's start
   };
   const Effect effects[] = {
-      {kCases[0], 11, {{0, 1.25, 0.5, 3}, {1, 2, 0.5, 16}, {2, 1.25, 1, 4}, {4, 10, 0, 10}, {5, 1, 0.25, 4},
-                       {6, 1, 0.25, 4}, {7, 1, 0.25, 4}, {8, 1, 0.25, 4}}, 3},
-      {kCases[3], 13, {{0, 1.25, 0.5, 3}, {1, 2, 0, 16}, {2, 1.25, 1, 4}, {3, 2, 1, 4}, {5, 10, 0, 10}, {6, 1, 0, 10},
-                       {7, 0.75, 0, 3}, {8, 0, -4, 4}, {9, 0, -4, 4}}, 4},
+      {kCases[0], 11, {{0, {1.25, 0.5, 3}}, {1, {2, 0.5, 16}}, {2, {1.25, 1, 4}}, {4, {10, 0, 10}},
+                       {5, {1, 0.25, 4}}, {6, {1, 0.25, 4}}, {7, {1, 0.25, 4}}, {8, {1, 0.25, 4}}}, 3},
+      {kCases[3], 13, {{0, {1.25, 0.5, 3}}, {1, {2, 0, 16}}, {2, {1.25, 1, 4}}, {3, {2, 1, 4}}, {5, {10, 0, 10}},
+                       {6, {1, 0, 10}}, {7, {0.75, 0, 3}}, {8, {0, -4, 4}}, {9, {0, -4, 4}}}, 4},
   };
   const Frame crop = e2e::crop(readFrame(cityPath(0)), 0, 0, 16, 16);
   for (const Effect& e : effects) {
@@ -197,16 +197,10 @@ TEST(AeEffectsInProcess, ParametersAsAProjectStoresThem) {
     ASSERT_EQ(static_cast<A_long>(p.size()), e.numParams - 1) << e.c.name;
     for (size_t i = 0; i < p.size(); ++i) EXPECT_EQ(p[i].def.uu.id, static_cast<A_long>(i + 1)) << e.c.name;
     for (const Slider& sl : e.sliders) {
-      const PF_FixedSliderDef& d = p[static_cast<size_t>(sl.index)].def.u.fs_d;
-      const std::string what = std::string(e.c.name) + " " + p[static_cast<size_t>(sl.index)].key;
-      EXPECT_EQ(p[static_cast<size_t>(sl.index)].def.param_type, PF_Param_FIX_SLIDER) << what;
-      EXPECT_EQ(d.dephault, static_cast<PF_Fixed>(sl.dephault * 65536)) << what;
-      EXPECT_EQ(d.valid_min, static_cast<PF_Fixed>(sl.min * 65536)) << what;
-      EXPECT_EQ(d.slider_min, d.valid_min) << what;
-      EXPECT_EQ(d.valid_max, static_cast<PF_Fixed>(sl.max * 65536)) << what;
-      EXPECT_EQ(d.slider_max, d.valid_max) << what;
-      EXPECT_EQ(d.precision, 2) << what;
-      EXPECT_EQ(p[static_cast<size_t>(sl.index)].def.flags, 0) << what;
+      const vphost::AeParam& slider = p[static_cast<size_t>(sl.index)];
+      const std::string what = std::string(e.c.name) + " " + slider.key;
+      e2e::expectSlider(slider, sl.spec, what);
+      EXPECT_EQ(slider.def.flags, 0) << what;
     }
     EXPECT_EQ(p[static_cast<size_t>(e.advanced)].def.param_type, PF_Param_GROUP_START) << e.c.name;
     EXPECT_EQ(p[static_cast<size_t>(e.advanced)].def.flags, PF_ParamFlag_START_COLLAPSED) << e.c.name;

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,6 +18,7 @@
 
 #include "ae_multiframe_reference.h"
 #include "ae_session.h"
+#include "ae_vphost_runs.h"
 #include "city_frames.h"
 #include "plugin_folder.h"
 #include "png_io.h"
@@ -460,7 +460,6 @@ TEST(MultiFrameEffectsInProcess, ParametersAsAProjectStoresThem) {
        cleaner(1, 5, 1.5, {{8, 9, kPopup, 1, 0, 0, 0, 0, "Final RGB|Processed YC|Original YC"}})},
       {kCleanRgb, 10, 0x2000052, cleaner(2, 4, 1, {})},
   };
-  auto fixed = [](double v) { return static_cast<PF_Fixed>(std::lround(v * 65536)); };
   for (const Effect& e : effects) {
     Harness h(e.plugin, cropped(cityClip(), 16, 16));
     const std::vector<vphost::AeParam>& list = h.session().params();
@@ -475,12 +474,7 @@ TEST(MultiFrameEffectsInProcess, ParametersAsAProjectStoresThem) {
       ASSERT_EQ(d.param_type, p.type) << what;
       EXPECT_EQ(d.flags, p.flags) << what;
       if (p.type == kSlider) {
-        EXPECT_EQ(d.u.fs_d.dephault, fixed(p.value)) << what;
-        EXPECT_EQ(d.u.fs_d.valid_min, fixed(p.min)) << what;
-        EXPECT_EQ(d.u.fs_d.slider_min, fixed(p.min)) << what;
-        EXPECT_EQ(d.u.fs_d.valid_max, fixed(p.max)) << what;
-        EXPECT_EQ(d.u.fs_d.slider_max, fixed(p.max)) << what;
-        EXPECT_EQ(d.u.fs_d.precision, p.precision) << what;
+        e2e::expectSlider(list[static_cast<size_t>(p.index)], {p.value, p.min, p.max, p.precision}, what);
       } else if (p.type == kPopup) {
         EXPECT_EQ(d.u.pd.dephault, p.value) << what;
         EXPECT_STREQ(d.u.pd.names, p.names) << what;

@@ -600,6 +600,26 @@ TEST(TileEffectsInProcess, ParametersIdsDefaultsAndFlags) {
   EXPECT_STREQ(l[10].def.u.pd.names, "Final RGB|Processed YC|Original YC");
   EXPECT_EQ(l[10].def.u.pd.value, 1);
   EXPECT_EQ(l[11].def.param_type, PF_Param_GROUP_END);
+
+  // Every slider of the two: default, range and decimals, no flags.
+  struct Slider {
+    const std::vector<vphost::AeParam>& params;
+    int index;  // in the list after the input layer (id - 1)
+    e2e::SliderSpec spec;
+  };
+  const e2e::SliderSpec adjust{1, 0.25, 4};
+  const Slider sliders[] = {
+      {w, 0, {2, 0, 20}}, {w, 1, {1, 0.25, 4}}, {w, 3, {0xE666 / 65536.0, 0, 1}}, {w, 4, {0.5, 0, 1}},
+      {w, 5, adjust}, {w, 6, adjust}, {w, 7, adjust}, {w, 8, {0, -2, 2}}, {w, 9, {0, -2, 2}}, {w, 10, {0, -2, 2}},
+      {w, 11, adjust}, {w, 12, adjust}, {w, 13, adjust},
+      {l, 0, {1.25, 0.5, 4}}, {l, 1, {1, 0, 1, 1}}, {l, 2, {1.25, 0.5, 8}}, {l, 3, {1, 0, 20}}, {l, 5, {0, 0, 1, 1}},
+      {l, 6, {0, 0, 1, 1}}, {l, 7, {2, 1, 4}}, {l, 8, {1, 0.5, 8}}, {l, 9, {1, 0, 20}},
+  };
+  for (const Slider& s : sliders) {
+    const vphost::AeParam& p = s.params[static_cast<size_t>(s.index)];
+    e2e::expectSlider(p, s.spec, p.key);
+    EXPECT_EQ(p.def.flags, 0) << p.key;
+  }
 }
 
 // Each effect's description, by Effect.
