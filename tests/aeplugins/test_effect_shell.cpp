@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <new>
 #include <string>
@@ -160,9 +161,26 @@ TEST_F(EffectShell, AboutAndGeneralMessagesAreBounded) {
   EXPECT_EQ(session_->send(PF_Cmd_EVENT), 0);  // any other command
 }
 
+// The host's check-out with what it was asked for written down: parameter,
+// time, time step and time scale.
+struct CheckoutArgs {
+  static inline PF_Err (*host)(PF_ProgPtr, A_long, A_long, A_long, uint32_t, PF_ParamDef*) = nullptr;
+  static inline std::vector<std::array<int64_t, 4>> calls;
+  static PF_Err checkout(PF_ProgPtr ref, A_long index, A_long time, A_long step, uint32_t scale, PF_ParamDef* p) {
+    calls.push_back({index, time, step, scale});
+    return host(ref, index, time, step, scale, p);
+  }
+};
+
 TEST_F(EffectShell, GetFrameAsksTheHostOnlyWithinTheClip) {
   start();
   const A_long total = in()->total_time;
+  // The input layer is asked for with the host's own time step, not the
+  // layer's local one.
+  in()->local_time_step = in()->time_step + 7;
+  CheckoutArgs::host = in()->inter.checkout_param;
+  CheckoutArgs::calls.clear();
+  in()->inter.checkout_param = CheckoutArgs::checkout;
   std::vector<uint16_t> dst(8 * 6 * 4);
   int bps = 0;
   struct Case {
@@ -176,6 +194,9 @@ TEST_F(EffectShell, GetFrameAsksTheHostOnlyWithinTheClip) {
     EXPECT_EQ(source_.loads, c.loads) << c.time;
   }
   EXPECT_EQ(session_->checkedOut(), 0);
+  const int64_t step = in()->time_step, scale = in()->time_scale;
+  EXPECT_EQ(CheckoutArgs::calls, (std::vector<std::array<int64_t, 4>>{{0, total, step, scale}, {0, 0, step, scale}}));
+  in()->inter.checkout_param = CheckoutArgs::host;
 }
 
 TEST_F(EffectShell, DeepFramesClampTheTopBitAndKeepTheAlpha) {

@@ -36,6 +36,7 @@ constexpr const char* kDeinterlace = "ae-deinterlace";
 constexpr const char* kEnlargeDescription =
     "Enlarge\n\nUp scaling video. Make sure:\n (1)Interpret Footage: Separate Fields=OFF,\n (2)No other filter "
     "applied in front.";
+constexpr const char* kDeinterlaceDescription = "Deinterlace*\n\nDeinterlace video and optionally double frame rate";
 
 std::vector<Frame> frames(int count, int w, int h) {
   std::vector<Frame> out(static_cast<size_t>(count));
@@ -306,6 +307,7 @@ TEST_F(VideoEffects, DurationsFromTheFootageRate) {
       {kEnlarge, 6000, nan, 200, 25},
       {kDeinterlace, 6000, std::numeric_limits<double>::infinity(), 200, 25},
       {kEnlarge, 4000000000u, 0.1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max() / 8},
+      {kDeinterlace, 45, 18.0, 2, 0},  // 2.5 units: an exact half rounds down
   };
   for (const Case& c : cases) {
     start(c.plugin);
@@ -350,6 +352,32 @@ TEST_F(VideoEffects, OutsideAfterEffectsTheSliderGivesTheRate) {
     EXPECT_EQ(rec_->paramDuration, c.duration) << what;
     EXPECT_EQ(rec_->inits, c.inits) << what;
     EXPECT_EQ(rec_->live, 1) << what;
+  }
+}
+
+// A new record outside After Effects holds the effect's own first rate and
+// progress total, which the first object's duration comes from; every render
+// counts its tiles from 0 again and never lowers the total.
+TEST_F(VideoEffects, ANewRecordHoldsTheEffectsFirstRateAndProgressTotal) {
+  struct Case {
+    const char* plugin;
+    double rate;
+    int32_t progressMax;
+    int32_t duration;  // Init's, at time scale 299700
+  };
+  for (const Case c : {Case{kEnlarge, 30.0, 5, 9990}, Case{kDeinterlace, 29.97, 2, 10000}}) {
+    start(c.plugin, otherHost());
+    ASSERT_EQ(session_->sequenceSetup(), 0);
+    EXPECT_EQ(storedRate(), c.rate) << c.plugin;
+    EXPECT_EQ(record()->progressMax, c.progressMax) << c.plugin;
+    EXPECT_EQ(record()->progressCount, 0) << c.plugin;
+    session_->inData().time_scale = 299700;
+    record()->progressCount = 7;
+    record()->progressMax = 9;
+    ASSERT_EQ(render(), 0) << session_->message();
+    EXPECT_EQ(rec_->initDuration, c.duration) << c.plugin;
+    EXPECT_EQ(record()->progressCount, 0) << c.plugin;
+    EXPECT_EQ(record()->progressMax, 9) << c.plugin;
   }
 }
 
@@ -428,6 +456,14 @@ TEST_F(VideoEffects, FootageKindsAtSequenceSetUp) {
       if (c.videoType == 2 || c.videoType == 3) {
         EXPECT_EQ(f.il.type, AEGP_FieldType_FRAME) << what;  // separation switched off
         EXPECT_EQ(f.pulldown, 0) << what;
+      }
+      if (c.status != 0) continue;
+      // The render follows the effect's own choice, not the kind recorded:
+      // Enlarge's "!!! Video Type" still reads Progressive.
+      ASSERT_EQ(render(), 0) << what << " " << session_->message();
+      EXPECT_EQ(rec_->initFamily, plugin == kEnlarge ? 1 : 3) << what;
+      if (plugin == kEnlarge) {
+        EXPECT_EQ(record()->videoType, 1) << what;
       }
     }
 }
@@ -583,7 +619,24 @@ TEST_F(VideoEffects, WithoutSequenceDataRendersRefuse) {
   EXPECT_EQ(render(), 2004);
   start(kDeinterlace);
   EXPECT_EQ(render(), 512);
-  EXPECT_EQ(session_->message(), "Deinterlace*\n\nDeinterlace video and optionally double frame rate");
+  EXPECT_EQ(session_->message(), kDeinterlaceDescription);
+  // Sequence data but no global data: Deinterlace refuses alike, Enlarge
+  // with 9001; neither makes an object.
+  struct Case {
+    const char* plugin;
+    PF_Err status;
+    const char* message;
+  };
+  for (const Case c : {Case{kDeinterlace, 512, kDeinterlaceDescription}, Case{kEnlarge, 9001, kEnlargeDescription}}) {
+    start(c.plugin);
+    ASSERT_EQ(session_->sequenceSetup(), 0);
+    const PF_Handle global = session_->inData().global_data;
+    session_->inData().global_data = nullptr;
+    EXPECT_EQ(render(), c.status) << c.plugin;
+    EXPECT_EQ(session_->message(), c.message) << c.plugin;
+    EXPECT_EQ(rec_->inits, 0) << c.plugin;
+    session_->inData().global_data = global;
+  }
 }
 
 // A world smaller than the enlarged size is rendered at its own size and row

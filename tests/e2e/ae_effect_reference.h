@@ -30,7 +30,9 @@ class EffectReference {
  public:
   bool loaded() const { return lib_.loaded(); }
 
-  void sharpenEdges(PF_LayerDef& w, const SharpenEdgesParams& p) const {
+  // `channels`: how many of red, green and blue (in that order) are
+  // sharpened, as a cancel before the rest leaves them.
+  void sharpenEdges(PF_LayerDef& w, const SharpenEdgesParams& p, int channels = 3) const {
     using Fn = int (*)(int, void*, int, int, int, int, double, double, double, double, double);
     const Fn edge = lib_.bind<Fn>("ekEdgeC1");
     // Each division by the radius multiplies by 65536 over its 16.16 value.
@@ -42,7 +44,7 @@ class EffectReference {
     const float sharps[3] = {sharp, sharp * fixedFloat(p.greenSharp), sharp * fixedFloat(p.blueSharp)};
     const float crisps[3] = {crisp, crisp * fixedFloat(p.greenCrisp), crisp * fixedFloat(p.blueCrisp)};
     const bool deep = (w.world_flags & PF_WorldFlag_DEEP) != 0;
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < channels; ++c)
       edge(deep, static_cast<uint8_t*>(w.data) + (c + 1) * (deep ? 2 : 1), 4, w.rowbytes, w.width, w.height,
            sharps[c], details, radius, radius, crisps[c]);
   }

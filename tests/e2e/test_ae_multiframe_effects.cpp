@@ -18,6 +18,7 @@
 
 #include "ae_multiframe_reference.h"
 #include "ae_session.h"
+#include "ae_vphost_runs.h"
 #include "city_frames.h"
 #include "plugin_folder.h"
 #include "png_io.h"
@@ -410,6 +411,81 @@ void setUp(Harness& h, const EffectUnderTest& e) {
   if (e.expect.kind == Kind::kClean) setCleanParams(h, e.expect.clean);
 }
 
+// The parameters as a stored project knows them: ids ("Use frames" and
+// "Iterations" of "Clean (RGB)*" share 4), defaults, ranges, decimals,
+// choices and flags; and each effect's count and out flags.
+TEST(MultiFrameEffectsInProcess, ParametersAsAProjectStoresThem) {
+  struct Param {
+    int index;  // in the list after the input layer
+    A_long id;
+    PF_ParamType type;
+    double value;  // a slider's default, a popup's choice from 1, a check box's 0 or 1
+    double min, max;
+    int precision;
+    A_long flags;
+    const char* names;  // a popup's choices, a check box's label
+  };
+  constexpr PF_ParamType kSlider = PF_Param_FIX_SLIDER, kPopup = PF_Param_POPUP, kBox = PF_Param_CHECKBOX,
+                         kGroup = PF_Param_GROUP_START;
+  // A cleaner's parameters: its sliders after "Threshold" show `decimals`,
+  // "Iterations" has the id `iterationsId`, the two adjustments default to
+  // `adjust`; `more` follow them.
+  auto cleaner = [&](int decimals, A_long iterationsId, double adjust, std::vector<Param> more) {
+    std::vector<Param> params{{0, 1, kSlider, 4, 0.5, 30, 1, 0, nullptr},
+                              {1, 2, kGroup, 0, 0, 0, 0, 32, nullptr},
+                              {2, 3, kSlider, 2.5, 0.5, 4, decimals, 0, nullptr},
+                              {3, 4, kPopup, 3, 0, 0, 0, 0, "1 frame|2 frames|3 frames|5 frames"},
+                              {4, iterationsId, kPopup, 1, 0, 0, 0, 0, "1|2|3|5"},
+                              {5, 6, kBox, 0, 0, 0, 0, 4, "Enabled"},
+                              {6, 7, kSlider, adjust, 0.25, 4, decimals, 0, nullptr},
+                              {7, 8, kSlider, adjust, 0.25, 4, decimals, 0, nullptr}};
+    params.insert(params.end(), more.begin(), more.end());
+    return params;
+  };
+  struct Effect {
+    const char* plugin;
+    A_long numParams, outFlags;
+    std::vector<Param> params;
+  };
+  const Effect effects[] = {
+      {kDenoiseEnhance, 9, 0x42,
+       {{0, 1, kSlider, 6, 0.5, 20, 2, 0, nullptr},
+        {1, 2, kSlider, 1.5, 1, 5, 2, 0, nullptr},
+        {2, 3, kGroup, 0, 0, 0, 0, 32, nullptr},
+        {3, 4, kSlider, 2, 1, 4, 0, 0, nullptr},
+        {4, 5, kSlider, 0.625, 0, 1, 2, 0, nullptr},
+        {5, 6, kSlider, 0x147A / 65536.0, 0x28F / 65536.0, 1, 2, 0, nullptr},
+        {6, 7, kSlider, 1, 0, 4, 2, 0, nullptr}}},
+      {kCleanYc, 11, 0x2000042,
+       cleaner(1, 5, 1.5, {{8, 9, kPopup, 1, 0, 0, 0, 0, "Final RGB|Processed YC|Original YC"}})},
+      {kCleanRgb, 10, 0x2000052, cleaner(2, 4, 1, {})},
+  };
+  for (const Effect& e : effects) {
+    Harness h(e.plugin, cropped(cityClip(), 16, 16));
+    const std::vector<vphost::AeParam>& list = h.session().params();
+    EXPECT_EQ(h.session().numParams(), e.numParams) << e.plugin;
+    EXPECT_EQ(h.session().outFlags(), e.outFlags) << e.plugin;
+    ASSERT_EQ(static_cast<A_long>(list.size()), e.numParams - 1) << e.plugin;
+    EXPECT_EQ(list.back().def.param_type, PF_Param_GROUP_END) << e.plugin;
+    for (const Param& p : e.params) {
+      const PF_ParamDef& d = list[static_cast<size_t>(p.index)].def;
+      const std::string what = std::string(e.plugin) + " " + list[static_cast<size_t>(p.index)].key;
+      EXPECT_EQ(d.uu.id, p.id) << what;
+      ASSERT_EQ(d.param_type, p.type) << what;
+      EXPECT_EQ(d.flags, p.flags) << what;
+      if (p.type == kSlider) {
+        e2e::expectSlider(list[static_cast<size_t>(p.index)], {p.value, p.min, p.max, p.precision}, what);
+      } else if (p.type == kPopup) {
+        EXPECT_EQ(d.u.pd.dephault, p.value) << what;
+        EXPECT_STREQ(d.u.pd.names, p.names) << what;
+      } else if (p.type == kBox) {
+        EXPECT_EQ(d.u.bd.dephault, p.value) << what;
+        EXPECT_STREQ(d.u.bd.name, p.names) << what;
+      }
+    }
+  }
+}
+
 TEST(MultiFrameEffectsInProcess, OddAndTinyFramesEqualTheExports) {
   ASSERT_TRUE(core().loaded());
   struct Size {
@@ -504,6 +580,22 @@ TEST(MultiFrameEffectsInProcess, WindowsAtTheClipsEndsAndAtLowQuality) {
         expectSame(asFrame(out.def(), 8), cityClip()[static_cast<size_t>(n)], "low quality");
       }
     }
+  }
+}
+
+// At a reduced resolution every effect leaves the copied input and fetches
+// no neighbour.
+TEST(MultiFrameEffectsInProcess, AReducedResolutionLeavesTheInput) {
+  for (const EffectUnderTest& e : kEffects) {
+    AeOptions o;
+    o.downsample = {1, 2};
+    Harness h(e.plugin, cityClip(), o);
+    setUp(h, e);
+    CheckoutLog::install(h.session());
+    World out;
+    ASSERT_EQ(h.renderInto(4, out), 0) << e.plugin;
+    expectSame(asFrame(out.def(), 8), cityClip()[4], std::string(e.plugin) + " downsampled");
+    EXPECT_TRUE(CheckoutLog::calls.empty()) << e.plugin;
   }
 }
 
@@ -615,6 +707,8 @@ TEST(MultiFrameEffectsInProcess, ANeighbourOfAnotherSizeOrPitchIsRefused) {
       {kCleanRgb, 3, 4, 5000, 0, -2, 0, 514},
       {kCleanYc, 4, 4, 2000, 8, 0, 0, 514},
       {kCleanRgb, 4, 4, 3000, -9, -9, 0, 0},  // an inner frame: the tile copies keep to its size
+      {kCleanRgb, 2, 4, 3000, -9, -9, 0, 0},  // the input is the window's last frame: no rule
+      {kCleanYc, 2, 4, 3000, 0, 5, 0, 0},
       {kCleanYc, 3, 4, 5000, 0, 0, 16, 0},
   };
   for (const Case& c : cases) {
@@ -669,14 +763,15 @@ TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
     int cancelAt;
     // Whether pixel (x, y) of a 352 x 224 frame lies in tiles 1..k.
     std::function<bool(int, int)> finished;
+    A_long total;  // of every report: the tiles, or the walk's count of them plus one
   };
   // Nine-frame filter: 3 x 2 tiles of 118 x 114. Cleaners: 2 x 2 tiles with
   // interiors of 340 x 212.
   const Case cases[] = {
-      {&kEffects[0], 4, [](int x, int y) { return y < 114 || x < 118; }},
-      {&kEffects[0], 1, [](int x, int y) { return y < 114 && x < 118; }},
-      {&kEffects[1], 2, [](int, int y) { return y < 212; }},
-      {&kEffects[2], 3, [](int x, int y) { return y < 212 || x < 340; }},
+      {&kEffects[0], 4, [](int x, int y) { return y < 114 || x < 118; }, 6},
+      {&kEffects[0], 1, [](int x, int y) { return y < 114 && x < 118; }, 6},
+      {&kEffects[1], 2, [](int, int y) { return y < 212; }, 5},
+      {&kEffects[2], 3, [](int x, int y) { return y < 212 || x < 340; }, 5},
   };
   const ClipWorlds clip(cityClip(), false);
   const int cores = omp_get_max_threads();
@@ -688,8 +783,9 @@ TEST(MultiFrameEffectsInProcess, ACancelKeepsTheFinishedTiles) {
       std::atomic<bool> cancel{false};
       int reports = 0;
       h.session().setCancel(&cancel);
-      h.session().setProgress([&](A_long count, A_long) {
+      h.session().setProgress([&](A_long count, A_long total) {
         ++reports;
+        EXPECT_EQ(total, c.total) << c.effect->plugin;
         if (count >= c.cancelAt) cancel = true;
       });
       World out;
@@ -751,6 +847,22 @@ TEST(MultiFrameEffectsInProcess, ALibraryWithoutTheExportGives9001AndTheDescript
     EXPECT_EQ(h.session().render(4, out, 8), 9001) << c.plugin;
     EXPECT_EQ(h.session().message(), c.description) << c.plugin;
     EXPECT_EQ(h.session().checkedOut(), 0) << c.plugin;
+  }
+  // A layer whose source the footage query refuses (512) as well: "Clean
+  // (YC)*" asks for the frame step before it looks for the library,
+  // "Clean (RGB)*" after.
+  AeOptions solid;
+  solid.sourceType = AEGP_ItemType_SOLID;
+  struct Refused {
+    const char* plugin;
+    PF_Err status;
+    const char* message;
+  };
+  for (const Refused r : {Refused{kCleanYc, 512, ""}, Refused{kCleanRgb, 9001, kCleanRgbDescription}}) {
+    Harness h(r.plugin, cityClip(), solid, VP_STUB_CORE);
+    Frame out;
+    EXPECT_EQ(h.session().render(4, out, 8), r.status) << r.plugin;
+    EXPECT_EQ(h.session().message(), r.message) << r.plugin;
   }
 }
 

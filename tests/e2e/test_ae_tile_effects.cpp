@@ -291,45 +291,11 @@ TEST(TileEffectsThroughVphost, AStubLibraryWithoutTheExportGives9001AndTheText) 
 
 // One effect loaded from `dir` (the plug-in directory unless given) in a
 // session over `frames`, its parameters set from a -vf text.
-class EffectSession {
+class EffectSession : public e2e::AeEffectSession {
  public:
   EffectSession(Effect e, std::vector<Frame> frames, vphost::AeOptions options, const std::string& filter = "",
                 const std::string& dir = VP_PLUGIN_DIR)
-      : source_(std::move(frames)) {
-    std::string error;
-    loaded_ = effect_.load(dir + "/" + moduleName(e) + ".so", error);
-    EXPECT_TRUE(loaded_) << error;
-    if (!loaded_) return;
-    session_ = std::make_unique<vphost::AeSession>(effect_, source_, options);
-    EXPECT_EQ(session_->globalSetup(), 0) << session_->message();
-    EXPECT_EQ(session_->paramsSetup(), 0);
-    EXPECT_TRUE(e2e::applyFilterText(*session_, filter, error)) << error;
-    EXPECT_EQ(session_->sequenceSetup(), 0);
-  }
-  ~EffectSession() {
-    if (!session_) return;
-    EXPECT_EQ(session_->sequenceSetdown(), 0);
-    EXPECT_EQ(session_->globalSetdown(), 0);
-    EXPECT_EQ(session_->checkedOut(), 0);
-  }
-  EffectSession(const EffectSession&) = delete;
-  EffectSession& operator=(const EffectSession&) = delete;
-
-  bool ok() const { return session_ != nullptr; }
-  vphost::AeSession& session() { return *session_; }
-
-  // A render of frame 0 into `output` as the host allocated it (its extent
-  // as the caller set it).
-  PF_Err renderInto(World& output) {
-    session_->inData().current_time = 0;
-    return session_->send(PF_Cmd_RENDER, &output.def());
-  }
-
- private:
-  vphost::MemorySource source_;
-  vphost::AeEffect effect_;
-  std::unique_ptr<vphost::AeSession> session_;
-  bool loaded_ = false;
+      : AeEffectSession(dir + "/" + moduleName(e) + ".so", std::move(frames), options, filter) {}
 };
 
 Frame cityCrop(int w, int h, int x0 = 1, int y0 = 1) { return e2e::crop(readFrame(cityPath(0)), x0, y0, w, h); }
@@ -447,6 +413,40 @@ TEST(TileEffectsInProcess, WaveletGridOfAnOffsetExtent) {
       }
     }
   EXPECT_GT(changedInside, 1000u);
+}
+
+// A frame 490 rows high gets two rows of the wavelet's grid as well as two
+// columns: 2 x 2 tiles of 52 x 246, reported 0, 1, 2, 3 of 4 after each, and
+// every threshold and sharpening adjustment set apart from the others.
+TEST(TileEffectsInProcess, WaveletGridOfTwoRowsWithEveryAdjustmentApart) {
+  TileEffectReference ref;
+  ASSERT_TRUE(ref.loaded());
+  // Columns 60..159 of city frames 0, 1 and 2 one below the other.
+  const Frame city[3] = {readFrame(cityPath(0)), readFrame(cityPath(1)), readFrame(cityPath(2))};
+  Frame tall;
+  tall.resize(100, 490, 8);
+  for (int y = 0; y < tall.height; ++y) {
+    const Frame& from = city[y / city[0].height];
+    const uint16_t* row = from.rowPtr(y % city[0].height);
+    std::copy(row + 4 * 60, row + 4 * 160, tall.rowPtr(y));
+  }
+  const WaveletParams p{.noise = 4.5,
+                        .thresholdAdj = {0.5, 1.5, 3},
+                        .sharpAdj = {1.25, -0.75, 0.5},
+                        .channelAdj = {0.75, 2, 3.5}};
+  const Case c{"wavelet_apart", Effect::kWavelet,
+               "ae-wavelet=noise_threshold=4.5:threshold_adj_r_4_5=0.5:threshold_adj_r_2_2=1.5:threshold_adj_r_1_0=3:"
+               "sharp_adj_r_4_5=1.25:sharp_adj_r_2_2=-0.75:sharp_adj_r_1_0=0.5:r_threshold_adj=0.75:g_threshold_adj=2:"
+               "b_threshold_adj=3.5",
+               {}, p, {}};
+  EffectSession run(c.effect, {tall}, {}, c.filter);
+  ASSERT_TRUE(run.ok());
+  Worlds got(tall, false, 0);
+  std::vector<std::pair<A_long, A_long>> reports;
+  run.session().setProgress([&](A_long n, A_long total) { reports.emplace_back(n, total); });
+  ASSERT_EQ(run.renderInto(got.output), 0);
+  EXPECT_EQ(reports, (std::vector<std::pair<A_long, A_long>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+  expectSame(toFrame(got.output, 8), expected(ref, c, tall, false, 8), c.name);
 }
 
 // Progress after each tile, and a cancel at a tile: the host's status, the
@@ -600,6 +600,26 @@ TEST(TileEffectsInProcess, ParametersIdsDefaultsAndFlags) {
   EXPECT_STREQ(l[10].def.u.pd.names, "Final RGB|Processed YC|Original YC");
   EXPECT_EQ(l[10].def.u.pd.value, 1);
   EXPECT_EQ(l[11].def.param_type, PF_Param_GROUP_END);
+
+  // Every slider of the two: default, range and decimals, no flags.
+  struct Slider {
+    const std::vector<vphost::AeParam>& params;
+    int index;  // in the list after the input layer (id - 1)
+    e2e::SliderSpec spec;
+  };
+  const e2e::SliderSpec adjust{1, 0.25, 4};
+  const Slider sliders[] = {
+      {w, 0, {2, 0, 20}}, {w, 1, {1, 0.25, 4}}, {w, 3, {0xE666 / 65536.0, 0, 1}}, {w, 4, {0.5, 0, 1}},
+      {w, 5, adjust}, {w, 6, adjust}, {w, 7, adjust}, {w, 8, {0, -2, 2}}, {w, 9, {0, -2, 2}}, {w, 10, {0, -2, 2}},
+      {w, 11, adjust}, {w, 12, adjust}, {w, 13, adjust},
+      {l, 0, {1.25, 0.5, 4}}, {l, 1, {1, 0, 1, 1}}, {l, 2, {1.25, 0.5, 8}}, {l, 3, {1, 0, 20}}, {l, 5, {0, 0, 1, 1}},
+      {l, 6, {0, 0, 1, 1}}, {l, 7, {2, 1, 4}}, {l, 8, {1, 0.5, 8}}, {l, 9, {1, 0, 20}},
+  };
+  for (const Slider& s : sliders) {
+    const vphost::AeParam& p = s.params[static_cast<size_t>(s.index)];
+    e2e::expectSlider(p, s.spec, p.key);
+    EXPECT_EQ(p.def.flags, 0) << p.key;
+  }
 }
 
 // Each effect's description, by Effect.
