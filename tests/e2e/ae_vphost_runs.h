@@ -50,11 +50,11 @@ inline const std::vector<std::string> kJpegRunEnv = {"LSAN_OPTIONS=use_tls=0"};
 
 // A fixed slider as a stored project knows it: its default and range (the
 // slider's range the valid one) as 16.16 values, and the decimals shown.
-struct SliderSpec {
+struct StoredSlider {
   double dephault, min, max;
   int precision = 2;
 };
-inline void expectSlider(const vphost::AeParam& p, const SliderSpec& s, const std::string& what) {
+inline void expectSlider(const vphost::AeParam& p, const StoredSlider& s, const std::string& what) {
   const auto fixed = [](double v) { return static_cast<PF_Fixed>(std::lround(v * 65536)); };
   ASSERT_EQ(p.def.param_type, PF_Param_FIX_SLIDER) << what;
   const PF_FixedSliderDef& d = p.def.u.fs_d;

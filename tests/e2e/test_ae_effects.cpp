@@ -173,7 +173,7 @@ TEST(AeEffectsInProcess, OddAndTinyFramesEqualTheExports) {
 TEST(AeEffectsInProcess, ParametersAsAProjectStoresThem) {
   struct Slider {
     int index;  // in the list after the input layer (id - 1)
-    e2e::SliderSpec spec;
+    e2e::StoredSlider stored;
   };
   struct Effect {
     const Case& c;
@@ -199,7 +199,7 @@ TEST(AeEffectsInProcess, ParametersAsAProjectStoresThem) {
     for (const Slider& sl : e.sliders) {
       const vphost::AeParam& slider = p[static_cast<size_t>(sl.index)];
       const std::string what = std::string(e.c.name) + " " + slider.key;
-      e2e::expectSlider(slider, sl.spec, what);
+      e2e::expectSlider(slider, sl.stored, what);
       EXPECT_EQ(slider.def.flags, 0) << what;
     }
     EXPECT_EQ(p[static_cast<size_t>(e.advanced)].def.param_type, PF_Param_GROUP_START) << e.c.name;

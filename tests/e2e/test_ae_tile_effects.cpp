@@ -605,9 +605,9 @@ TEST(TileEffectsInProcess, ParametersIdsDefaultsAndFlags) {
   struct Slider {
     const std::vector<vphost::AeParam>& params;
     int index;  // in the list after the input layer (id - 1)
-    e2e::SliderSpec spec;
+    e2e::StoredSlider stored;
   };
-  const e2e::SliderSpec adjust{1, 0.25, 4};
+  const e2e::StoredSlider adjust{1, 0.25, 4};
   const Slider sliders[] = {
       {w, 0, {2, 0, 20}}, {w, 1, {1, 0.25, 4}}, {w, 3, {0xE666 / 65536.0, 0, 1}}, {w, 4, {0.5, 0, 1}},
       {w, 5, adjust}, {w, 6, adjust}, {w, 7, adjust}, {w, 8, {0, -2, 2}}, {w, 9, {0, -2, 2}}, {w, 10, {0, -2, 2}},
@@ -617,7 +617,7 @@ TEST(TileEffectsInProcess, ParametersIdsDefaultsAndFlags) {
   };
   for (const Slider& s : sliders) {
     const vphost::AeParam& p = s.params[static_cast<size_t>(s.index)];
-    e2e::expectSlider(p, s.spec, p.key);
+    e2e::expectSlider(p, s.stored, p.key);
     EXPECT_EQ(p.def.flags, 0) << p.key;
   }
 }
