@@ -15,8 +15,8 @@
 #include "filters/wavelet/dir_band_shrink.h"
 #include "filters/wavelet/wldn_rgb.h"
 #include "image/colour/colour_space.h"
-#include "image/edge/enh_edge.h"
 #include "image/smoothing/wzgauss11.h"
+#include "luma_path_by_hand.h"
 
 namespace {
 
@@ -353,29 +353,15 @@ void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int r
     EXPECT_EQ(rgb2Yuv_16u_C3P3(&rgb16, &p, Rect{0, 0, W, H}), 1);
   }
 
-  EnhEdge edge(0.75f * c.yRadius[0], 0.75f * c.yRadius[1], 0.05f, 1.0, 1.0);
-  edge.gain = c.edgeGain;
-  edge.offset = 1.0f;
   auto edgePass = [&](int16_t* plane, int step) {
-    Image<float> a(W, H), b;
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) a.rowPtr(y)[x] = ImageBlock::rowOf(plane, step, y)[x];
-    EXPECT_EQ(edge.process(a, b), 1);
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) ImageBlock::rowOf(plane, step, y)[x] = nearest16(b.rowPtr(y)[x]);
+    wavelettest::edgePassByHand(plane, step, W, H, c.yRadius, c.edgeGain);
   };
   const bool edgeOn = c.edgeGain > 1.1f;
   if ((c.ycMode & 4) != 0 && yuv) {
     Image<int16_t> work(W, H);
     for (int y = 0; y < H; ++y) std::copy_n(p.rowPtr(0, y), W, work.rowPtr(y));
-    if (c.directional != 0)
-      EXPECT_EQ(dirBandShrinkW_16s(work, c.yRadius, c.medianMode, c.yThreshold, c.ySharpness, c.lineAccent,
-                                   c.bandWeights, c.yFloor, c.orientations),
-                1);
-    else
-      EXPECT_EQ(dirBandShrink_16s(work, c.yRadius, c.medianMode, c.yThreshold, 3.0f, c.ySharpness, c.yFloor,
-                                  c.orientations),
-                1);
+    wavelettest::shrinkByHand(work, {c.medianMode, c.yRadius, c.yThreshold, c.ySharpness, c.lineAccent, c.yFloor,
+                                     c.orientations, c.directional, c.bandWeights});
     if (edgeOn) edgePass(work.data, work.step);
     for (int y = 0; y < H; ++y) std::copy_n(work.rowPtr(y), W, p.rowPtr(0, y));
     const double g = c.chromaGain;

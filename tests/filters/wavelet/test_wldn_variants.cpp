@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "filters/wavelet/dir_band_shrink.h"
 #include "filters/wavelet/mrwl_1s.h"
 #include "filters/wavelet/wldn_variants.h"
-#include "image/edge/enh_edge.h"
 #include "support/guarded.h"
+#include "luma_path_by_hand.h"
 
 namespace {
 
@@ -265,25 +264,9 @@ std::vector<int> composed(const Case& c, std::vector<int> data, int w, const int
   } else if (c.driver == Driver::kScaleC1) {
     EXPECT_EQ(wldn4scale_16s(plane, s.medianMode, thr, s.gain, s.gHi, s.gLo, s.K, s.L), 1);
   } else {
-    if (s.directional != 0)
-      EXPECT_EQ(dirBandShrinkW_16s(plane, s.radius, s.medianMode, s.shrinkThr, s.sharpness, s.lineAccent,
-                                   s.bandWeights, s.floor, s.orientations),
-                1);
-    else
-      EXPECT_EQ(dirBandShrink_16s(plane, s.radius, s.medianMode, s.shrinkThr, 3.0f, s.sharpness, s.floor,
-                                  s.orientations),
-                1);
-    if (double(s.edgeGain) > 1.1) {
-      EnhEdge edge(0.75f * s.radius[0], 0.75f * s.radius[1], 0.05f, 1.0, 1.0);
-      edge.gain = s.edgeGain;
-      edge.offset = 1.0f;
-      Image<float> a(W, H), b;
-      for (int y = 0; y < H; ++y) std::copy_n(plane.rowPtr(y), W, a.rowPtr(y));
-      EXPECT_EQ(edge.process(a, b), 1);
-      for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-          plane.rowPtr(y)[x] = int16_t(std::clamp(std::nearbyint(double(b.rowPtr(y)[x])), -32768.0, 32767.0));
-    }
+    wavelettest::shrinkByHand(plane, {s.medianMode, s.radius, s.shrinkThr, s.sharpness, s.lineAccent, s.floor,
+                                      s.orientations, s.directional, s.bandWeights});
+    if (double(s.edgeGain) > 1.1) wavelettest::edgePassByHand(plane.data, plane.step, W, H, s.radius, s.edgeGain);
   }
   if (C == 1)
     for (int y = 0; y < plane.height; ++y) std::copy_n(plane.rowPtr(y), plane.width, planes.rowPtr(0, y));
