@@ -337,6 +337,14 @@ TEST(Kxsn8u, WideWindowsKeepExactSums) {
   std::vector<uint8_t> img(size_t(w) * h, 255);
   EXPECT_EQ(kxsn_8u(img.data(), w, h, 0, 0, 0, 0, 20, 15.0f, 0, 0, 0, 0), 1);
   for (uint8_t v : img) ASSERT_EQ(v, 255);
+  // Distance 15 itself is smoothed, not refused: a noisy image as the formula says.
+  std::mt19937 rng(11);
+  std::vector<uint8_t> noisy(size_t(w) * h);
+  for (auto& v : noisy) v = uint8_t(rng() % 256);
+  auto got = noisy;
+  EXPECT_EQ(kxsn_8u(got.data(), w, h, 0, 0, 0, 0, 20, 15.0f, 0, 0, 0, 0), 1);
+  EXPECT_EQ(got, classicSmoothing(noisy, w, h, 20, 15.0f, false));
+  EXPECT_NE(got, noisy);
 }
 
 TEST(Kxsn8u, ModesThatLeaveTheImageUnchanged) {
@@ -424,6 +432,59 @@ TEST(Kxsn8u, EdgesAndCornersAreDrawn) {
   black = 0;
   for (uint8_t v : corners) black += v == 0;
   EXPECT_EQ(black, 4);
+}
+
+// Every detector branch of the driver gives what its operations give called
+// by hand in the order the driver runs them: the form-6 table, the detector
+// with its own limit, then the rescaling or the drawing.
+TEST(Kxsn8u, DetectorBranchesAreTheirOperationsInTurn) {
+  const int w = 60, h = 56, maxCorners = 1850, maxEdges = 2650;
+  const std::vector<uint8_t> img = shapes(w, h, 23);
+  struct Case {
+    const char* what;
+    int mode, principle, quick, small3x3, thin, drawMode;
+  };
+  const Case cases[] = {
+      {"edges, 37 points, thinned, marks", 1, 0, 0, 0, 1, 0},
+      {"edges, 37 points, centres only", 1, 0, 0, 0, 0, 1},
+      {"edges, 3x3, thinned, centres only", 1, 0, 0, 1, 1, 1},
+      {"edge response, 37 points", 1, 2, 0, 0, 0, 0},
+      {"edge response, 3x3", 1, 2, 0, 1, 0, 0},
+      {"corners, marks", 2, 0, 0, 0, 0, 0},
+      {"fast corners, centres only", 2, 0, 1, 0, 0, 1},
+      {"corner response", 2, 1, 0, 0, 0, 0},
+  };
+  Table t(20, 6);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<uint8_t> byHand = img;
+    std::vector<int> r(img.size());
+    if (k.principle != 0) {
+      if (k.mode == 1 && k.small3x3 != 0)
+        ASSERT_EQ(usan_response3x3_8u(img.data(), r.data(), t.t, maxEdges, w, h), 1);
+      else
+        ASSERT_EQ(usan_response_8u(img.data(), r.data(), t.t, k.mode == 1 ? maxEdges : maxCorners, w, h), 1);
+      scale_to_8u(r.data(), byHand.data(), w * h);
+    } else if (k.mode == 1) {
+      std::vector<uint8_t> mid(img.size(), 100);
+      ASSERT_EQ((k.small3x3 ? usan_edges3x3_8u : usan_edges_8u)(img.data(), r.data(), mid.data(), t.t, maxEdges, w, h),
+                1);
+      if (k.thin != 0) usan_thin_edges(r.data(), mid.data(), w, h);
+      draw_edges_8u(byHand.data(), mid.data(), w, h, k.drawMode);
+    } else {
+      std::vector<CornerRecord> list(kCornerListSize);
+      ASSERT_EQ((k.quick ? usan_corners_fast_8u : usan_corners_8u)(img.data(), r.data(), t.t, maxCorners, list.data(),
+                                                                    w, h),
+                1);
+      draw_corners_8u(byHand.data(), list.data(), w, k.drawMode);
+    }
+    std::vector<uint8_t> got = img;
+    ASSERT_EQ(kxsn_8u(got.data(), w, h, k.mode, k.principle, k.quick, k.small3x3, 20, 1.0f, k.thin, k.drawMode,
+                      maxCorners, maxEdges),
+              1);
+    EXPECT_EQ(got, byHand);
+    EXPECT_NE(got, img);
+  }
 }
 
 }  // namespace
