@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 Image<uint8_t> randomPicture(int w, int h, uint32_t seed) {
   Image<uint8_t> p(w, h);
   std::mt19937 rng(seed);
@@ -56,6 +58,21 @@ TEST(LogGaborDenoiser, ResponsesPeakAtTheirWavelengths) {
     // Orientation 0 has no response straight across (theta = pi/2).
     EXPECT_LT(d.responses[s * n].rowPtr(peak[s])[0], row0[peak[s]] * 1e-3f);
   }
+  // Off the axes every response is the formula's value: sample (row 5,
+  // column 7) lies at block row 5 + H/2, column 7 + W/2.
+  const int W = d.blockWidth, H = d.blockHeight;
+  const double x = 2.0 * (7 + W / 2) / W - 1.0, y = 2.0 * (5 + H / 2) / H - 1.0;
+  const double theta = std::atan2(-y, x), sigma = kPi / n / d.angularSpreadRatio;
+  for (int s = 0; s < 4; ++s)
+    for (int o = 0; o < n; ++o) {
+      const double a = o * kPi / n;
+      const double dtheta = std::fabs(std::atan2(std::sin(theta) * std::cos(a) - std::cos(theta) * std::sin(a),
+                                                 std::cos(theta) * std::cos(a) + std::sin(theta) * std::sin(a)));
+      const double lr = std::log(std::sqrt(x * x + y * y) * wavelength[s] / 2.0);
+      const double radial = std::exp(-(lr * lr) / (2 * std::pow(std::log(d.bandwidthRatio), 2)));
+      const float want = float(d.responseGain * radial * std::exp(-(dtheta * dtheta) / (2 * sigma * sigma)));
+      EXPECT_EQ(d.responses[s * n + o].rowPtr(5)[7], want) << s << " " << o;
+    }
   EXPECT_EQ(d.residual23.rowPtr(0)[0], 0.0f);
   EXPECT_EQ(d.residual3.rowPtr(5)[7], [&] {
     float sum = 0;
@@ -135,7 +152,8 @@ TEST(LogGaborDenoiser, AnalysisSamplesEveryOtherBlockPastFour) {
   };
   // 640 x 480: 5 x 3 blocks of 128, columns 0, 2, 4 of all 3 rows.
   // 100 x 300: one column 100 wide, 2 rows. 60 x 40: one block.
-  for (Case c : {Case{640, 480, 9}, Case{100, 300, 2}, Case{60, 40, 1}, Case{1300, 130, 5}}) {
+  // 512 x 130: 4 columns, every one analysed.
+  for (Case c : {Case{640, 480, 9}, Case{100, 300, 2}, Case{60, 40, 1}, Case{1300, 130, 5}, Case{512, 130, 4}}) {
     LogGaborDenoiser d(4);
     EXPECT_EQ(d.loadAndAnalyse(randomPicture(c.w, c.h, 1)), 1);
     EXPECT_EQ(d.blocksAnalysed, c.blocks) << c.w << "x" << c.h;

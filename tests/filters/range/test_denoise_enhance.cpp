@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "filters/range/denoise_enhance.h"
+#include "filters/range/range_filter.h"
+#include "filters/wavelet/dir_band_shrink.h"
+#include "image/smoothing/wzgauss11.h"
 #include "support/denoise_photos.h"
 #include "support/guarded.h"
 
@@ -58,13 +61,20 @@ void fillTexture(Interleaved<T>& img, uint32_t seed, int maxV) {
 // The blend stated per sample: the work value at the 15-bit scale mixed with
 // the input as read, in float, below 0 to 0, truncated, limited.
 template <class T>
-T blendRef(T in, float origWeight) {
-  const int work = sizeof(T) == 1 ? in * 128 : std::min<int>(in, 32767);
+T blendRef(T in, float origWeight, int work) {
   float p = 1.0f - origWeight;
   if (sizeof(T) == 1) p *= 0.0078125f;
   const float v = float(work) * p + float(in) * origWeight;
   const float cap = sizeof(T) == 1 ? 255.0f : 32767.0f;
   return v < 0.0f ? T(0) : T(std::min(std::trunc(v), cap));
+}
+template <class T>
+int workOf(T in) {
+  return sizeof(T) == 1 ? in * 128 : std::min<int>(in, 32767);
+}
+template <class T>
+T blendRef(T in, float origWeight) {
+  return blendRef(in, origWeight, workOf(in));
 }
 
 // ---- the blend, every step off -------------------------------------------------------------------------
@@ -114,6 +124,89 @@ TEST(DenoiseEnhance, OrigWeightOneGivesTheInputLimitedTo32767) {
   const std::vector<uint8_t> in = b.buf.content();
   ASSERT_EQ(b.call(s), 1);
   EXPECT_EQ(b.buf.content(), in);
+}
+
+// The driver put together by hand from the steps it is made of: the channel
+// at the 15-bit scale, the median, the range-weighted filter over the
+// channel less 6 pixels a side, the coarse, middle and fine shrinkage, and
+// the blend with the input.
+template <class T>
+std::vector<T> composed(Interleaved<T>& img, const Settings& s) {
+  const int w = img.w, h = img.h;
+  Image<int16_t> work(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) work.rowPtr(y)[x] = int16_t(workOf(img.at(x, y)));
+  if (s.medianMode > 0) {
+    EXPECT_EQ(median_16s(work, std::min(s.medianMode, 4)), 1);
+  }
+  if (double(s.rangeStrength) > 0.2) {
+    Image<float> a(w, h), b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) a.rowPtr(y)[x] = b.rowPtr(y)[x] = work.rowPtr(y)[x];
+    Image<float>* frames[1] = {&b};
+    const int roi[4] = {6, 6, w - 12, h - 12};
+    const float one[1] = {1.0f};
+    EXPECT_EQ(mfRangeFilter_32f_C1(frames, 1, &a, roi, float(s.rangeStrength * 128.0), s.spatialSigma, one, 0), 1);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        work.rowPtr(y)[x] = int16_t(std::clamp(std::nearbyint(double(a.rowPtr(y)[x])), -32768.0, 32767.0));
+  }
+  const float coarse[2] = {5.0f, 5.0f}, middle[2] = {2.0f, 2.0f}, fine[2] = {0.75f, 0.75f};
+  const float axesAtHalf[8] = {0.5f, 1, 1, 1, 0.5f, 1, 1, 1};
+  if (double(s.thr[0]) > 0.1 || double(s.sharp[0]) > 1.01) {
+    EXPECT_EQ(dirBandShrink_16s(work, coarse, 0, 128.0f * s.thr[0], 3.0f, s.sharp[0], 0.0f, 4), 1);
+  }
+  if (double(s.thr[1]) > 0.1 || double(s.sharp[1]) > 1.01) {
+    EXPECT_EQ(dirBandShrink_16s(work, middle, 0, 128.0f * s.thr[1], 3.0f, s.sharp[1], 0.0f, 4), 1);
+  }
+  if (double(s.thr[2]) > 0.01 || double(s.sharp[2]) > 1.01) {
+    EXPECT_EQ(dirBandShrinkW_16s(work, fine, 0, 128.0f * s.thr[2], s.sharp[2], s.lineAccent, axesAtHalf, 0.0f, 8), 1);
+  }
+  std::vector<T> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(blendRef(img.at(x, y), s.origWeight, work.rowPtr(y)[x]));
+  return out;
+}
+
+// Both depths, each step alone and all of them together, give to the sample
+// what the steps give called by hand.
+TEST(DenoiseEnhance, EqualsItsStepsCalledByHand) {
+  struct Case {
+    const char* what;
+    void (*set)(Settings&);
+  };
+  const Case cases[] = {
+      {"median", [](Settings& s) { s.medianMode = 2; }},
+      {"range filter", [](Settings& s) { s.rangeStrength = 6.0f, s.spatialSigma = 1.5f; }},
+      {"coarse scale", [](Settings& s) { s.thr[0] = 3.0f, s.sharp[0] = 1.5f; }},
+      {"middle scale", [](Settings& s) { s.thr[1] = 3.0f, s.sharp[1] = 1.5f; }},
+      {"fine scale", [](Settings& s) { s.thr[2] = 2.0f, s.sharp[2] = 1.8f, s.lineAccent = 0.6f; }},
+      {"every step",
+       [](Settings& s) {
+         s.medianMode = 1, s.rangeStrength = 4.0f, s.spatialSigma = 1.2f;
+         s.thr[0] = 2.0f, s.thr[1] = 1.5f, s.thr[2] = 1.0f;
+         s.sharp[0] = 1.2f, s.sharp[1] = 1.4f, s.sharp[2] = 2.0f, s.lineAccent = 0.4f;
+       }},
+  };
+  for (const Case& k : cases) {
+    Settings s;
+    s.origWeight = 0.3f;
+    k.set(s);
+    auto check = [&](auto sample, int maxV) {
+      using T = decltype(sample);
+      SCOPED_TRACE(testing::Message() << k.what << ", " << sizeof(T) * 8 << "-bit");
+      Interleaved<T> img(48, 40, T(0x3C));
+      fillTexture(img, 8, maxV);
+      const std::vector<T> byHand = composed(img, s);
+      ASSERT_EQ(img.call(s), 1);
+      std::vector<T> out;
+      for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x) out.push_back(img.at(x, y));
+      EXPECT_EQ(out, byHand);
+    };
+    check(uint8_t{}, 255);
+    check(uint16_t{}, 32767);
+  }
 }
 
 // ---- gates ------------------------------------------------------------------------------------------------

@@ -94,6 +94,8 @@ std::vector<DriverCase> driverCases() {
       {"RgbDespeckleFive", mk(5, 2, 20, 1, 6, 1.5f, 2.0f, 1)},
       {"RgbTwoFramesIterated", mk(2, 1, 4, 3, 5, 0.5f, 1.5f, 1)},
       {"RgbOneFrame", mk(1, 0, 4, 0, 10, 1, 1, 1)},
+      // Three different widths and sigmas: each channel reads its own entry.
+      {"RgbOwnWidthPerChannel", Args{3, 1, W, H, {6, 6, 28, 18}, {4, 8, 2.5f}, {2.5f, 1.2f, 1.8f}, 1, 4}},
       {"RgbModeTwoOrSixteen", mk(3, 1, 2, 0, 4, 1, 2.5f, 1)},
       {"RgbModeSixteen", mk(3, 1, 16, 0, 4, 1, 2.5f, 1)},
       {"YcFinal", mk(3, 1, 5, 0, 4, 1.5f, 2.5f, 1.5f)},

@@ -12,10 +12,16 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
+#include "filters/range/range_filter.h"
 #include "filters/range/sndn_sharpen.h"
+#include "filters/wavelet/dir_band_shrink.h"
 #include "image/colour/colour_space.h"
+#include "image/core/planes.h"
+#include "sndn_reference.h"
+#include "support/colour_reference.h"
 #include "support/guarded.h"
 #include "support/test_images.h"
 #include "vpp/colour.h"
@@ -237,34 +243,152 @@ TEST(SndnSharpen, RangeWidthsShrinkByThreeQuartersPerCycleInTheCallersArray) {
   }
 }
 
-// Without sharpening only the rectangle grown by 8 pixels is filtered; the
-// 8-bit RGB and one-plane members keep every pixel outside it. (The float
-// kernel's despeckle median covers the whole plane.)
+// The member's result put together by hand from the range kernel and the
+// shrinkage it is built on: load, `iterations` + 1 cycles over the rectangle
+// grown by `grow` pixels a side, store. The sample conversions are written
+// out here: float to 16 bits rounds to nearest, ties to even, and saturates;
+// 8-bit samples are sharpened at 64 times their value and come back divided
+// by 64 with ties to even.
+template <class R>  // Image<W> for the one-plane members, PlanarImage<W> for the others
+std::vector<int16_t> composedAs(const Member& m, const std::vector<int16_t>& in, int w, int h, const int roi[4],
+                                Settings s, int grow) {
+  using W = typename R::Sample;
+  constexpr bool kFloat = std::is_same_v<W, float>;
+  constexpr int kPlanes = PlaneCount<R>::value;
+  R planes(w, h), copy(w, h);
+  Image<float, 3> rgb(m.yc && kFloat ? w : 0, m.yc && kFloat ? h : 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int v[3] = {};
+      for (int c = 0; c < m.channels; ++c) v[c] = in[(size_t(y) * w + x) * m.channels + c];
+      if (m.yc && kFloat)
+        for (int c = 0; c < 3; ++c) rgb.rowPtr(y)[3 * x + c] = float(v[c]);
+      else if (m.yc)
+        sndnref::toYuv8(v[0], v[1], v[2], v[0], v[1], v[2]);
+      for (int c = 0; c < kPlanes; ++c) planeOf(planes, c).rowPtr(y)[x] = W(v[c]);
+    }
+  if constexpr (kFloat && kPlanes == 3) {
+    if (m.yc) {
+      EXPECT_EQ(rgb2Yuv_32f_C3P3(&rgb, &planes, Rect{0, 0, w, h}), 1);
+    }
+  }
+
+  const int grown[4] = {roi[0] - grow, roi[1] - grow, roi[2] + 2 * grow, roi[3] + 2 * grow};
+  const float ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  const float sigmas[2] = {s.sigma, s.sigma};
+  const bool sharpens = double(s.mix) > 0.1 || double(s.amount) > 1.04 || double(s.amount) < 0.96;
+  const int widthsScaled = kPlanes == 1 ? 1 : (m.yc ? 2 : 3), planesSharpened = m.yc ? 1 : kPlanes;
+  for (int cycle = 0; cycle <= s.iterations; ++cycle) {
+    for (int c = 0; c < kPlanes; ++c)
+      for (int y = 0; y < h; ++y)
+        std::copy_n(planeOf(planes, c).rowPtr(y), w, planeOf(copy, c).rowPtr(y));
+    R* frames[1] = {&copy};
+    if constexpr (kPlanes == 1)
+      EXPECT_EQ(mfRangeFilterC1<W>(frames, 1, &planes, grown, s.widths[0], s.radii[0], ones, 0), 1);
+    else if (m.yc)
+      EXPECT_EQ(mfRangeFilterYC<W>(frames, 1, &planes, grown, s.widths, s.radii, ones, 0), 1);
+    else
+      EXPECT_EQ(mfRangeFilterP3<W>(frames, 1, &planes, grown, s.widths, s.radii, ones, 0), 1);
+    for (int c = 0; sharpens && c < planesSharpened; ++c) {
+      const Plane<W> p = planeOf(planes, c);
+      Image<int16_t> band(w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          band.rowPtr(y)[x] = int16_t(kFloat ? vptest::round16s(float(p.rowPtr(y)[x])) : 64 * p.rowPtr(y)[x]);
+      EXPECT_EQ(dirBandShrinkW_16s(band, sigmas, 0, kFloat ? 4.0f : 2.0f, s.amount, s.mix, ones, 0.0f, 8), 1);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int v = band.rowPtr(y)[x];
+          p.rowPtr(y)[x] = kFloat ? W(v) : W(std::clamp((v + 31 + ((v >> 6) & 1)) >> 6, 0, 255));
+        }
+    }
+    for (int c = 0; c < widthsScaled; ++c) s.widths[c] *= 0.75f;
+  }
+
+  if constexpr (kFloat && kPlanes == 3) {
+    if (m.yc) {
+      EXPECT_EQ(yuv2Rgb_32f_P3C3(&planes, &rgb, Rect{0, 0, w, h}), 1);
+    }
+  }
+  std::vector<int16_t> out(in.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float f[3] = {};
+      for (int c = 0; c < m.channels; ++c)
+        f[c] = m.yc && kFloat ? rgb.rowPtr(y)[3 * x + c] : float(planeOf(planes, c).rowPtr(y)[x]);
+      int v[3] = {};
+      for (int c = 0; c < m.channels; ++c) v[c] = kFloat ? vptest::round16s(f[c]) : int(f[c]);
+      if (m.yc && !kFloat) sndnref::toRgb8(v[0], v[1], v[2], v[0], v[1], v[2]);
+      for (int c = 0; c < m.channels; ++c) out[(size_t(y) * w + x) * m.channels + c] = int16_t(v[c]);
+    }
+  return out;
+}
+
+std::vector<int16_t> composed(const Member& m, const std::vector<int16_t>& in, int w, int h, const int roi[4],
+                              const Settings& s, int grow) {
+  if (m.is16)
+    return m.channels == 1 ? composedAs<Image<float>>(m, in, w, h, roi, s, grow)
+                           : composedAs<PlanarImage<float>>(m, in, w, h, roi, s, grow);
+  return m.channels == 1 ? composedAs<Image<uint8_t>>(m, in, w, h, roi, s, grow)
+                         : composedAs<PlanarImage<uint8_t>>(m, in, w, h, roi, s, grow);
+}
+
+// Where two results first part, for a failure message that the vectors'
+// first 32 samples would not show.
+std::string firstDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  const auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (d.first == a.end()) return "no difference";
+  return "first difference at sample " + std::to_string(d.first - a.begin()) + ": " + std::to_string(*d.first) +
+         " against " + std::to_string(*d.second);
+}
+
+// Every member gives, to the sample, its cycles done by hand over the
+// rectangle grown by 8 pixels, with and without sharpening; the fixture is
+// one where the rectangle grown by 4 gives other samples. Without sharpening
+// the 8-bit RGB and one-plane members keep every pixel outside the grown
+// rectangle. (The float kernel's despeckle median covers the whole plane.)
 TEST(SndnSharpen, CleansTheRectangleGrownByEightPixels) {
   const int w = 64, h = 56, roi[4] = {20, 18, 22, 17};
-  for (const Member& m : members()) {
-    if (m.yc || m.is16) continue;
-    SCOPED_TRACE(m.name);
-    const std::vector<int16_t> in = textured(m, w, h, 7);
-    Data d(m, in);
-    Settings s = unitSettings(m);
-    s.amount = 1.0f, s.mix = 0.0f;
-    ASSERT_EQ(run(m, d, w, h, roi, s), 1);
-    const std::vector<int16_t> out = d.values();
-    int changedInside = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const bool inside = x >= roi[0] - 8 && x < roi[0] + roi[2] + 8 && y >= roi[1] - 8 && y < roi[1] + roi[3] + 8;
-        for (int c = 0; c < m.channels; ++c) {
-          const size_t i = (size_t(y) * w + x) * m.channels + c;
-          if (inside)
-            changedInside += out[i] != in[i];
-          else
-            ASSERT_EQ(out[i], in[i]) << x << "," << y;
+  struct Case {
+    const char* what;
+    int iterations;
+    float amount, mix;
+  };
+  const Case cases[] = {
+      {"no sharpening", 1, 1.0f, 0.0f},
+      {"sharpened, mixed", 1, 1.5f, 0.5f},
+      {"sharpened, three cycles", 2, 0.8f, 0.0f},
+  };
+  for (const Member& m : members())
+    for (const Case& k : cases) {
+      SCOPED_TRACE(m.name + ": " + k.what);
+      const std::vector<int16_t> in = textured(m, w, h, 7);
+      Data d(m, in);
+      Settings s = unitSettings(m);
+      s.iterations = k.iterations, s.amount = k.amount, s.mix = k.mix;
+      const Settings before = s;
+      ASSERT_EQ(run(m, d, w, h, roi, s), 1);
+      const std::vector<int16_t> out = d.values();
+      const std::vector<int16_t> byHand = composed(m, in, w, h, roi, before, 8);
+      EXPECT_TRUE(out == byHand) << firstDifference(out, byHand);
+      EXPECT_NE(composed(m, in, w, h, roi, before, 4), byHand);
+      EXPECT_TRUE(d.guardsIntact());
+      if (m.yc || m.is16 || k.amount != 1.0f) continue;
+      int changedInside = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const bool inside =
+              x >= roi[0] - 8 && x < roi[0] + roi[2] + 8 && y >= roi[1] - 8 && y < roi[1] + roi[3] + 8;
+          for (int c = 0; c < m.channels; ++c) {
+            const size_t i = (size_t(y) * w + x) * m.channels + c;
+            if (inside)
+              changedInside += out[i] != in[i];
+            else
+              ASSERT_EQ(out[i], in[i]) << x << "," << y;
+          }
         }
-      }
-    EXPECT_GT(changedInside, (roi[2] + 16) * (roi[3] + 16) * m.channels / 2);
-  }
+      EXPECT_GT(changedInside, (roi[2] + 16) * (roi[3] + 16) * m.channels / 2);
+    }
 }
 
 // The gate compares the float arguments with double constants: a float 0.96

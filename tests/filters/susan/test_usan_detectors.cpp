@@ -1,6 +1,8 @@
 // SUSAN edge and corner detectors and the classic driver kxsn_8u.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -132,6 +134,71 @@ TEST(UsanDetectors, SquareCornersAreFound) {
       for (int a = 0; a < 2; ++a)
         for (int b = 0; b < 2; ++b) near |= std::abs(c.x - cx[a]) <= 2 && std::abs(c.y - cy[b]) <= 2;
       EXPECT_TRUE(near) << c.x << "," << c.y;
+    }
+  }
+}
+
+// Shapes with straight, diagonal and curved sides on a lightly noisy ground:
+// a bright rectangle, a dark disc, a bright triangle, a soft bright blob and
+// a one-pixel line, so that sharp, shallow and thin features all answer.
+std::vector<uint8_t> shapes(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-3, 3);
+  std::vector<uint8_t> img(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int v = 90;
+      if (x >= 8 && x < 26 && y >= 7 && y < 22) v = 170;
+      if ((x - 44) * (x - 44) + (y - 16) * (y - 16) < 81) v = 25;
+      if (y >= 30 && y < 50 && x >= 12 && x - 12 < 2 * (y - 30)) v = 235;
+      v += int(120.0 * std::exp(-((x - 46) * (x - 46) + (y - 40) * (y - 40)) / 30.0));
+      if (y == 28 && x >= 34 && x < 52) v = 200;
+      img[size_t(y) * w + x] = uint8_t(std::clamp(v + noise(rng), 0, 255));
+    }
+  return img;
+}
+
+// The responses, edge marks and corner lists of every detector equal their
+// definition worked out pixel by pixel, on shapes whose sides run in every
+// direction.
+TEST(UsanDetectors, MatchTheirDefinitionPixelByPixel) {
+  const int w = 60, h = 56;
+  const std::vector<uint8_t> img = shapes(w, h, 17);
+  for (const int threshold : {20, 12}) {
+    SCOPED_TRACE(testing::Message() << "threshold " << threshold);
+    Table t(threshold, 6);
+    std::vector<int> r(img.size(), -1);
+    std::vector<uint8_t> mid(img.size(), 100);
+    ASSERT_EQ(usan_edges_8u(img.data(), r.data(), mid.data(), t.t, 2650, w, h), 1);
+    const std::vector<int> r37 = susanref::response(img, w, h, t.t, 2650, false);
+    EXPECT_EQ(r, r37);
+    EXPECT_EQ(mid, susanref::edges(img, r37, w, h, t.t, 2650, false));
+    std::fill(mid.begin(), mid.end(), 100);
+    ASSERT_EQ(usan_edges3x3_8u(img.data(), r.data(), mid.data(), t.t, 0, w, h), 1);
+    const std::vector<int> r3 = susanref::response(img, w, h, t.t, 730, true);
+    EXPECT_EQ(r, r3);
+    EXPECT_EQ(mid, susanref::edges(img, r3, w, h, t.t, 730, true));
+    ASSERT_EQ(usan_response_8u(img.data(), r.data(), t.t, 3000, w, h), 1);
+    EXPECT_EQ(r, susanref::response(img, w, h, t.t, 3000, false));
+    ASSERT_EQ(usan_response3x3_8u(img.data(), r.data(), t.t, 0, w, h), 1);
+    EXPECT_EQ(r, r3);
+
+    std::vector<CornerRecord> list(kCornerListSize);
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(fast ? "fast corners" : "corners");
+      ASSERT_EQ((fast ? usan_corners_fast_8u : usan_corners_8u)(img.data(), r.data(), t.t, 1850, list.data(), w, h),
+                1);
+      std::vector<int> rRef;
+      const std::vector<susanref::Corner> want = susanref::corners(img, w, h, t.t, 1850, fast, rRef);
+      EXPECT_EQ(r, rRef);
+      std::vector<susanref::Corner> got;
+      for (int i = 0; list[i].flag != 7; ++i) {
+        ASSERT_EQ(list[i].flag, 0);
+        got.push_back({list[i].x, list[i].y, list[i].cogX, list[i].cogY, list[i].brightness});
+      }
+      EXPECT_EQ(got.size(), want.size());
+      EXPECT_TRUE(got == want);
+      EXPECT_GE(want.size(), 4u);
     }
   }
 }
@@ -270,6 +337,14 @@ TEST(Kxsn8u, WideWindowsKeepExactSums) {
   std::vector<uint8_t> img(size_t(w) * h, 255);
   EXPECT_EQ(kxsn_8u(img.data(), w, h, 0, 0, 0, 0, 20, 15.0f, 0, 0, 0, 0), 1);
   for (uint8_t v : img) ASSERT_EQ(v, 255);
+  // Distance 15 itself is smoothed, not refused: a noisy image as the formula says.
+  std::mt19937 rng(11);
+  std::vector<uint8_t> noisy(size_t(w) * h);
+  for (auto& v : noisy) v = uint8_t(rng() % 256);
+  auto got = noisy;
+  EXPECT_EQ(kxsn_8u(got.data(), w, h, 0, 0, 0, 0, 20, 15.0f, 0, 0, 0, 0), 1);
+  EXPECT_EQ(got, classicSmoothing(noisy, w, h, 20, 15.0f, false));
+  EXPECT_NE(got, noisy);
 }
 
 TEST(Kxsn8u, ModesThatLeaveTheImageUnchanged) {
@@ -357,6 +432,59 @@ TEST(Kxsn8u, EdgesAndCornersAreDrawn) {
   black = 0;
   for (uint8_t v : corners) black += v == 0;
   EXPECT_EQ(black, 4);
+}
+
+// Every detector branch of the driver gives what its operations give called
+// by hand in the order the driver runs them: the form-6 table, the detector
+// with its own limit, then the rescaling or the drawing.
+TEST(Kxsn8u, DetectorBranchesAreTheirOperationsInTurn) {
+  const int w = 60, h = 56, maxCorners = 1850, maxEdges = 2650;
+  const std::vector<uint8_t> img = shapes(w, h, 23);
+  struct Case {
+    const char* what;
+    int mode, principle, quick, small3x3, thin, drawMode;
+  };
+  const Case cases[] = {
+      {"edges, 37 points, thinned, marks", 1, 0, 0, 0, 1, 0},
+      {"edges, 37 points, centres only", 1, 0, 0, 0, 0, 1},
+      {"edges, 3x3, thinned, centres only", 1, 0, 0, 1, 1, 1},
+      {"edge response, 37 points", 1, 2, 0, 0, 0, 0},
+      {"edge response, 3x3", 1, 2, 0, 1, 0, 0},
+      {"corners, marks", 2, 0, 0, 0, 0, 0},
+      {"fast corners, centres only", 2, 0, 1, 0, 0, 1},
+      {"corner response", 2, 1, 0, 0, 0, 0},
+  };
+  Table t(20, 6);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<uint8_t> byHand = img;
+    std::vector<int> r(img.size());
+    if (k.principle != 0) {
+      if (k.mode == 1 && k.small3x3 != 0)
+        ASSERT_EQ(usan_response3x3_8u(img.data(), r.data(), t.t, maxEdges, w, h), 1);
+      else
+        ASSERT_EQ(usan_response_8u(img.data(), r.data(), t.t, k.mode == 1 ? maxEdges : maxCorners, w, h), 1);
+      scale_to_8u(r.data(), byHand.data(), w * h);
+    } else if (k.mode == 1) {
+      std::vector<uint8_t> mid(img.size(), 100);
+      ASSERT_EQ((k.small3x3 ? usan_edges3x3_8u : usan_edges_8u)(img.data(), r.data(), mid.data(), t.t, maxEdges, w, h),
+                1);
+      if (k.thin != 0) usan_thin_edges(r.data(), mid.data(), w, h);
+      draw_edges_8u(byHand.data(), mid.data(), w, h, k.drawMode);
+    } else {
+      std::vector<CornerRecord> list(kCornerListSize);
+      ASSERT_EQ((k.quick ? usan_corners_fast_8u : usan_corners_8u)(img.data(), r.data(), t.t, maxCorners, list.data(),
+                                                                    w, h),
+                1);
+      draw_corners_8u(byHand.data(), list.data(), w, k.drawMode);
+    }
+    std::vector<uint8_t> got = img;
+    ASSERT_EQ(kxsn_8u(got.data(), w, h, k.mode, k.principle, k.quick, k.small3x3, 20, 1.0f, k.thin, k.drawMode,
+                      maxCorners, maxEdges),
+              1);
+    EXPECT_EQ(got, byHand);
+    EXPECT_NE(got, img);
+  }
 }
 
 }  // namespace

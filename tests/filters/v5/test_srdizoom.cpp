@@ -10,6 +10,7 @@
 
 #include "filters/v5/srdizoom.h"
 #include "support/address_space.h"
+#include "vpp/noise.h"
 #include "v5_frames.h"
 
 namespace {
@@ -303,6 +304,27 @@ TEST(SrPipeline, Grain) {
       for (int k = 0; k < 3; ++k) se += std::pow(g25.at(x, y, k) - none.at(x, y, k), 2);
     }
   EXPECT_NEAR(std::sqrt(se / (64 * 48 * 3)), 25.0, 1.5);
+}
+
+// The sharpening gets the resized output with the pipeline's own scales and
+// levels, then the grain is the primitives' Gaussian generator at
+// min(grain, 25), seeded with 1234: a run with both equals a run without
+// them, sharpened and grained by hand. Scales 1.2 across and 1 down, luma
+// and chroma levels apart, so that a swapped pair shows.
+TEST(SrPipeline, SharpeningAndGrainFollowTheResize) {
+  const FrameSet set = cityFrames();
+  const int w = set.width(), h = set.height(), dw = w * 6 / 5;
+  FrameSet plainFrames = set, finishedFrames = set;
+  Frame plain(dw, h, kSentinel), finished(dw, h, kSentinel);
+  ASSERT_EQ(Call(plainFrames, plain).full(), 1);
+  Call c(finishedFrames, finished);
+  c.sharpness = 1.5f, c.lumaLevels = 0.4f, c.chromaLevels = 1.2f, c.grain = 40;
+  ASSERT_EQ(c.full(), 1);
+  Frame byHand = plain;
+  ASSERT_EQ(sharpenOutput_v5(byHand.data(), byHand.step(), dw, h, 1.5f, float(dw) / float(w), 1.0f, 0.4f, 1.2f), 1);
+  ASSERT_EQ(vpp::addNoiseGauss_8u_AC4(byHand.data(), byHand.step(), {dw, h}, 25.0, 1234), vpp::kOk);
+  EXPECT_TRUE(finished.px == byHand.px);
+  EXPECT_FALSE(finished.px == plain.px);
 }
 
 // Flat frames stay flat before the grain: one colour over the whole output

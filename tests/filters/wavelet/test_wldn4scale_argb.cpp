@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "filters/wavelet/mrwl_1s.h"
 #include "filters/wavelet/wldn4scale_argb.h"
 #include "image/core/parallel.h"
 #include "support/test_images.h"
@@ -167,6 +169,59 @@ void checkWrittenRegion() {
 
 TEST(ArgbDriver, WritesTheColourOfTheTileInsideTheFrame8u) { checkWrittenRegion<uint8_t>(); }
 TEST(ArgbDriver, WritesTheColourOfTheTileInsideTheFrame16u) { checkWrittenRegion<uint16_t>(); }
+
+// The tile put through the denoiser by hand: the window of 20 pixels a side
+// read from the frame with its edge pixels repeated, the denoiser on it, and
+// the inner tile rounded (ties to even) and bounded (0..255, or 0..32768) into
+// the colour samples of the pixels inside the frame.
+template <class T>
+Frame<T> composed(const Call& c, const Frame<T>& src, Frame<T> dst, int x, int y, int w, int h) {
+  PlanarImage<float> p(w + 40, h + 40);
+  for (int j = 0; j < h + 40; ++j)
+    for (int i = 0; i < w + 40; ++i) {
+      const T* s = src.pixel(std::clamp(x - 20 + i, 0, src.width - 1), std::clamp(y - 20 + j, 0, src.height - 1));
+      for (int k = 0; k < 3; ++k) p.rowPtr(k, j)[i] = float(s[1 + k]);
+    }
+  EXPECT_EQ(mrwldn4scale_32fRGB_P3IR(p, c.args.thr, c.args.gain, c.args.gHi, c.args.gLo, c.K, c.L), 1);
+  const double hi = sizeof(T) == 1 ? 255.0 : 32768.0;
+  for (int j = 0; j < h && y + j < dst.height; ++j)
+    for (int i = 0; i < w && x + i < dst.width; ++i)
+      for (int k = 0; k < 3; ++k)
+        dst.pixel(x + i, y + j)[1 + k] = T(std::clamp(std::nearbyint(double(p.rowPtr(k, j + 20)[i + 20])), 0.0, hi));
+  return dst;
+}
+
+// A tile inside the frame, the first one and one past the bottom right corner
+// give what the denoiser gives called by hand, with the effect's settings and
+// with 8 orientations over 4 scales, per-channel thresholds and gains.
+template <class T>
+void checkAgainstDenoiser() {
+  const Frame<T> src(90, 70);
+  Call sharpened;
+  Sliders s;
+  s.noiseThreshold = 6.0f, s.sharpness = 1.6f, s.maxSuppression = 0.6f, s.hardness = 0.3f;
+  s.scaleSharp[0] = 0.2f, s.scaleSharp[2] = 0.4f;
+  s.channelThreshold[1] = 1.5f, s.channelThreshold[2] = 0.5f;
+  sharpened.args = DriverArgs(s, sizeof(T) == 1 ? 1.0f : 128.0f);
+  for (int i = 9; i < 12; ++i) sharpened.args.thr[i] = sharpened.args.thr[i - 3] * 2.0f;
+  for (int i = 0; i < 12; ++i) sharpened.args.gain[i] *= 1.0f + 0.1f * float(i % 3);
+  sharpened.args.gHi[3] = 1.2f;
+  sharpened.K = 8, sharpened.L = 4;
+  struct Tile {
+    int x, y, w, h;
+  };
+  for (const Call& c : {callFor(depthOf<T>()), sharpened})
+    for (const Tile t : {Tile{20, 10, 30, 26}, Tile{0, 0, 24, 20}, Tile{60, 40, 50, 50}}) {
+      SCOPED_TRACE(testing::Message() << c.K << " orientations, " << c.L << " scales, tile at " << t.x << "," << t.y);
+      Frame<T> dst(90, 70, T(0x3C));
+      const Frame<T> byHand = composed(c, src, dst, t.x, t.y, t.w, t.h);
+      ASSERT_EQ(c(src, dst, t.x, t.y, t.w, t.h), 1);
+      EXPECT_TRUE(dst.data == byHand.data);
+    }
+}
+
+TEST(ArgbDriver, EqualsTheDenoiserCalledByHand8u) { checkAgainstDenoiser<uint8_t>(); }
+TEST(ArgbDriver, EqualsTheDenoiserCalledByHand16u) { checkAgainstDenoiser<uint16_t>(); }
 
 template <class T>
 void checkFlat(T value) {

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "vpp/colour.h"
+#include "filters/wavelet/dir_band_shrink.h"
 #include "filters/wavelet/wldn_rgb.h"
+#include "image/colour/colour_space.h"
+#include "image/smoothing/wzgauss11.h"
+#include "luma_path_by_hand.h"
 
 namespace {
 
@@ -302,6 +308,198 @@ TEST(WldnRgb, FieldsKeepTheLastOddRow) {
   t = before;
   EXPECT_EQ(c.run(t.data()), 1);
   EXPECT_EQ(t, before);
+}
+
+// ---- against the calls it is made of ---------------------------------------------------
+
+// The 8-bit fixed-point conversions, written out (>> rounds toward minus
+// infinity).
+void yuvOf8(int R, int G, int B, int& Y, int& U, int& V) {
+  const int64_t S = 19595LL * R + 38470LL * G + 7471LL * B;
+  const int64_t dB = (65536LL * B - S + 32767) >> 16, dR = (65536LL * R - S + 32767) >> 16;
+  Y = int(S >> 16);
+  U = int((dB * 32244) >> 16) + 128;
+  V = std::clamp(int((dR * 57475) >> 16) + 128, 0, 255);
+}
+void rgbOf8(int Y, int U, int V, int& R, int& G, int& B) {
+  const int64_t u = U - 128, v = V - 128, y = 65536LL * Y;
+  R = std::clamp(int((y + 74711 * v) >> 16), 0, 255);
+  G = std::clamp(int((y - 25821 * u - 38076 * v) >> 16), 0, 255);
+  B = std::clamp(int((y + 133169 * u) >> 16), 0, 255);
+}
+
+int16_t nearest16(double v) { return int16_t(std::clamp(std::nearbyint(v), -32768.0, 32767.0)); }
+
+// One window (the ROI and 8 pixels a side) of a tile put through the calls
+// the driver is made of, each called here by hand: the conversion in, the
+// luma shrinkage, the edge pass, the chroma detail step (RGB mode: the
+// three-plane shrinkage and the edge pass per plane), the conversion out.
+template <class T>
+void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int roiW, int roiH) {
+  constexpr bool k16 = sizeof(T) == 2;
+  const int W = roiW + 16, H = roiH + 16;
+  auto at = [&](int x, int y, int k) -> T& { return tile[3 * (size_t(roiY - 8 + y) * width + roiX - 8 + x) + k]; };
+  const bool yuv = (c.ycMode & 1) != 0;
+  PlanarImage<int16_t> p(W, H);
+  Image<uint16_t, 3> rgb16(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int v[3] = {at(x, y, 0), at(x, y, 1), at(x, y, 2)};
+      for (int k = 0; k < 3; ++k) rgb16.rowPtr(y)[3 * x + k] = uint16_t(v[k]);
+      if (yuv && !k16) yuvOf8(v[0], v[1], v[2], v[0], v[1], v[2]);
+      for (int k = 0; k < 3; ++k) p.rowPtr(k, y)[x] = int16_t(v[k]);
+    }
+  if (yuv && k16) {
+    EXPECT_EQ(rgb2Yuv_16u_C3P3(&rgb16, &p, Rect{0, 0, W, H}), 1);
+  }
+
+  auto edgePass = [&](int16_t* plane, int step) {
+    wavelettest::edgePassByHand(plane, step, W, H, c.yRadius, c.edgeGain);
+  };
+  const bool edgeOn = c.edgeGain > 1.1f;
+  if ((c.ycMode & 4) != 0 && yuv) {
+    Image<int16_t> work(W, H);
+    for (int y = 0; y < H; ++y) std::copy_n(p.rowPtr(0, y), W, work.rowPtr(y));
+    wavelettest::shrinkByHand(work, {c.medianMode, c.yRadius, c.yThreshold, c.ySharpness, c.lineAccent, c.yFloor,
+                                     c.orientations, c.directional, c.bandWeights});
+    if (edgeOn) edgePass(work.data, work.step);
+    for (int y = 0; y < H; ++y) std::copy_n(work.rowPtr(y), W, p.rowPtr(0, y));
+    const double g = c.chromaGain;
+    const int off = k16 ? 0 : 128;
+    if (double(c.cRadius[0]) > 0.51 || double(c.cRadius[1]) > 0.51 || std::fabs(g - 1.0) > 1e-6)
+      for (int k = 1; k < 3; ++k) {
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) {
+            double v = p.rowPtr(k, y)[x] - off;
+            if (std::fabs(g - 1.0) > 0.001) v = v * std::trunc(4.0 * g) / 4.0;
+            work.rowPtr(y)[x] = nearest16(v);
+          }
+        EXPECT_EQ(enhanceDetail_16s(work, c.cRadius, c.cSharpness, c.cThreshold, c.cFloor), 1);
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x) p.rowPtr(k, y)[x] = nearest16(work.rowPtr(y)[x] + off);
+      }
+  } else if ((c.ycMode & 4) != 0) {
+    const float thr[3] = {c.yThreshold, c.yThreshold, c.yThreshold}, gain[3] = {3.0f, 3.0f, 3.0f};
+    if (c.directional != 0)
+      EXPECT_EQ(dirBandShrinkW_16sP3(p, c.yRadius, c.medianMode, thr, gain, c.ySharpness, c.lineAccent,
+                                     c.bandWeights, c.yFloor, c.orientations),
+                1);
+    else
+      EXPECT_EQ(dirBandShrink_16sP3(p, c.yRadius, c.medianMode, thr, gain, c.ySharpness, c.yFloor, c.orientations),
+                1);
+    if (edgeOn)
+      for (int k = 0; k < 3; ++k) edgePass(p.plane(k), p.step);
+  }
+
+  const bool writeYuv = yuv && (c.ycMode & 2) != 0;
+  if (k16 && yuv && !writeYuv) {
+    EXPECT_EQ(yuv2Rgb_16s16u_P3C3(&p, &rgb16, Rect{0, 0, W, H}), 1);
+  }
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      int v[3];
+      for (int k = 0; k < 3; ++k) {
+        const int offset = k16 && writeYuv && k > 0 ? 16384 : 0;
+        v[k] = k16 && yuv && !writeYuv ? rgb16.rowPtr(y)[3 * x + k]
+                                       : std::clamp(p.rowPtr(k, y)[x] + offset, 0, k16 ? 32767 : 255);
+      }
+      if (!k16 && yuv && !writeYuv) rgbOf8(v[0], v[1], v[2], v[0], v[1], v[2]);
+      for (int k = 0; k < 3; ++k) at(x, y, k) = T(v[k]);
+    }
+}
+
+// The driver's result on a tile, composed by hand: the whole tile, or each
+// field through a buffer of its rows with the ROI's rows halved.
+template <class T>
+std::vector<T> composed(const Call& c, std::vector<T> tile) {
+  if (c.interlaced == 0) {
+    composedWindow(c, tile.data(), c.width, c.roiX, c.roiY, c.roiW, c.roiH);
+    return tile;
+  }
+  const size_t row = size_t(3) * c.width;
+  for (int parity = 0; parity < 2; ++parity) {
+    std::vector<T> field;
+    for (int i = 0; i < c.height / 2; ++i)
+      field.insert(field.end(), tile.begin() + (2 * i + parity) * row, tile.begin() + (2 * i + parity + 1) * row);
+    composedWindow(c, field.data(), c.width, c.roiX, c.roiY / 2, c.roiW, c.roiH / 2);
+    for (int i = 0; i < c.height / 2; ++i)
+      std::copy_n(field.begin() + i * row, row, tile.begin() + (2 * i + parity) * row);
+  }
+  return tile;
+}
+
+// Where two tiles first part, for a failure message that the vectors' first
+// 32 samples would not show.
+template <class T>
+std::string firstDifference(const std::vector<T>& a, const std::vector<T>& b) {
+  const auto d = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (d.first == a.end()) return "no difference";
+  const size_t i = d.first - a.begin();
+  return "first difference at pixel " + std::to_string(i / 3) + " sample " + std::to_string(i % 3) + ": " +
+         std::to_string(*d.first) + " against " + std::to_string(*d.second);
+}
+
+// Each mode and path of the driver gives, to the sample, what its parts give
+// called by hand, with settings that tell the planes, the axes, the
+// orientations and the fields apart.
+TEST(WldnRgb, EqualsItsPartsCalledByHand) {
+  struct Case {
+    const char* what;
+    void (*set)(Call&);
+    bool dark = false;  // the tile's left columns black, so that sharpening undershoots 0 beside them
+  };
+  const Case cases[] = {
+      {"YC directional", [](Call&) {}},
+      {"YC plain, edge pass, chroma gain 1.3, written as Y U V",
+       [](Call& c) {
+         c.directional = 0, c.edgeGain = 2.5f, c.chromaGain = 1.3f, c.ycMode = 7;
+       }},
+      {"YC chroma gain 0.6 without chroma radius, 4 orientations, median",
+       [](Call& c) {
+         c.cRadius[0] = c.cRadius[1] = 0.5f, c.chromaGain = 0.6f, c.orientations = 4, c.medianMode = 1;
+       }},
+      // 4 x 0.995 truncates to 3: the chroma leaves at three quarters.
+      {"YC chroma gain 0.995", [](Call& c) { c.chromaGain = 0.995f; }},
+      {"round trip only", [](Call& c) { c.ycMode = 1; }},
+      {"Y U V only", [](Call& c) { c.ycMode = 3; }},
+      {"RGB directional with edge pass", [](Call& c) { c.ycMode = 4, c.edgeGain = 2.5f; }},
+      {"RGB plain", [](Call& c) { c.ycMode = 4, c.directional = 0; }},
+      {"RGB sharpened hard beside black", [](Call& c) { c.ycMode = 4, c.ySharpness = 3.0f, c.edgeGain = 4.0f; },
+       true},
+      {"YC sharpened hard beside black", [](Call& c) { c.ySharpness = 3.0f, c.edgeGain = 4.0f; }, true},
+      {"fields", [](Call& c) { c.interlaced = 1, c.height = 76, c.roiY = 16, c.roiH = 41; }},
+  };
+  for (const int is16 : {0, 1})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (is16 ? ", 16-bit" : ", 8-bit"));
+      Call c;
+      c.is16 = is16;
+      c.width = 44, c.height = 40, c.roiX = 9, c.roiY = 8, c.roiW = 25, c.roiH = 22;
+      c.yRadius[0] = 1.5f, c.yRadius[1] = 1.0f;
+      c.cRadius[0] = 1.5f, c.cRadius[1] = 0.75f;
+      c.cSharpness = 2.0f;
+      c.bandWeights[0] = 0.25f, c.bandWeights[4] = 0.5f;
+      k.set(c);
+      const float unit = is16 ? 128.0f : 1.0f;  // thresholds in sample units
+      c.yThreshold *= unit, c.cThreshold *= unit;
+      auto check = [&](auto tile) {
+        if (k.dark)
+          for (int y = 0; y < c.height; ++y) std::fill_n(tile.begin() + 3 * y * c.width, 3 * 18, 0);
+        const auto byHand = composed(c, tile);
+        ASSERT_EQ(c.run(tile.data()), (c.ycMode & 4) != 0 || c.interlaced != 0 ? 1 : 0);
+        EXPECT_TRUE(tile == byHand) << firstDifference(tile, byHand);
+      };
+      if (is16) {
+        check(tileOf<uint16_t>(c.width, c.height, 21, 32767));
+        continue;
+      }
+      // The first pixels hold colours whose green back from Y, U, V comes out
+      // one lower with the inverse's constants one smaller (25820, 38075).
+      auto tile = tileOf<uint8_t>(c.width, c.height, 21, 255);
+      const uint8_t colours[][3] = {{0, 224, 240}, {8, 232, 0}, {8, 232, 248}, {16, 240, 8}, {24, 248, 16}};
+      for (size_t i = 0; i < std::size(colours); ++i) std::copy_n(colours[i], 3, tile.begin() + 3 * i);
+      check(tile);
+    }
 }
 
 TEST(WldnRgb, ConcurrentTilesIdentical) {

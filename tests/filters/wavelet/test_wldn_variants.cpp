@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "filters/wavelet/mrwl_1s.h"
 #include "filters/wavelet/wldn_variants.h"
 #include "support/guarded.h"
+#include "luma_path_by_hand.h"
 
 namespace {
 
@@ -233,6 +235,93 @@ TEST(WldnVariants, WritesTheRoiOrWindowAndReadsOnlyTheWindow) {
       for (int x = roi[0]; x < roi[0] + roi[2]; ++x)
         for (int k = 0; k < C; ++k) ASSERT_EQ(out2[(size_t(y) * w + x) * C + k], out[(size_t(y) * w + x) * C + k]);
   }
+}
+
+// ---- against the calls they are made of -----------------------------------------------------------------
+
+// A driver's result put together by hand from its core. The multi-scale
+// drivers: the window (the ROI and 12 pixels a side) widened by 10 more
+// pixels of its edge pixels repeated, 8-bit samples and the thresholds
+// times 64, the core, the ROI written back (8-bit: divided by 64, ties to
+// even, saturated). The shrinkage driver: the window (8 pixels a side), the
+// shrinkage, the edge pass, the whole window written back.
+std::vector<int> composed(const Case& c, std::vector<int> data, int w, const int roi[4], const Settings& s) {
+  const int C = c.channels(), M = c.margin(), pad = c.driver == Driver::kShrinkC1 ? 0 : 10;
+  const int W = roi[2] + 2 * M, H = roi[3] + 2 * M, lift = c.is16 || c.driver == Driver::kShrinkC1 ? 1 : 64;
+  PlanarImage<int16_t> planes(W + 2 * pad, H + 2 * pad);
+  for (int k = 0; k < C; ++k)
+    for (int y = 0; y < H + 2 * pad; ++y)
+      for (int x = 0; x < W + 2 * pad; ++x) {
+        const int wx = std::clamp(x - pad, 0, W - 1), wy = std::clamp(y - pad, 0, H - 1);
+        planes.rowPtr(k, y)[x] = int16_t(lift * data[(size_t(roi[1] - M + wy) * w + roi[0] - M + wx) * C + k]);
+      }
+  Image<int16_t> plane(W + 2 * pad, H + 2 * pad);
+  for (int y = 0; y < plane.height; ++y) std::copy_n(planes.rowPtr(0, y), plane.width, plane.rowPtr(y));
+  float thr[12];
+  for (int i = 0; i < 12; ++i) thr[i] = s.thr[i] * float(lift);
+  if (c.driver == Driver::kRGB) {
+    EXPECT_EQ(wldn4scale_16sP3(planes, s.medianMode, thr, s.gain, s.gHi, s.gLo, s.K, s.L), 1);
+  } else if (c.driver == Driver::kScaleC1) {
+    EXPECT_EQ(wldn4scale_16s(plane, s.medianMode, thr, s.gain, s.gHi, s.gLo, s.K, s.L), 1);
+  } else {
+    wavelettest::shrinkByHand(plane, {s.medianMode, s.radius, s.shrinkThr, s.sharpness, s.lineAccent, s.floor,
+                                      s.orientations, s.directional, s.bandWeights});
+    if (double(s.edgeGain) > 1.1) wavelettest::edgePassByHand(plane.data, plane.step, W, H, s.radius, s.edgeGain);
+  }
+  if (C == 1)
+    for (int y = 0; y < plane.height; ++y) std::copy_n(plane.rowPtr(y), plane.width, planes.rowPtr(0, y));
+  // The multi-scale drivers write the ROI, which lies M + pad inside their
+  // planes; the shrinkage driver writes its window.
+  const int at = c.driver == Driver::kShrinkC1 ? 0 : M + pad, x0 = roi[0] - M - pad + at, y0 = roi[1] - M - pad + at;
+  const int outW = c.driver == Driver::kShrinkC1 ? W : roi[2], outH = c.driver == Driver::kShrinkC1 ? H : roi[3];
+  for (int k = 0; k < C; ++k)
+    for (int y = 0; y < outH; ++y)
+      for (int x = 0; x < outW; ++x) {
+        int v = planes.rowPtr(k, at + y)[at + x];
+        if (lift == 64) v = (v + 31 + ((v >> 6) & 1)) >> 6;
+        if (!c.is16) v = std::clamp(v, 0, 255);
+        data[(size_t(y0 + y) * w + x0 + x) * C + k] = v;
+      }
+  return data;
+}
+
+// Each driver at each depth gives, to the sample, what its core gives called
+// by hand: with the settings above; with 8 orientations over 4 scales, a gain
+// floor, a median and thresholds and gains that differ by plane and scale
+// (the shrinkage driver: 4 orientations, unequal radii and band weights and
+// the edge pass); and with the plain shrinkage.
+TEST(WldnVariants, EqualTheirCoresCalledByHand) {
+  const int w = 72, h = 64, roi[4] = {17, 15, 34, 30};
+  struct Variant {
+    const char* what;
+    void (*set)(Settings&);
+  };
+  const Variant variants[] = {
+      {"the settings above", [](Settings&) {}},
+      {"varied settings",
+       [](Settings& s) {
+         s.K = 8, s.L = 4, s.gLo = 0.2f, s.medianMode = 1;
+         for (int i = 0; i < 12; ++i) {
+           s.thr[i] *= 1.0f + 0.25f * float(i % 3);
+           s.gain[i] += 0.2f * float(i / 3);
+         }
+         s.gHi[0] = 1.2f, s.gHi[3] = 2.0f;
+         s.edgeGain = 2.5f, s.radius[1] = 1.0f, s.orientations = 4;
+         s.bandWeights[0] = 0.25f, s.bandWeights[2] = 0.5f;
+       }},
+      {"plain shrinkage", [](Settings& s) { s.directional = 0; }},
+  };
+  for (const Case& c : kCases)
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << v.what);
+      Settings s = settingsFor(c);
+      v.set(s);
+      const std::vector<int> in = textured(c, w, h, 16);
+      Data d(c.is16, in);
+      ASSERT_EQ(run(c, d, w, h, roi, s), 1);
+      EXPECT_EQ(d.values(), composed(c, in, w, roi, s));
+      EXPECT_TRUE(d.guardsIntact());
+    }
 }
 
 TEST(WldnVariants, EightBitLiftByOneTimesSixtyFourIsExact) {
