@@ -237,10 +237,12 @@ TEST(ConvertARGB, NothingToWriteOrNothingToWriteFrom) {
 }
 
 TEST(ConvertARGB, AddNoiseTouchesOnePlaneSeededByTime) {
-  CFrameP<short> a(16, 16), b(16, 16);
+  CFrameP<short> a(16, 16), b(16, 16), later(16, 16);
   fillFrame(a, 2, 1000, 20000);
   fillFrame(b, 2, 1000, 20000);
+  fillFrame(later, 2, 1000, 20000);
   a.time = b.time = 99;
+  later.time = 100;
   const auto y = vptest::samples(a.planes[0]), cb = vptest::samples(a.planes[1]);
   EXPECT_EQ(a.addNoise(3, 100), ERR_BAD_PLANE);
   EXPECT_EQ(a.addNoise(-1, 100), ERR_BAD_PLANE);
@@ -250,6 +252,8 @@ TEST(ConvertARGB, AddNoiseTouchesOnePlaneSeededByTime) {
   EXPECT_EQ(vptest::samples(a.planes[0]), y);
   EXPECT_NE(vptest::samples(a.planes[1]), cb);
   EXPECT_EQ(vptest::samples(a.planes[1]), vptest::samples(b.planes[1]));
+  ASSERT_EQ(later.addNoise(1, 100), 0);
+  EXPECT_NE(vptest::samples(later.planes[1]), vptest::samples(a.planes[1])) << "another time, another noise";
   CFrameP<uint8_t> top(8, 8);
   for (int y0 = 0; y0 < 8; ++y0) std::fill(top.planes[2].rowPtr(y0), top.planes[2].rowPtr(y0) + 8, uint8_t(254));
   ASSERT_EQ(top.addNoise(2, 200), 0);
