@@ -82,6 +82,47 @@ TEST(VideoParams, ChangeRules) {
   EXPECT_FALSE(diValuesChanged(DIParams{}, DIParams{}));
 }
 
+// Each float field at its own bound: from a stored 0, the largest float
+// whose distance (widened to double) is not above the bound changes nothing,
+// the next float up changes, either sign.
+template <class Record>
+struct BoundCase {
+  const char* what;
+  float Record::*field;
+  double bound;
+};
+
+template <class Record, size_t N>
+void expectFloatBounds(const BoundCase<Record> (&cases)[N], bool (*changed)(const Record&, const Record&)) {
+  Record zero;
+  for (const auto& c : cases) zero.*c.field = 0.0f;
+  for (const auto& c : cases) {
+    float lo = static_cast<float>(c.bound);
+    if (static_cast<double>(lo) > c.bound) lo = std::nextafter(lo, 0.0f);
+    const float hi = std::nextafter(lo, 1.0f);
+    for (const float sign : {1.0f, -1.0f}) {
+      Record next = zero;
+      next.*c.field = sign * lo;
+      EXPECT_FALSE(changed(zero, next)) << c.what << " " << next.*c.field;
+      next.*c.field = sign * hi;
+      EXPECT_TRUE(changed(zero, next)) << c.what << " " << next.*c.field;
+    }
+  }
+}
+
+TEST(VideoParams, ChangeBoundOfEveryFloatField) {
+  const BoundCase<Rez2XParams> rez[] = {{"threshold", &Rez2XParams::threshold, 0.1},
+                                        {"luma threshold", &Rez2XParams::lumaThreshold, 0.1},
+                                        {"temporal", &Rez2XParams::temporal, 0.05},
+                                        {"sharp kernel", &Rez2XParams::sharpKernel, 0.02},
+                                        {"sharp edge", &Rez2XParams::sharpEdge, 0.02}};
+  expectFloatBounds(rez, &rez2XValuesChanged);
+  const BoundCase<DIParams> di[] = {{"threshold", &DIParams::threshold, 0.05},
+                                    {"fusion", &DIParams::fusion, 0.01},
+                                    {"balance", &DIParams::balance, 0.05}};
+  expectFloatBounds(di, &diValuesChanged);
+}
+
 // A change within the bounds is stored only while nothing made with the
 // stored values is cached; a change beyond them always, and asks for the
 // frames to be recomputed.
