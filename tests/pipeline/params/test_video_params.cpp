@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "pipeline/params/video_params.h"
+#include "vidproc.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ TEST(VideoParams, ThresholdIsStoredAtLeastHalf) {
   EXPECT_EQ(storedRez2XThreshold(std::nanf("")), 0.5f);
   EXPECT_EQ(storedRez2XThreshold(0.5f), 0.5f);
   EXPECT_EQ(storedRez2XThreshold(4.08f), 4.08f);
+}
+
+// The numbers plug-ins see: the pipeline's status codes, the callbacks'
+// answers and the objects' type ids.
+TEST(VideoParams, StatusCodesCallbackAnswersAndTypeIds) {
+  const std::pair<int, int> codes[] = {
+      {ERR_FRAME_UNAVAILABLE, 2048}, {ERR_FRAME_CANCELLED, 2049}, {ERR_NOT_IMPLEMENTED, 2051},
+      {ERR_NO_FRAME_CALLBACK, 2052}, {ERR_BAD_PLANE, 2055},       {ERR_BAD_HANDLE, 2057},
+      {ERR_FRAME_FETCH, 2058},       {ERR_BAD_DEPTH, 2059},       {ERR_BAD_2X_DEPENDS, 2060},
+      {ERR_BAD_CHROMA_MODE, 2061},   {ERR_BAD_DI_DEPENDS, 2062},  {KX_CB_NO_FRAME, 9901},
+      {KX_CB_INTERRUPTED, 517},      {KX_ID_REZ2X_8U, 63957},     {KX_ID_REZ2X_16U, 63958},
+      {KX_ID_REZDI2X_8U, 64057},     {KX_ID_REZDI2X_16U, 64058},  {KX_ID_DEINTERLACE_8U, 63857},
+      {KX_ID_DEINTERLACE_16U, 63858}};
+  for (const auto& [code, value] : codes) EXPECT_EQ(code, value);
 }
 
 // One change at a time against the defaults: (what, changed?).
