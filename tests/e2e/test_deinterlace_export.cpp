@@ -102,6 +102,21 @@ TEST_F(DeInterlaceExport, FetchesEachFrameOnceAndAsksOncePerTile) {
   EXPECT_EQ(out_, at20);
 }
 
+// Both callbacks receive the user pointer of the Proc call, not Init's.
+TEST_F(DeInterlaceExport, CallbacksReceiveTheUserOfTheProcCall) {
+  Host initHost;
+  host_.depth = 1;
+  obj_ = init_(fetchFrame, askProgress, &initHost, kStep, 0, clip().W, clip().H, 1);
+  ASSERT_NE(obj_, nullptr);
+  ASSERT_EQ(param_(obj_, 0, 2, 5.0f, 0.025f, 0.65f, kStep), 0);
+  sentinel();
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(host_.totalFetches(), 5);
+  EXPECT_EQ(host_.progressCalls, 4);
+  EXPECT_EQ(initHost.totalFetches(), 0);
+  EXPECT_EQ(initHost.progressCalls, 0);
+}
+
 // A DI value recomputes only the deinterlaced frame; ClearCache everything;
 // small slider steps never add up to a stale result.
 TEST_F(DeInterlaceExport, ParamChangesRecomputeWhatTheyConcern) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/di5/di5_argb.h"
 #include "support/loaded_library.h"
 #include "support/test_images.h"
 #include "vidproc.h"
@@ -132,6 +133,21 @@ TEST_F(Di5Export, RunsAtTheBoundsOfEveryRange) {
   const std::vector<uint8_t> before = c.dst;
   EXPECT_EQ(c.run(fn_), 1);
   EXPECT_TRUE(c.dst == before);
+}
+
+// In range, the export hands its arguments to the body in the body's order:
+// each of the pairs it could swap (origin, rectangle, parity and field order)
+// with two values apart, the same result and bytes.
+TEST_F(Di5Export, GivesTheBodysResultAndBytes) {
+  Call viaExport, direct;
+  for (Call* c : {&viaExport, &direct}) c->x = 8, c->y = 6, c->roiW = 40, c->roiH = 24, c->parity = 1, c->order = 0;
+  ASSERT_EQ(viaExport.run(fn_), 1);
+  ASSERT_EQ(di5Frames_8uARGB_Y(direct.frames, direct.rowBytes, kFrames, direct.dstPtr, direct.dstRowBytes, direct.width,
+                               direct.height, direct.x, direct.y, direct.roiW, direct.roiH, direct.parity, direct.order,
+                               direct.threshold, direct.fusion, direct.candidates, direct.balance, 0),
+            1);
+  EXPECT_TRUE(viaExport.dst == direct.dst);
+  EXPECT_FALSE(viaExport.dst == std::vector<uint8_t>(viaExport.dst.size(), 0x3c));
 }
 
 // Interlaced footage woven from the city frames (field n from

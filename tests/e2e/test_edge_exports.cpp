@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "image/edge/edge_front_ends.h"
 #include "image/edge/test_edge_common.h"
 #include "support/loaded_library.h"
 #include "vidproc.h"
@@ -118,6 +119,28 @@ TEST_F(EdgeExports, AFieldLeavesTheOtherFieldAlone) {
         ASSERT_EQ(g.at(x, y, c), blurred.at(x, y, c)) << x << "," << y;
       }
   EXPECT_FALSE(f == blurred);
+}
+
+// Each export hands its settings to its body in their order: with every X
+// setting apart from its Y twin, the export and the body give the same
+// frame, byte for byte.
+TEST_F(EdgeExports, PassTheirSettingsToTheirBodiesInOrder) {
+  const HostFrame<uint8_t> blurred = photoFrame<uint8_t>(true, 64, 48);
+  HostFrame<uint8_t> viaExport = blurred, direct = blurred;
+  ASSERT_EQ(edgeC1_(0, viaExport.ptr() + 2, 4, viaExport.rowBytes, 64, 48, 1.3, 2e-5, 0.8, 2.0, 1.6), 1);
+  ASSERT_EQ(enhanceEdges_C1(0, direct.ptr() + 2, 4, direct.rowBytes, 64, 48, 1.3, 2e-5, 0.8, 2.0, 1.6), 1);
+  EXPECT_TRUE(viaExport == direct);
+  EXPECT_FALSE(viaExport == blurred);
+
+  viaExport = direct = blurred;
+  ASSERT_EQ(edge_(0, viaExport.ptr(), viaExport.rowBytes, 64, 48, 1.2, 8e-6, 0.8, 2.0, 1.6, 0.9, 0.3, 1, 0, 2.5, 1.0,
+                  0.0128, 1),
+            1);
+  ASSERT_EQ(enhanceEdges_AYCbCr(0, direct.ptr(), direct.rowBytes, 64, 48, 1.2, 8e-6, 0.8, 2.0, 1.6, 0.9, 0.3, 1, 0,
+                                2.5, 1.0, 0.0128, 1),
+            1);
+  EXPECT_TRUE(viaExport == direct);
+  EXPECT_FALSE(viaExport == blurred);
 }
 
 TEST_F(EdgeExports, RejectedCallsAnswerZeroAndLeaveTheFrame) {

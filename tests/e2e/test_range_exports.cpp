@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "support/clean_walk.h"
+#include "filters/range/sndn.h"
 #include "support/loaded_library.h"
 #include "support/test_images.h"
 #include "vidproc.h"
@@ -157,6 +159,45 @@ TEST_F(RangeExports, EightBitRgbCleansRealFootage) { chooseAndCheck<uint8_t>("8-
 TEST_F(RangeExports, EightBitYcCleansRealFootage) { chooseAndCheck<uint8_t>("8-bit YC", 5, false); }
 TEST_F(RangeExports, SixteenBitRgbCleansRealFootage) { chooseAndCheck<uint16_t>("16-bit RGB", 4, true); }
 TEST_F(RangeExports, SixteenBitYcCleansRealFootage) { chooseAndCheck<uint16_t>("16-bit YC", 5, true); }
+
+// Each export hands its arguments to its body in order: a rectangle whose
+// origin and sides differ on the two axes, far enough from the tile's edges
+// for every pass, in packed RGB tiles of three frames, gives the body's
+// result and bytes.
+TEST_F(RangeExports, GiveTheirBodiesResultsAndBytes) {
+  const int W = 72, H = 60, n = 3, x = 14, y = 18, w = 40, h = 24;
+  float thresholds[3] = {12.0f, 18.0f, 18.0f}, radii[3] = {2.5f, 3.75f, 3.75f};
+  for (const int is16 : {-1, 0, 1}) {  // -1: the 8-bit export
+    const int scale = is16 == 1 ? 128 : 1;
+    std::vector<std::vector<uint16_t>> wide(n);
+    std::vector<std::vector<uint8_t>> viaExport(n), direct(n);
+    for (int k = 0; k < n; ++k) {
+      wide[size_t(k)].resize(size_t(3) * W * H);
+      for (size_t i = 0; i < wide[size_t(k)].size(); ++i)
+        wide[size_t(k)][i] = uint16_t((int((i * 7 + i / (3 * W) * 13 + k * 29) % 200) + 20) * scale);
+      if (is16 == 1) {
+        viaExport[size_t(k)].resize(wide[size_t(k)].size() * 2);
+        std::memcpy(viaExport[size_t(k)].data(), wide[size_t(k)].data(), viaExport[size_t(k)].size());
+      } else {
+        viaExport[size_t(k)].assign(wide[size_t(k)].begin(), wide[size_t(k)].end());
+      }
+      direct[size_t(k)] = viaExport[size_t(k)];
+    }
+    void* tilesA[n];
+    void* tilesB[n];
+    for (int k = 0; k < n; ++k) tilesA[k] = viaExport[size_t(k)].data(), tilesB[k] = direct[size_t(k)].data();
+    const std::vector<uint8_t> before = viaExport[1];
+    if (is16 < 0) {
+      ASSERT_EQ(clean8_(tilesA, n, 1, W, H, x, y, w, h, thresholds, radii, 0, 5),
+                sndn_8uRGBFn(tilesB, n, 1, W, H, x, y, w, h, thresholds, radii, 0, 5));
+    } else {
+      ASSERT_EQ(clean_(is16, tilesA, n, 1, W, H, x, y, w, h, thresholds, radii, 0, 5),
+                sndn_RGBFn(is16, tilesB, n, 1, W, H, x, y, w, h, thresholds, radii, 0, 5));
+    }
+    EXPECT_TRUE(viaExport == direct) << is16;
+    EXPECT_FALSE(viaExport[1] == before) << is16;
+  }
+}
 
 TEST_F(RangeExports, RejectionsAnswerZeroAndNothingEscapes) {
   std::vector<uint8_t> tile(20 * 16 * 3, 7);

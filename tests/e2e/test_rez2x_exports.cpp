@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/address_space.h"
+#include "support/colour_reference.h"
 #include "support/grey_frame.h"
 #include "support/loaded_library.h"
 #include "support/temp_dir.h"
@@ -199,6 +200,14 @@ TEST_F(Rez2XExports, CacheRulesSeenThroughTheCallbacks) {
   EXPECT_EQ(counts(), std::make_pair(before.first, before.second + 16)) << "grain: recomputed, nothing fetched";
 
   before = counts();
+  for (const int32_t none : {0, -8}) {
+    s.frameDuration = none;
+    ASSERT_EQ(param(s), 0);
+    ASSERT_EQ(proc(32, again), 0) << none;
+  }
+  EXPECT_EQ(counts(), before) << "no frame step: the step and the cache stay";
+
+  before = counts();
   const std::map<int32_t, int> fetched = host_.fetches;
   s.frameDuration = 16;
   ASSERT_EQ(param(s), 0);
@@ -211,6 +220,59 @@ TEST_F(Rez2XExports, CacheRulesSeenThroughTheCallbacks) {
   EXPECT_EQ(clear_(h_), 0);
   ASSERT_EQ(proc(32, again), 0);
   EXPECT_GT(host_.total(), before.first) << "ClearCache: fetched again";
+}
+
+// Both callbacks receive the user pointer of the Proc call, not Init's.
+TEST_F(Rez2XExports, CallbacksReceiveTheUserOfTheProcCall) {
+  Host initHost = host_;  // the same clip, counted apart
+  h_ = init_(fetch, progress, &initHost, kStep, 1, kW, kH, 1);
+  ASSERT_NE(h_, nullptr);
+  ASSERT_EQ(param(Settings{}), 0);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(proc(32, out), 0);
+  EXPECT_EQ(host_.total(), 7);
+  EXPECT_EQ(host_.progressCalls, 16);
+  EXPECT_EQ(initHost.total(), 0);
+  EXPECT_EQ(initHost.progressCalls, 0);
+}
+
+// The chroma median works on whole frames: on a chroma checkerboard of two
+// colours of one luma, the 3x3 cross median turns every inner sample into
+// its neighbours' colour (a median per field, whose vertical neighbours are
+// two rows away, would keep it). With the luma flat, each inner input
+// position of the output then shows what the neighbouring one shows
+// without the median.
+TEST_F(Rez2XExports, TheChromaMedianWorksOnWholeFrames) {
+  const int w = 48, h = 32;
+  const uint8_t a[3] = {128, 128, 128}, b[3] = {178, 93, 178};
+  ASSERT_EQ(vptest::refYCbCr8(a[0], a[1], a[2]).a, vptest::refYCbCr8(b[0], b[1], b[2]).a) << "one luma";
+  vptest::Picture board;
+  board.width = w, board.height = h, board.channels = 4;
+  board.pixels.resize(size_t(4) * w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = &board.pixels[(size_t(y) * w + x) * 4];
+      const uint8_t* c = (x + y) % 2 == 0 ? a : b;
+      p[0] = 255, p[1] = c[0], p[2] = c[1], p[3] = c[2];
+    }
+  host_.frames.assign(kClipFrames, board);
+  h_ = init_(fetch, progress, &host_, kStep, 1, w, h, 1);
+  ASSERT_NE(h_, nullptr);
+  const int pitch = 4 * 2 * w;
+  auto render = [&](int chromaSpatial) {
+    Settings s;
+    s.sharpEdge = 1.0f, s.chromaSpatial = chromaSpatial;
+    EXPECT_EQ(param(s), 0);
+    std::vector<uint8_t> out(size_t(pitch) * 2 * h, 7);
+    EXPECT_EQ(proc_(h_, &host_, 32, out.data(), pitch, 2 * w, 2 * h), 0);
+    return out;
+  };
+  const std::vector<uint8_t> plain = render(0), median = render(1);
+  for (int y = 1; y < h - 1; ++y)
+    for (int x = 1; x < w - 1; ++x)
+      for (int c = 1; c < 4; ++c)
+        ASSERT_EQ(median[size_t(2 * y) * pitch + 8 * x + c], plain[size_t(2 * y) * pitch + 8 * (x + 1) + c])
+            << x << "," << y << " sample " << c;
 }
 
 TEST_F(Rez2XExports, CancelLeavesTheOutputAndKeepsTheSources) {

@@ -189,6 +189,7 @@ TEST_F(RezDI2XExports, ParamChangesRecomputeWhatTheyConcern) {
       {"DI threshold within its bound", [](Settings& s) { s.diThreshold += 0.04f; }, 0, 0},
       {"DI threshold, two small steps", [](Settings& s) { s.diThreshold += 0.04f; }, 0, all},
       {"balance", [](Settings& s) { s.balance = 0.5f; }, 0, all},
+      {"fusion beyond its bound, within the balance's", [](Settings& s) { s.fusion += 0.02f; }, 0, all},
       {"field order", [](Settings& s) { s.lowerFieldFirst = 1; }, 0, all},
       {"2x threshold", [](Settings& s) { s.threshold = 4.5f; }, 0, kTiles2X},
       {"grain", [](Settings& s) { s.grain = 2; }, 0, kTiles2X},
@@ -247,6 +248,19 @@ TEST_F(RezDI2XExports, CancelKeepsWhatCompleted) {
     EXPECT_EQ(clipFetches(), 0);
     EXPECT_EQ(host_.progressCalls, r.recomputeCalls);
   }
+}
+
+// Both callbacks receive the user pointer of the Proc call, not Init's.
+TEST_F(RezDI2XExports, CallbacksReceiveTheUserOfTheProcCall) {
+  ClipHost initHost;
+  obj_ = init_(vptest::fetchClipFrame, vptest::askClipProgress, &initHost, kStep, 1, clip().W, clip().H, 1);
+  ASSERT_NE(obj_, nullptr);
+  ASSERT_EQ(param(settings_), 0);
+  ASSERT_EQ(proc(16), 0);
+  EXPECT_EQ(clipFetches(), kClipFrames);
+  EXPECT_EQ(host_.progressCalls, 7 * kDiTiles + kTiles2X);
+  EXPECT_EQ(initHost.totalFetches(), 0);
+  EXPECT_EQ(initHost.progressCalls, 0);
 }
 
 TEST_F(RezDI2XExports, CallbackErrorsAndBadBuffers) {

@@ -80,7 +80,19 @@ int loadFreshAndCheck() {
 
   auto kxSetupLib = reinterpret_cast<TraceSwitch>(::dlsym(lib, "kxSetupLib"));
   auto setDebugTrace = reinterpret_cast<TraceSwitch>(::dlsym(lib, "setDebugTrace"));
+  auto init = reinterpret_cast<decltype(&kxRez2XInit)>(::dlsym(lib, "kxRez2XInit"));
+  auto clearCache = reinterpret_cast<decltype(&kxRez2XClearCache)>(::dlsym(lib, "kxRez2XClearCache"));
+  auto objFree = reinterpret_cast<decltype(&kxObjFree)>(::dlsym(lib, "kxObjFree"));
   if (kxSetupLib == nullptr || setDebugTrace == nullptr) return fail(5, "trace switches not exported");
+  if (init == nullptr || clearCache == nullptr || objFree == nullptr) return fail(5, "2x object not exported");
+
+  // The trace is off after start-up: ClearCache answers whether its record
+  // was written.
+  ObjHandle* object = init(nullptr, nullptr, nullptr, 8, 1, 8, 8, 1);
+  if (object == nullptr) return fail(13, "no 2x object");
+  const int traced = clearCache(object);
+  (void)objFree(object);
+  if (traced != 0) return fail(14, "a record was written after start-up");
 
   // A negative mask changes nothing; dumps only write no records.
   if (kxSetupLib(-1, dir.path().c_str()) != 0) return fail(6, "kxSetupLib(-1) did not answer 0");
@@ -144,7 +156,13 @@ TEST_F(TraceSwitches, RecordsReadBackByteExact) {
   EXPECT_EQ(kxSetupLib(-1, "/nonexistent"), 0);  // ignored
   EXPECT_EQ(kxSetupLib(2, nullptr), 0);          // dumps only: no records
   EXPECT_EQ(setDebugTrace(3, nullptr), 1);
+  // Mask 0 is not a negative mask: the trace goes off and takes the directory.
+  vptest::TempDir other;
+  ASSERT_FALSE(other.path().empty());
+  EXPECT_EQ(kxSetupLib(0, other.path().c_str()), 0);
+  EXPECT_EQ(setDebugTrace(1, nullptr), 1);
   EXPECT_EQ(log(), switchRecords(n, dir.path(), 1) + switchRecords(n + 2, dir.path(), 3));
+  EXPECT_EQ(vptest::readFile(other.file("kxtrace_log.txt")), switchRecords(n + 4, other.path(), 1));
 }
 
 TEST_F(TraceSwitches, OverlongDirectoryIsRefused) {

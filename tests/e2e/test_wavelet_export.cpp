@@ -36,20 +36,23 @@ struct Frames {
   Frames() : src(size_t(pitch) * h), dst(size_t(pitch) * h, 0x11) {
     for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t((i * 13 + i / pitch * 7) % 241);
   }
-  int call(WaveletFn fn, int x, int y, int tw, int th, void* d) {
-    return fn(0, src.data(), pitch, w, h, x, y, tw, th, d, pitch, thr, gain, gHi, 0.1f, 4, 3);
+  int call(WaveletFn fn, int x, int y, int tw, int th, void* d, int orientations = 4) {
+    return fn(0, src.data(), pitch, w, h, x, y, tw, th, d, pitch, thr, gain, gHi, 0.1f, orientations, 3);
   }
 };
 
+// With the four filter directions the plug-ins pass, and with eight.
 TEST_F(WaveletExport, GivesTheBodysResultAndBytes) {
-  Frames f;
-  std::vector<uint8_t> direct = f.dst;
-  ASSERT_EQ(f.call(fn_, 30, 20, 50, 40, f.dst.data()), 1);
-  ASSERT_EQ(wldn4scale_ARGBJointly(0, f.src.data(), f.pitch, f.w, f.h, 30, 20, 50, 40, direct.data(), f.pitch, f.thr,
-                                   f.gain, f.gHi, 0.1f, 4, 3),
-            1);
-  EXPECT_TRUE(f.dst == direct);
-  EXPECT_FALSE(f.dst == std::vector<uint8_t>(f.dst.size(), 0x11));
+  for (const int orientations : {4, 8}) {
+    Frames f;
+    std::vector<uint8_t> direct = f.dst;
+    ASSERT_EQ(f.call(fn_, 30, 20, 50, 40, f.dst.data(), orientations), 1);
+    ASSERT_EQ(wldn4scale_ARGBJointly(0, f.src.data(), f.pitch, f.w, f.h, 30, 20, 50, 40, direct.data(), f.pitch, f.thr,
+                                     f.gain, f.gHi, 0.1f, orientations, 3),
+              1);
+    EXPECT_TRUE(f.dst == direct) << orientations;
+    EXPECT_FALSE(f.dst == std::vector<uint8_t>(f.dst.size(), 0x11));
+  }
 }
 
 TEST_F(WaveletExport, RefusesAndCatchesWithoutWriting) {

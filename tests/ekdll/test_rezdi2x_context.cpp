@@ -89,6 +89,8 @@ TEST(RezDI2XContext, ParamUncachesWhatAChangeConcerns) {
   const vptest::InterlacedClip& clip = vptest::interlacedClip();
   vptest::ClipHost host;
   RezDI2XContext<uint8_t> c(vptest::fetchClipFrame, nullptr, &host, kStep, 1, clip.W, clip.H);
+  EXPECT_EQ(c.diDeps->step, kStep) << "Init's steps: the frame duration";
+  EXPECT_EQ(c.deps->step, kStep / 2) << "and half of it";
   const DIParams di{0, 2, 5.0f, 0.025f, 0.65f};
   const Rez2XParams twoX = cheap2X();
   c.param(kStep, di, twoX);

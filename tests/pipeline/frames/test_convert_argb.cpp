@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "image/frames/frame_conversions.h"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr uint8_t kSentinel8 = 0xA5;
+
+template <class T>
+constexpr int kMaxSample = sizeof(T) == 1 ? 255 : 32767;
 constexpr short kSentinel16 = -12345;
 
 // An output buffer with spare pixels after dstWidth, filled with a sentinel.
@@ -128,6 +132,38 @@ TEST(ConvertARGB, SixteenBitBounds) {
       }
   EXPECT_GT(zeros, 0) << "the fixture reaches below 0 after conversion";
   EXPECT_TRUE(out.outsideUntouched());
+
+  // Bright blocks beside dark ones, some below 0: the Lanczos resize
+  // overshoots past 32767 at their edges. Each written sample is the resize
+  // of the plane bounded below at 0, capped at 32767.
+  CFrameP<short> edges(64, 48);
+  Image<uint16_t> bounded[3];
+  for (int k = 0; k < 3; ++k) {
+    bounded[k].allocate(64, 48);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const short v = (x / 8 + y / 6 + k) % 2 != 0 ? short(32767) : short((x + y) % 3 == 0 ? -500 : 0);
+        edges.planes[k].at(x, y) = v;
+        bounded[k].at(x, y) = uint16_t(std::max<short>(v, 0));
+      }
+  }
+  Output<short> wide(128, 96);
+  ASSERT_EQ(convertARGB(edges, wide.buf.data(), wide.rowBytes, 128, 96, false, 0), 0);
+  int capped = 0;
+  for (int k = 0; k < 3; ++k) {
+    Image<uint16_t> resized(128, 96);
+    ASSERT_EQ(vpp::resizeLanczos3Ref<uint16_t>(bounded[k].data, bounded[k].step, {64, 48}, resized.data, resized.step,
+                                               {128, 96}, 2.0, 2.0),
+              vpp::kOk);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const int v = resized.at(x, y);
+        capped += v > 32767;
+        ASSERT_EQ(wide.sample(x, y, k + 1), std::min(v, 32767)) << x << "," << y << " k " << k;
+      }
+  }
+  EXPECT_GT(capped, 0) << "the fixture overshoots past 32767";
+  EXPECT_TRUE(wide.outsideUntouched());
 }
 
 // Grain is fixed by the frame's time: the same with 1 and N threads and on
@@ -155,6 +191,31 @@ void expectGrainFixedByTime(int grain, double lo, double hi) {
   EXPECT_NE(one, other);
   EXPECT_NE(one, clean);
   EXPECT_EQ(clean, render(1, 1235, 0)) << "without grain the time does not matter";
+
+  // The grain reaches every row and column of the output, with mean 0 and
+  // the asked deviation where the clean sample is far from both bounds.
+  const int w = 60, h = 45, rowSamples = 4 * (w + 3), margin = 4 * grain;
+  std::vector<int> rowsHit(h), columnsHit(w);
+  double sum = 0, sumSquares = 0;
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 1; c < 4; ++c) {
+        const size_t i = size_t(y) * rowSamples + 4 * x + c;
+        const int d = int(one[i]) - int(clean[i]);
+        rowsHit[size_t(y)] += d != 0;
+        columnsHit[size_t(x)] += d != 0;
+        if (clean[i] < margin || clean[i] > kMaxSample<T> - margin) continue;
+        sum += d;
+        sumSquares += double(d) * d;
+        ++n;
+      }
+  for (int y = 0; y < h; ++y) EXPECT_GT(rowsHit[size_t(y)], 0) << "row " << y;
+  for (int x = 0; x < w; ++x) EXPECT_GT(columnsHit[size_t(x)], 0) << "column " << x;
+  ASSERT_GT(n, 1000) << "the fixture keeps most samples inside the bounds";
+  const double mean = sum / n, deviation = std::sqrt(sumSquares / n - mean * mean);
+  EXPECT_LT(std::abs(mean), 0.1 * grain);
+  EXPECT_NEAR(deviation, grain, 0.1 * grain);
 }
 
 TEST(ConvertARGB, GrainFixedByTime8u) { expectGrainFixedByTime<uint8_t>(6, 16, 235); }
@@ -176,10 +237,12 @@ TEST(ConvertARGB, NothingToWriteOrNothingToWriteFrom) {
 }
 
 TEST(ConvertARGB, AddNoiseTouchesOnePlaneSeededByTime) {
-  CFrameP<short> a(16, 16), b(16, 16);
+  CFrameP<short> a(16, 16), b(16, 16), later(16, 16);
   fillFrame(a, 2, 1000, 20000);
   fillFrame(b, 2, 1000, 20000);
+  fillFrame(later, 2, 1000, 20000);
   a.time = b.time = 99;
+  later.time = 100;
   const auto y = vptest::samples(a.planes[0]), cb = vptest::samples(a.planes[1]);
   EXPECT_EQ(a.addNoise(3, 100), ERR_BAD_PLANE);
   EXPECT_EQ(a.addNoise(-1, 100), ERR_BAD_PLANE);
@@ -189,6 +252,8 @@ TEST(ConvertARGB, AddNoiseTouchesOnePlaneSeededByTime) {
   EXPECT_EQ(vptest::samples(a.planes[0]), y);
   EXPECT_NE(vptest::samples(a.planes[1]), cb);
   EXPECT_EQ(vptest::samples(a.planes[1]), vptest::samples(b.planes[1]));
+  ASSERT_EQ(later.addNoise(1, 100), 0);
+  EXPECT_NE(vptest::samples(later.planes[1]), vptest::samples(a.planes[1])) << "another time, another noise";
   CFrameP<uint8_t> top(8, 8);
   for (int y0 = 0; y0 < 8; ++y0) std::fill(top.planes[2].rowPtr(y0), top.planes[2].rowPtr(y0) + 8, uint8_t(254));
   ASSERT_EQ(top.addNoise(2, 200), 0);

@@ -158,6 +158,10 @@ TYPED_TEST(DeinterlacedFrameT, LumaIsTheEngineOverTheGridAndChromaTheLineMeans) 
       Rig<TypeParam> rig(150, 96);
       rig.params.lowerFieldFirst = lff;
       rig.params.threshold = 5.5f;
+      // Each engine setting apart from its default.
+      rig.params.motionCandidates = 3;
+      rig.params.fusion = 0.05f;
+      rig.params.balance = 0.4f;
       gCancelAt = 0;
       ASSERT_EQ(rig.compute(time), 0);
       EXPECT_EQ(gProgressCalls, 4);

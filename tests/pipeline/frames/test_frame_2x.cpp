@@ -154,14 +154,28 @@ TYPED_TEST(Frame2XTyped, LumaIsTheEngineOverTheGridWithTheLastRowAndColumnRepeat
   Rig<T> rig(W, H, cityGen<T>);
   rig.params.sharpEdge = 1.0f;
   rig.params.threshold = 5.0f;
+  rig.params.lumaThreshold = 2.5f;
+  rig.params.temporal = 0.5f;
+  rig.params.sharpKernel = 1.2f;
   rig.params.nrLevel = 2;
   ASSERT_EQ(rig.frame->computeFrame(), 0);
 
   Image<T> expected(2 * W, 2 * H);
   const Image<T>* luma[kInputs];
   for (int k = 0; k < kInputs; ++k) luma[k] = &rig.input(k).planes[0];
-  const Sr2xParams settings = frame2XSettings(rig.params, sizeof(T) == 2, false);
-  EXPECT_EQ(settings.threshold[1], sizeof(T) == 2 ? 640.0f : 5.0f);
+  EXPECT_EQ(frame2XSettings(rig.params, sizeof(T) == 2, false).threshold[1], sizeof(T) == 2 ? 640.0f : 5.0f);
+  // The engine's settings by phase (0,0), (1,0), (0,1), (1,1): the luma
+  // threshold on the input samples, the threshold elsewhere (both x 128 for
+  // 16-bit samples), fusion scale 1/255, nrLevel candidates of each kind.
+  const float scale = sizeof(T) == 2 ? 128.0f : 1.0f;
+  Sr2xParams settings;
+  settings.threshold[0] = 2.5f * scale;
+  settings.threshold[1] = settings.threshold[2] = settings.threshold[3] = 5.0f * scale;
+  settings.sharpness = 1.2f;
+  for (float& w : settings.estimateWeight) w = 0.0039215689f;
+  settings.counts[0] = settings.counts[1] = 2;
+  for (float& b : settings.balance) b = 0.5f;
+  settings.showWeights = 0;
   const Frame2XGrid g(W, H);
   for (int t = 0; t < g.count(); ++t)
     if (g.originX(t) < W && g.originY(t) < H) {
@@ -177,6 +191,7 @@ TYPED_TEST(Frame2XTyped, SharpensOnlyAboveOnePointZeroFive) {
   auto luma = [&](float sharpEdge) {
     Rig<T> rig(W, H, cityGen<T>);
     rig.params.sharpEdge = sharpEdge;
+    rig.params.sharpKernel = 1.2f;  // the engine's sharpness, apart from the edge sharpening's
     EXPECT_EQ(rig.frame->computeFrame(), 0);
     Image<T> out(2 * W, 2 * H);
     EXPECT_EQ(copyImage<T>(&rig.frame->planes[0], &out), vpp::kOk);
@@ -281,20 +296,22 @@ TEST(Frame2X, AMissingMiddleLeavesTheFrameUncachedAndUntouched) {
 }
 
 TEST(Frame2X, AMissingNeighbourMakesTheLumaSpatialOnly) {
-  // Input 0 holds garbage that must not matter; the result equals the one
-  // of inputs all present with the temporal weight 0 and input 0 a copy of
-  // the middle.
-  auto gen = [](int k, int p, int x, int y) { return cityGen<uint8_t>(k, p, x, y); };
-  Rig<uint8_t> missing(96, 64, gen), spatial(96, 64, gen);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 96; ++x) missing.input(0).planes[0].at(x, y) = uint8_t((x * y) & 255);
-  missing.input(0).time = TIME_NONE;
-  spatial.params.temporal = 0.0f;
-  EXPECT_EQ(copyImage<uint8_t>(&spatial.input(3).planes[0], &spatial.input(0).planes[0]), vpp::kOk);
-  ASSERT_EQ(missing.frame->computeFrame(), 0);
-  ASSERT_EQ(spatial.frame->computeFrame(), 0);
-  EXPECT_TRUE(equalPlanes(missing.frame->planes[0], spatial.frame->planes[0], 192, 128));
-  EXPECT_EQ(missing.frame->computedWith.temporal, 0.65f) << "the record itself is not changed";
+  // The missing input holds garbage that must not matter; the result equals
+  // the one of inputs all present with the temporal weight 0 and that input
+  // a copy of the middle. The first and the last input alike.
+  for (const int gone : {0, kInputs - 1}) {
+    auto gen = [](int k, int p, int x, int y) { return cityGen<uint8_t>(k, p, x, y); };
+    Rig<uint8_t> missing(96, 64, gen), spatial(96, 64, gen);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 96; ++x) missing.input(gone).planes[0].at(x, y) = uint8_t((x * y) & 255);
+    missing.input(gone).time = TIME_NONE;
+    spatial.params.temporal = 0.0f;
+    EXPECT_EQ(copyImage<uint8_t>(&spatial.input(3).planes[0], &spatial.input(gone).planes[0]), vpp::kOk);
+    ASSERT_EQ(missing.frame->computeFrame(), 0);
+    ASSERT_EQ(spatial.frame->computeFrame(), 0);
+    EXPECT_TRUE(equalPlanes(missing.frame->planes[0], spatial.frame->planes[0], 192, 128)) << "input " << gone;
+    EXPECT_EQ(missing.frame->computedWith.temporal, 0.65f) << "the record itself is not changed";
+  }
 }
 
 TEST(Frame2X, RefusesDependencyRecordsWithoutSevenTimes) {

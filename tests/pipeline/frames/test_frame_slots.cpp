@@ -2,6 +2,7 @@
 // YUV planes per slot, and the refusals that leave everything untouched.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "pipeline/frames/frame_slots.h"
@@ -39,9 +40,14 @@ TEST(FrameSlots, FramesAndFields) {
     EXPECT_EQ(store.halfHeight, r.h / 2);
     // A src larger than the frame: only the frame's rectangle is read.
     const Image<uint8_t> src = rowNumbered(r.w + 3, r.h + 1);
-    Image<uint8_t> dst(4, 4);
-    ASSERT_EQ(store.extractField(&src, r.field, &dst), 1) << r.mode << "/" << r.field;
-    EXPECT_TRUE(holdsRows(dst, src, r.first, r.stride, r.rows, r.w)) << r.mode << "/" << r.field;
+    // dst of another size, and of the frame's width but more rows: made the
+    // size of the frame or field either way.
+    for (const auto& [dw, dh] : {std::pair{4, 4}, std::pair{r.w, r.h + 2}}) {
+      Image<uint8_t> dst(dw, dh);
+      ASSERT_EQ(store.extractField(&src, r.field, &dst), 1) << r.mode << "/" << r.field;
+      EXPECT_TRUE(holdsRows(dst, src, r.first, r.stride, r.rows, r.w)) << r.mode << "/" << r.field << " dst " << dw
+                                                                       << "x" << dh;
+    }
   }
 }
 

@@ -24,7 +24,9 @@ struct Host {
   uintptr_t lastDst = 0;
 };
 
-int pattern(int x, int y, int c) { return (x * 37 + y * 11 + c * 71) % 256; }
+// A ramp with a non-linear term, so that every median mode changes both
+// chroma planes.
+int pattern(int x, int y, int c) { return (x * 37 + y * 11 + c * 71 + (x * x * y + c) % 29 * 5) % 256; }
 
 int fetch(void* user, int32_t time, void* dst, int rowBytes, int w, int h, int* bytesPerSample) {
   Host& host = *static_cast<Host*>(user);
@@ -131,7 +133,8 @@ TEST(SourceFrames, CallbackArgumentsAndConversion) {
 }
 
 // The median of mode m at (x, y) of a plane, rows `rowStep` frame rows apart.
-int medianAt(const Image<short>& p, int x, int y, int mode, int rowStep) {
+template <class T>
+int medianAt(const Image<T>& p, int x, int y, int mode, int rowStep) {
   std::vector<int> v;
   for (int dy = -mode; dy <= mode; ++dy)
     for (int dx = -mode; dx <= mode; ++dx) {
@@ -140,6 +143,31 @@ int medianAt(const Image<short>& p, int x, int y, int mode, int rowStep) {
     }
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
+}
+
+// Expects `filtered` to be `before` with the median of `mode` over the part
+// of the plane (or of each field) whose window lies inside, the border
+// unchanged; answers how many pixels lie in that part.
+template <class T>
+int expectChromaMedian(const Image<T>& filtered, const Image<T>& before, int mode, int interlaced) {
+  const int w = before.width, h = before.height, r = mode;
+  int changedRegion = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      bool inside;
+      if (interlaced == 0) {
+        inside = x >= r && x < w - r && y >= r && y < h - r;
+      } else {
+        const int fieldRow = y >> 1, rows = ((h - 1) >> 1) - 2 * r;
+        inside = x >= r && x < w - r && fieldRow >= r && fieldRow < r + rows;
+      }
+      const int expected = inside ? medianAt(before, x, y, mode, interlaced ? 2 : 1) : before.at(x, y);
+      EXPECT_EQ(int(filtered.at(x, y)), expected)
+          << "mode " << mode << " il " << interlaced << " " << w << "x" << h << " at " << x << "," << y;
+      if (int(filtered.at(x, y)) != expected) return -1;
+      changedRegion += inside;
+    }
+  return changedRegion;
 }
 
 // filterChroma's written region per mode, frame or field, plane size; the
@@ -154,22 +182,8 @@ TEST(SourceFrames, ChromaMediansPerFrameAndPerField) {
     Image<short> before(c.w, c.h);
     for (int y = 0; y < c.h; ++y) std::copy(f.planes[1].rowPtr(y), f.planes[1].rowPtr(y) + c.w, before.rowPtr(y));
     ASSERT_EQ(f.filterChroma(1, c.mode, c.interlaced), 0);
-    const int r = c.mode;
-    int changedRegion = 0;
-    for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) {
-        bool inside;
-        if (c.interlaced == 0) {
-          inside = x >= r && x < c.w - r && y >= r && y < c.h - r;
-        } else {
-          const int fieldRow = y >> 1, rows = ((c.h - 1) >> 1) - 2 * r;
-          inside = x >= r && x < c.w - r && fieldRow >= r && fieldRow < r + rows;
-        }
-        const int expected = inside ? medianAt(before, x, y, c.mode, c.interlaced ? 2 : 1) : before.at(x, y);
-        ASSERT_EQ(f.planes[1].at(x, y), expected) << "mode " << c.mode << " il " << c.interlaced << " " << c.w
-                                                  << "x" << c.h << " at " << x << "," << y;
-        changedRegion += inside;
-      }
+    const int changedRegion = expectChromaMedian(f.planes[1], before, c.mode, c.interlaced);
+    ASSERT_GE(changedRegion, 0);
     if (c.mode == 2 && c.interlaced && c.h == 20) {
       EXPECT_EQ(changedRegion, 2 * 6 * 5);
     }
@@ -204,6 +218,29 @@ TEST(SourceFrames, ChromaModesAreCheckedAndCapped) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(vptest::samples(seven.planes[k]), vptest::samples(three.planes[k])) << k;
   EXPECT_EQ(vptest::samples(seven.planes[0]), vptest::samples(plain.planes[0]));
   EXPECT_NE(vptest::samples(seven.planes[1]), vptest::samples(plain.planes[1]));
+}
+
+// An evaluation filters both chroma planes, Cb and Cr, with the median of
+// its mode (per frame or per field) and leaves the luma as converted: each
+// plane against the median of the unfiltered frame's plane.
+TEST(SourceFrames, EvaluationFiltersBothChromaPlanes) {
+  struct Case { int chromaFilter, interlaced, mode; };
+  const Case cases[] = {{1, 0, 1}, {2, 0, 2}, {3, 0, 3}, {2, 1, 2}, {7, 1, 3}};
+  Host host;
+  CFrameYUVfromARGB<uint8_t> plain(20, 26, 0, fetch, &host);
+  ASSERT_EQ(plain.Frame::getFrame(0), 0);
+  for (const Case& c : cases) {
+    CFrameYUVfromARGB<uint8_t> f(20, 26, 0, fetch, &host);
+    f.chromaFilter = c.chromaFilter;
+    f.interlaced = c.interlaced;
+    ASSERT_EQ(f.Frame::getFrame(0), 0);
+    EXPECT_EQ(vptest::samples(f.planes[0]), vptest::samples(plain.planes[0])) << c.chromaFilter;
+    for (int k = 1; k < 3; ++k) {
+      EXPECT_NE(vptest::samples(f.planes[k]), vptest::samples(plain.planes[k])) << "the fixture shows the median";
+      EXPECT_GT(expectChromaMedian(f.planes[k], plain.planes[k], c.mode, c.interlaced), 0)
+          << "chroma " << c.chromaFilter << " il " << c.interlaced << " plane " << k;
+    }
+  }
 }
 
 TEST(SourceFrames, EmptyFramesFetchNothingIntoNothing) {

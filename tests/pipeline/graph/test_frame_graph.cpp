@@ -190,6 +190,33 @@ TEST(FrameGraph, ForwardAndBackwardMoveTheRightItems) {
   EXPECT_EQ(newest->time, t - 4 * s);
 }
 
+// With every item cached and none holding the needed time, the victim is the
+// item farthest outside the needed window, spare slots included, the first
+// of equal scores winning: (slot times before, the victim's slot). The
+// request at 80 needs 64 .. 96; slot 0 needs 64, the other slots match.
+TEST(FrameGraph, VictimIsTheItemFarthestOutsideTheWindow) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> times;
+    int victim;
+  };
+  const Case cases[] = {
+      {"farthest in a spare slot", {56, 72, 80, 88, 96, 104, 112, 120, 1000, 128, 136}, 8},
+      {"before and after the window, equal scores", {56, 72, 80, 88, 96, 40, 120, 104, 112, 100, 98}, 5},
+      {"after the window farther", {56, 72, 80, 88, 96, 44, 124, 104, 112, 100, 98}, 6},
+  };
+  for (const Case& c : cases) {
+    Graph g(11, true);
+    for (int i = 0; i < 11; ++i) g.leaves[size_t(i)]->time = c.times[size_t(i)];
+    Frame* victim = g.slot(c.victim);
+    ASSERT_EQ(g.node->getFrame(80), 0) << c.name;
+    EXPECT_EQ(g.evaluations(), 1) << c.name;
+    EXPECT_EQ(g.slot(0), victim) << c.name;
+    EXPECT_EQ(victim->time, 64) << c.name;
+    EXPECT_EQ(g.slot(c.victim)->time, 56) << c.name << ": the displaced item waits in the victim's slot";
+  }
+}
+
 // An empty item in slot i is evaluated in place; an empty item after slot i
 // is taken as the victim before any cached one.
 TEST(FrameGraph, EmptyItemsAreEvaluatedWithoutDisplacingCachedOnes) {

@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "pipeline/params/video_params.h"
+#include "vidproc.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ TEST(VideoParams, ThresholdIsStoredAtLeastHalf) {
   EXPECT_EQ(storedRez2XThreshold(std::nanf("")), 0.5f);
   EXPECT_EQ(storedRez2XThreshold(0.5f), 0.5f);
   EXPECT_EQ(storedRez2XThreshold(4.08f), 4.08f);
+}
+
+// The numbers plug-ins see: the pipeline's status codes, the callbacks'
+// answers and the objects' type ids.
+TEST(VideoParams, StatusCodesCallbackAnswersAndTypeIds) {
+  const std::pair<int, int> codes[] = {
+      {ERR_FRAME_UNAVAILABLE, 2048}, {ERR_FRAME_CANCELLED, 2049}, {ERR_NOT_IMPLEMENTED, 2051},
+      {ERR_NO_FRAME_CALLBACK, 2052}, {ERR_BAD_PLANE, 2055},       {ERR_BAD_HANDLE, 2057},
+      {ERR_FRAME_FETCH, 2058},       {ERR_BAD_DEPTH, 2059},       {ERR_BAD_2X_DEPENDS, 2060},
+      {ERR_BAD_CHROMA_MODE, 2061},   {ERR_BAD_DI_DEPENDS, 2062},  {KX_CB_NO_FRAME, 9901},
+      {KX_CB_INTERRUPTED, 517},      {KX_ID_REZ2X_8U, 63957},     {KX_ID_REZ2X_16U, 63958},
+      {KX_ID_REZDI2X_8U, 64057},     {KX_ID_REZDI2X_16U, 64058},  {KX_ID_DEINTERLACE_8U, 63857},
+      {KX_ID_DEINTERLACE_16U, 63858}};
+  for (const auto& [code, value] : codes) EXPECT_EQ(code, value);
 }
 
 // One change at a time against the defaults: (what, changed?).
@@ -80,6 +96,47 @@ TEST(VideoParams, ChangeRules) {
   }
   EXPECT_FALSE(rez2XValuesChanged(Rez2XParams{}, Rez2XParams{}));
   EXPECT_FALSE(diValuesChanged(DIParams{}, DIParams{}));
+}
+
+// Each float field at its own bound: from a stored 0, the largest float
+// whose distance (widened to double) is not above the bound changes nothing,
+// the next float up changes, either sign.
+template <class Record>
+struct BoundCase {
+  const char* what;
+  float Record::*field;
+  double bound;
+};
+
+template <class Record, size_t N>
+void expectFloatBounds(const BoundCase<Record> (&cases)[N], bool (*changed)(const Record&, const Record&)) {
+  Record zero;
+  for (const auto& c : cases) zero.*c.field = 0.0f;
+  for (const auto& c : cases) {
+    float lo = static_cast<float>(c.bound);
+    if (static_cast<double>(lo) > c.bound) lo = std::nextafter(lo, 0.0f);
+    const float hi = std::nextafter(lo, 1.0f);
+    for (const float sign : {1.0f, -1.0f}) {
+      Record next = zero;
+      next.*c.field = sign * lo;
+      EXPECT_FALSE(changed(zero, next)) << c.what << " " << next.*c.field;
+      next.*c.field = sign * hi;
+      EXPECT_TRUE(changed(zero, next)) << c.what << " " << next.*c.field;
+    }
+  }
+}
+
+TEST(VideoParams, ChangeBoundOfEveryFloatField) {
+  const BoundCase<Rez2XParams> rez[] = {{"threshold", &Rez2XParams::threshold, 0.1},
+                                        {"luma threshold", &Rez2XParams::lumaThreshold, 0.1},
+                                        {"temporal", &Rez2XParams::temporal, 0.05},
+                                        {"sharp kernel", &Rez2XParams::sharpKernel, 0.02},
+                                        {"sharp edge", &Rez2XParams::sharpEdge, 0.02}};
+  expectFloatBounds(rez, &rez2XValuesChanged);
+  const BoundCase<DIParams> di[] = {{"threshold", &DIParams::threshold, 0.05},
+                                    {"fusion", &DIParams::fusion, 0.01},
+                                    {"balance", &DIParams::balance, 0.05}};
+  expectFloatBounds(di, &diValuesChanged);
 }
 
 // A change within the bounds is stored only while nothing made with the
