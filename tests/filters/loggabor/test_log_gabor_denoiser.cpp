@@ -1,8 +1,9 @@
 // The log-Gabor denoiser: response bank, block geometry, noise levels, state
-// copies, refusals and the default pass-through of band-limited detail.
+// copies, refusals and the shrinkage of band-limited detail.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 #include <vector>
 
@@ -261,42 +262,67 @@ TEST(LogGaborDenoiser, ImpulsePassRemovesAWhitePixel) {
       ASSERT_EQ(d.smooth.rowPtr(y)[x] + d.detail.rowPtr(y)[x], 60.0f) << x << "," << y;
 }
 
-// Default state: factors 1, so the output is smooth plus the sum of the real
-// parts of all band responses of the tapered block. Checked on a picture of
-// one block against the same sum formed here.
-TEST(LogGaborDenoiser, DefaultStateGivesSmoothPlusBandLimitedDetail) {
+// The output is smooth plus, for every band b and orientation, the real
+// part of the band response z of the tapered block times the soft-threshold
+// factor (|z| - level[b]) gain[b] / |z| held within the band's clamps. In
+// the default state that factor is 1; the second state sets levels, gains
+// and clamps of each band apart (kept as given: nothing was analysed).
+// Checked on a picture of one block against the same sum formed here.
+TEST(LogGaborDenoiser, OutputIsSmoothPlusTheShrunkBandResponses) {
   const int w = 60, h = 50;
   const auto pic = randomPicture(w, h, 6);
-  LogGaborDenoiser d(5);
-  ASSERT_EQ(d.loadAndFilter(pic), 1);
-  const int n = d.orientationCount;
+  for (const bool shrunk : {false, true}) {
+    LogGaborDenoiser d(5);
+    DenoiserState s{};
+    ASSERT_EQ(d.getState(s), 1);
+    if (shrunk) {
+      const float level[4] = {3, 2, 1.5f, 0.5f}, gain[4] = {1.2f, 0.9f, 1.1f, 0.8f};
+      // Band 2's floor above its ceiling: the ceiling, applied last, holds.
+      const float lo[4] = {0.1f, 0.25f, 0.95f, 0.15f}, hi[4] = {1, 1.05f, 0.9f, 1};
+      for (int b = 0; b < 4; ++b) {
+        s.noiseLevel[b] = level[b];
+        s.gain[b] = gain[b];
+        s.lowClamp[b] = lo[b];
+        s.highClamp[b] = hi[b];
+      }
+      ASSERT_EQ(d.setState(s), 1);
+    }
+    ASSERT_EQ(d.loadAndFilter(pic), 1);
+    const int n = d.orientationCount;
 
-  Image<Complex32f> block(128, 128), spec(128, 128), band(128, 128);
-  Image<float> window(128, 128);
-  for (int i = 0; i < 128; ++i)
-    for (int j = 0; j < 128; ++j) {
-      const int py = std::clamp(i - 30, 0, h + 1), px = std::clamp(j - 30, 0, w + 1);
-      window.rowPtr(i)[j] = d.detail.rowPtr(py + 16)[px + 16];
-    }
-  taperOutside_32f(window.data, window.step, {128, 128}, {16, 16, 96, 96}, 16);
-  realToComplex_32f(window.data, window.step, block.data, block.step, {128, 128});
-  ASSERT_EQ(vpp::fft2dForward_32fc(block.data, block.step, spec.data, spec.step, {128, 128}), 0);
-  std::vector<double> sum(128 * 128, 0.0);
-  for (int k = 0; k < 4 * n; ++k) {
-    mulRealComplex_32f32fc(d.responses[k].data, d.responses[k].step, spec.data, spec.step, band.data, band.step,
-                           {128, 128});
-    ASSERT_EQ(vpp::fft2dInverse_32fc(band.data, band.step, band.data, band.step, {128, 128}), 0);
+    Image<Complex32f> block(128, 128), spec(128, 128), band(128, 128);
+    Image<float> window(128, 128);
     for (int i = 0; i < 128; ++i)
-      for (int j = 0; j < 128; ++j) sum[i * 128 + j] += band.rowPtr(i)[j].real();
-  }
-  double detailEnergy = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const double want = d.smooth.rowPtr(y + 16)[x + 16] + sum[(y + 30) * 128 + x + 30];
-      ASSERT_NEAR(d.output.rowPtr(y)[x], want, 1e-3) << x << "," << y;
-      detailEnergy += std::abs(sum[(y + 30) * 128 + x + 30]);
+      for (int j = 0; j < 128; ++j) {
+        const int py = std::clamp(i - 30, 0, h + 1), px = std::clamp(j - 30, 0, w + 1);
+        window.rowPtr(i)[j] = d.detail.rowPtr(py + 16)[px + 16];
+      }
+    taperOutside_32f(window.data, window.step, {128, 128}, {16, 16, 96, 96}, 16);
+    realToComplex_32f(window.data, window.step, block.data, block.step, {128, 128});
+    ASSERT_EQ(vpp::fft2dForward_32fc(block.data, block.step, spec.data, spec.step, {128, 128}), 0);
+    std::vector<double> sum(128 * 128, 0.0);
+    for (int k = 0; k < 4 * n; ++k) {
+      const int b = k / n;
+      mulRealComplex_32f32fc(d.responses[k].data, d.responses[k].step, spec.data, spec.step, band.data, band.step,
+                             {128, 128});
+      ASSERT_EQ(vpp::fft2dInverse_32fc(band.data, band.step, band.data, band.step, {128, 128}), 0);
+      for (int i = 0; i < 128; ++i)
+        for (int j = 0; j < 128; ++j) {
+          const Complex32f z = band.rowPtr(i)[j];
+          const double m = std::abs(std::complex<double>(z.real(), z.imag()));
+          const double f = m > 0 ? (m - s.noiseLevel[b]) * s.gain[b] / m : s.lowClamp[b];
+          sum[i * 128 + j] += z.real() * std::min<double>(std::max<double>(f, s.lowClamp[b]), s.highClamp[b]);
+        }
     }
-  EXPECT_GT(detailEnergy / (w * h), 1.0);  // the detail is there, not only smooth
+    double detailEnergy = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double want = d.smooth.rowPtr(y + 16)[x + 16] + sum[(y + 30) * 128 + x + 30];
+        ASSERT_NEAR(d.output.rowPtr(y)[x], want, 1e-3) << (shrunk ? "shrunk " : "default ") << x << "," << y;
+        detailEnergy += std::abs(sum[(y + 30) * 128 + x + 30]);
+      }
+    EXPECT_GT(detailEnergy / (w * h), 1.0);  // the detail is there, not only smooth
+  }
 }
 
 TEST(LogGaborDenoiser, BandLimitsAreClampedAndZeroMagnitudesStayDefined) {
