@@ -17,6 +17,7 @@
 #include "image/colour/colour_space.h"
 #include "image/smoothing/wzgauss11.h"
 #include "luma_path_by_hand.h"
+#include "support/colour_reference.h"
 
 namespace {
 
@@ -312,15 +313,8 @@ TEST(WldnRgb, FieldsKeepTheLastOddRow) {
 
 // ---- against the calls it is made of ---------------------------------------------------
 
-// The 8-bit fixed-point conversions, written out (>> rounds toward minus
-// infinity).
-void yuvOf8(int R, int G, int B, int& Y, int& U, int& V) {
-  const int64_t S = 19595LL * R + 38470LL * G + 7471LL * B;
-  const int64_t dB = (65536LL * B - S + 32767) >> 16, dR = (65536LL * R - S + 32767) >> 16;
-  Y = int(S >> 16);
-  U = int((dB * 32244) >> 16) + 128;
-  V = std::clamp(int((dR * 57475) >> 16) + 128, 0, 255);
-}
+// The way back from 8-bit YUV, written out with the driver's own inverse
+// constants (>> rounds toward minus infinity); the way in is refYuv8.
 void rgbOf8(int Y, int U, int V, int& R, int& G, int& B) {
   const int64_t u = U - 128, v = V - 128, y = 65536LL * Y;
   R = std::clamp(int((y + 74711 * v) >> 16), 0, 255);
@@ -346,7 +340,12 @@ void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int r
     for (int x = 0; x < W; ++x) {
       int v[3] = {at(x, y, 0), at(x, y, 1), at(x, y, 2)};
       for (int k = 0; k < 3; ++k) rgb16.rowPtr(y)[3 * x + k] = uint16_t(v[k]);
-      if (yuv && !k16) yuvOf8(v[0], v[1], v[2], v[0], v[1], v[2]);
+      if (yuv && !k16) {
+        const vptest::Px q = vptest::refYuv8(v[0], v[1], v[2]);
+        v[0] = q.a;
+        v[1] = q.b;
+        v[2] = q.c;
+      }
       for (int k = 0; k < 3; ++k) p.rowPtr(k, y)[x] = int16_t(v[k]);
     }
   if (yuv && k16) {
