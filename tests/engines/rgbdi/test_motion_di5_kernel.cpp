@@ -116,6 +116,19 @@ TEST(MotionDi5Kernel, NaNOrZeroMissingSigmaGivesTheLimitTable) {
   EXPECT_TRUE(sameSamples(a.outMissing, b.outMissing, 64, 44));
 }
 
+// Self weights from 1e30 up outweigh every candidate: both outputs keep
+// their estimates exactly, where 255 times the weight would be inf.
+TEST(MotionDi5Kernel, HugeSelfWeightsKeepTheEstimates) {
+  constexpr int W = 64, H = 44;
+  for (const float weight : {1e30f, 1e37f, std::numeric_limits<float>::max(), INFINITY}) {
+    Di5Run r(W, H, hashNoise);
+    r.centreWeight = r.estimateWeight = weight;
+    ASSERT_EQ(r(), 1);
+    EXPECT_TRUE(sameSamples(r.outMissing, halfLine(r.field(0)), W, H)) << weight;
+    EXPECT_TRUE(sameSamples(r.outCur, r.field(0), W, H)) << weight;
+  }
+}
+
 // Constant fields and even ramps, static or moving, are fixed points.
 TEST(MotionDi5Kernel, ConstantsAndEvenRampsComeBackExact) {
   constexpr int W = 64, H = 40;

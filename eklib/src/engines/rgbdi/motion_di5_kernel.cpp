@@ -149,8 +149,11 @@ void currentPass(const Fields& f, Point v, Planar& outCur, float sigma, float w0
   w.fuse(c, outCur, kBx, kBy, sigma, w0, false);
 }
 
+// Held below 1e30 as the fusion store holds its centre weights: 255 times a
+// larger weight overflows to inf and the window's fusion gives 0 instead of
+// the estimate, which a weight of 1e30 already keeps exactly.
 float selfWeight(float w) {
-  const float v = 255.0f * w;
+  const float v = 255.0f * (w > 1e30f ? 1e30f : w);
   return v > 1e-5f ? v : 1e-5f;  // NaN gives the floor
 }
 
