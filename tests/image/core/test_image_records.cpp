@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/core/image.h"
+#include "image/core/image_ops.h"
 
 namespace {
 
@@ -83,6 +84,38 @@ TEST(ImageRecord, AllocateLosesContentReallocKeepsIt) {
   a.allocate(16, 2);
   EXPECT_NE(a.data, nullptr);
   EXPECT_EQ(a.width, 16);
+}
+
+// A record whose allocation failed keeps the size it asked for without
+// pixels; the next re-allocation at that size must not take it for done.
+TEST(ImageRecord, AFailedAllocationIsMadeAgain) {
+  Image<float> img;
+  EXPECT_THROW(reallocImage_32f(img, 100000, 100000), MemoryException);
+  EXPECT_THROW(reallocImage_32f(img, 100000, 100000), MemoryException);
+  EXPECT_EQ(img.data, nullptr);
+
+  // Memory back after a passing shortage at 8 x 8: the same size is
+  // allocated, whether re-allocated or cloned into.
+  Image<float> src(8, 8);
+  std::memset(src.data, 0, size_t(src.step) * src.height);
+  src.at(5, 6) = 3.5f;
+  for (const bool clone : {false, true}) {
+    Image<float> failed;
+    failed.width = 8;  // the state the throw leaves
+    failed.height = 8;
+    if (clone)
+      EXPECT_EQ(copyImage_32f(&src, &failed), 0);
+    else
+      reallocImage_32f(failed, 8, 8);
+    ASSERT_NE(failed.data, nullptr) << clone;
+    EXPECT_EQ(failed.step, 32);
+    if (clone) EXPECT_EQ(failed.at(5, 6), 3.5f);
+  }
+  // An empty size needs no pixels and stays as it is.
+  Image<float> none(0, 8);
+  reallocImage_32f(none, 0, 8);
+  EXPECT_EQ(none.data, nullptr);
+  EXPECT_EQ(none.height, 8);
 }
 
 TEST(ImageRecord, ReleaseRulesPerChannelCount) {

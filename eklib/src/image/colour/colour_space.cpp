@@ -103,7 +103,7 @@ template <Direction dir>
 // it unwritten, so no unset sample reaches the caller.
 template <class R>
 void prepareDestination(R* dst, int width, int height, const Rect& rect) {
-  if (dst->width != width || dst->height != height) dst->allocate(width, height);
+  if (!dst->holds(width, height)) dst->allocate(width, height);
   if (coversWhole(rect, width, height)) return;
   if constexpr (requires { dst->p0; }) {
     assuredOk(setPlanar_16s(0, dst));  // allocated just above

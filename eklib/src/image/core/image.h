@@ -139,6 +139,9 @@ class Image : public ImageBlock {
 
   Size size() const { return {width, height}; }
   bool empty() const { return data == nullptr; }
+  // The size (w, h) with its pixels. A record whose allocation failed keeps
+  // the size it asked for without pixels, so the size alone does not tell.
+  bool holds(int w, int h) const { return width == w && height == h && (data != nullptr || int64_t{w} * h == 0); }
 
   T* rowPtr(int y) { return rowOf(data, step, y); }
   const T* rowPtr(int y) const { return rowOf<const T>(data, step, y); }
@@ -156,9 +159,10 @@ class Image : public ImageBlock {
   }
 };
 
-// Keeps block and content when the size is already (w, h); else allocates anew.
+// Keeps block and content when the image already holds (w, h); else
+// allocates anew, also after a failed allocation at that size.
 inline void reallocImage_32f(Image<float>& img, int w, int h) {
-  if (img.width == w && img.height == h) return;
+  if (img.holds(w, h)) return;
   img.allocate(w, h);
 }
 
@@ -206,6 +210,8 @@ class PlanarImage : public ImageBlock {
   const T* rowPtr(int k, int y) const { return rowOf(plane(k), step, y); }
   Size size() const { return {width, height}; }
   bool empty() const { return p0 == nullptr; }
+  // As Image::holds.
+  bool holds(int w, int h) const { return width == w && height == h && (p0 != nullptr || int64_t{w} * h == 0); }
 
  private:
   void construct(int w, int h) {

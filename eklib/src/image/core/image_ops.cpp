@@ -21,11 +21,11 @@ const T* planeOf(const PlanarImage<T>* p, int k) {
   return ImageBlock::rowOf<const T>(p->p0, p->step, k * p->height);
 }
 
-// Make dst the size (w, h): reuse it as it is when the size matches, else
+// Make dst the size (w, h): reuse it as it is when it holds that size, else
 // release it and allocate exactly as the constructor does.
 template <class R>
 void sizeLike(R* dst, int w, int h) {
-  if (dst->width == w && dst->height == h) return;
+  if (dst->holds(w, h)) return;
   dst->allocate(w, h);
 }
 

@@ -115,7 +115,7 @@ template <class T>
   const int dW = dst->width, dH = dst->height;
   if (dst->p0 == nullptr || !frameWindow(frame, rowBytes, frameW, frameH, x, y, dW, dH, BottomRow::Keep, w))
     return 0;
-  if (tmp->width != dW || tmp->height != dH) tmp->allocate(dW, dH);
+  if (!tmp->holds(dW, dH)) tmp->allocate(dW, dH);
   const T* part = hostPixel(frame, rowBytes, w.x0, w.y0);
   for (int k = 0; k < 3; ++k) {
     vpp::copyChannel<T, 4, 1>(part + 1 + k, rowBytes, &tmp->at(w.left, w.top), tmp->step, {w.copyW, w.copyH});

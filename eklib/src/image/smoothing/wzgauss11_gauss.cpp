@@ -142,10 +142,11 @@ void separable(const T* I, int iStep, T* S, int sStep, T* R, int rStep, int w, i
     rowPass<T>(S + b, sStep, R + b, rStep, {w - 2 * b, h}, hz);
 }
 
-// A caller's scratch must reach over w x h; a smaller one is reallocated.
+// A caller's scratch must reach over w x h; a smaller one is reallocated,
+// and so is one whose allocation failed (it keeps a size but no pixels).
 template <class T>
 void fitScratch(Image<T>& tmp, int w, int h) {
-  if (tmp.width < w || tmp.height < h) tmp.allocate(w, h);
+  if (tmp.width < w || tmp.height < h || (tmp.empty() && int64_t{w} * h != 0)) tmp.allocate(w, h);
 }
 
 // ---- the sampled float kernel over three planes --------------------------------------
@@ -190,7 +191,7 @@ template <class T>
   const int w = img.width, h = img.height;
   // A copying vertical pass is a whole-image copy into tmp, which takes
   // img's size; a filtering one needs tmp to reach over img.
-  if (!gaussSigmaFilters(sy) && (tmp.width != w || tmp.height != h)) tmp.allocate(w, h);
+  if (!gaussSigmaFilters(sy) && !tmp.holds(w, h)) tmp.allocate(w, h);
   fitScratch(tmp, w, h);
   gauss9Plane(img.data, img.step, img.data, img.step, w, h, sx, sy, tmp);
   return 1;
