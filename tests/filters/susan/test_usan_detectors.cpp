@@ -113,6 +113,23 @@ TEST(UsanDetectors, ThinningKeepsAStraightEdgeAndDropsIsolatedPoints) {
   for (int y = 5; y < h - 5; ++y) EXPECT_EQ(mid[y * w + 12], 1) << y;
 }
 
+// A line end grows toward the neighbour whose response, times its
+// direction's weight, is largest; with responses near the int range the
+// products pass it: the east one, 4 x 6e8, outweighs the north-east one,
+// 3 x 7e8, which the new end then reaches as its north.
+TEST(UsanDetectors, ThinningExtendsALineEndByTheLargestWeightedResponse) {
+  const int w = 16, h = 12, i = 6, j = 8;
+  std::vector<int> r(size_t(w) * h, 0);
+  std::vector<uint8_t> mid(size_t(w) * h, 100);
+  mid[i * w + j - 1] = mid[i * w + j] = 1;  // a line from the west ends at j
+  r[i * w + j + 1] = 600000000;
+  r[(i - 1) * w + j + 1] = 700000000;
+  usan_thin_edges(r.data(), mid.data(), w, h);
+  EXPECT_EQ(mid[i * w + j + 1], 4);
+  EXPECT_EQ(mid[(i - 1) * w + j + 1], 5);
+  EXPECT_EQ(mid[i * w + j], 1);
+}
+
 TEST(UsanDetectors, SquareCornersAreFound) {
   const int w = 48, h = 40;
   const auto img = square(w, h, 15, 12, 33, 28);
@@ -438,14 +455,17 @@ TEST(Kxsn8u, EdgesAndCornersAreDrawn) {
 // by hand in the order the driver runs them: the form-6 table, the detector
 // with its own limit, then the rescaling or the drawing.
 TEST(Kxsn8u, DetectorBranchesAreTheirOperationsInTurn) {
-  const int w = 60, h = 56, maxCorners = 1850, maxEdges = 2650;
+  const int w = 60, h = 56, maxCorners = 1850;
   const std::vector<uint8_t> img = shapes(w, h, 23);
   struct Case {
     const char* what;
     int mode, principle, quick, small3x3, thin, drawMode;
+    int maxEdges = 2650;
   };
   const Case cases[] = {
       {"edges, 37 points, thinned, marks", 1, 0, 0, 0, 1, 0},
+      // Responses near the limit: the thinning weighs them in 64 bits.
+      {"edges, 37 points, thinned, marks, limit 6e8", 1, 0, 0, 0, 1, 0, 600000000},
       {"edges, 37 points, centres only", 1, 0, 0, 0, 0, 1},
       {"edges, 3x3, thinned, centres only", 1, 0, 0, 1, 1, 1},
       {"edge response, 37 points", 1, 2, 0, 0, 0, 0},
@@ -457,6 +477,7 @@ TEST(Kxsn8u, DetectorBranchesAreTheirOperationsInTurn) {
   Table t(20, 6);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    const int maxEdges = k.maxEdges;
     std::vector<uint8_t> byHand = img;
     std::vector<int> r(img.size());
     if (k.principle != 0) {

@@ -236,9 +236,12 @@ void usan_thin_edges(const int* r, uint8_t* mid, int width, int height) {
       if (k == 1 && here < 6) {
         int e = 0;
         while (!nb[e]) ++e;
-        int best = 0, bestQ = -1;
+        // A response may come near the int range (the edge limit reaches
+        // it), so its weighted value is formed in 64 bits.
+        int64_t best = 0;
+        int bestQ = -1;
         for (int q = 0; q < 8; ++q) {
-          const int v = r[(i + kRing[q].dy) * width + j + kRing[q].dx] * kExtend[e][q];
+          const int64_t v = int64_t{r[(i + kRing[q].dy) * width + j + kRing[q].dx]} * kExtend[e][q];
           if (v > best) best = v, bestQ = q;
         }
         if (bestQ >= 0) {
