@@ -316,8 +316,9 @@ TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
     });
     r.slots = slots;
     // Each phase its own sigma and estimate weight; 9.7 and 7.6 are where the
-    // detail offset trunc(sigma + 0.4) is not trunc(sigma).
-    r.sigmas(6.0f, 9.7f, 5.0f, 7.6f);
+    // detail offset trunc(sigma + 0.4) is not trunc(sigma), 5.55 where it is
+    // not trunc(sigma + 0.5).
+    r.sigmas(6.0f, 9.7f, 5.55f, 7.6f);
     const float weights[4] = {1.0f / 255, 0.5f, std::numeric_limits<float>::quiet_NaN(), 3.0f / 255};
     std::copy(weights, weights + 4, r.estimateWeight);
     Planar expected[4];
