@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -79,9 +80,12 @@ std::vector<std::vector<char32_t>> lines(const std::string& text) {
   return out;
 }
 
-// Width of one line in 26.6 units with kerning, at the face's current size.
-long lineWidth(FT_Face face, const std::vector<char32_t>& line) {
-  long pen = 0;
+// One line laid out as it is drawn: the pen starts at `pen` (26.6 units) and
+// moves by the hinted advances and the kerning; `place` gets every glyph that
+// loads and renders, with its pen position in whole pixels. Answers where the
+// pen ends.
+template <class Place>
+long layOut(FT_Face face, const std::vector<char32_t>& line, long pen, Place place) {
   FT_UInt previous = 0;
   for (const char32_t c : line) {
     const FT_UInt glyph = FT_Get_Char_Index(face, c);
@@ -89,8 +93,10 @@ long lineWidth(FT_Face face, const std::vector<char32_t>& line) {
       FT_Vector k{};
       if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
     }
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0) pen += face->glyph->advance.x;
     previous = glyph;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) continue;
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) place(face->glyph, (pen + 32) >> 6);
+    pen += face->glyph->advance.x;
   }
   return pen;
 }
@@ -99,48 +105,62 @@ bool setSize(FT_Face face, double points) {
   return FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(points * 64.0)), 72, 72) == 0;
 }
 
-TextExtent extentOf(FT_Face face, const std::vector<std::vector<char32_t>>& text) {
+// The text's extent at the face's size, its lines starting at `pen` (26.6
+// units); the ink's columns are where the glyphs' coverage is not 0.
+TextExtent extentOf(FT_Face face, const std::vector<std::vector<char32_t>>& text, long pen) {
   long widest = 0;
-  for (const auto& line : text) widest = std::max(widest, lineWidth(face, line));
-  return {widest / 64.0, static_cast<double>(text.size()) * face->size->metrics.height / 64.0};
+  long inkLeft = std::numeric_limits<long>::max(), inkRight = std::numeric_limits<long>::min();
+  for (const auto& line : text) {
+    const long end = layOut(face, line, pen, [&](const FT_GlyphSlot slot, const long x) {
+      const FT_Bitmap& g = slot->bitmap;
+      for (unsigned i = 0; i < g.width; ++i)
+        for (unsigned r = 0; r < g.rows; ++r)
+          if (g.buffer[static_cast<ptrdiff_t>(r) * g.pitch + i] != 0) {
+            inkLeft = std::min(inkLeft, x + slot->bitmap_left + i);
+            inkRight = std::max(inkRight, x + slot->bitmap_left + i + 1);
+            break;
+          }
+    });
+    widest = std::max(widest, end - pen);
+  }
+  TextExtent e;
+  e.width = widest / 64.0;
+  e.height = static_cast<double>(text.size()) * face->size->metrics.height / 64.0;
+  if (inkLeft < inkRight) {
+    e.inkLeft = static_cast<int>(inkLeft);
+    e.inkRight = static_cast<int>(inkRight);
+  }
+  return e;
 }
 
-// Coverage (0..255) of the text drawn with its box's top-left corner at
-// (left, top), into a width x height mask.
-void rasterise(FT_Face face, const std::vector<std::vector<char32_t>>& text, double left, double top, int width,
+// Where the lines start in a box `width` pixels wide, the text of width
+// `textWidth` centred, in 26.6 units.
+long centredPen(unsigned width, double textWidth) { return std::lround((width - textWidth) * 0.5 * 64.0); }
+
+// Coverage (0..255) of the text drawn with its lines starting at `pen` (26.6
+// units) and its box's top at `top`, into a width x height mask.
+void rasterise(FT_Face face, const std::vector<std::vector<char32_t>>& text, long pen, double top, int width,
                int height, std::vector<uint8_t>& mask) {
   const double lineHeight = face->size->metrics.height / 64.0;
   const double ascender = face->size->metrics.ascender / 64.0;
   for (size_t l = 0; l < text.size(); ++l) {
-    long pen = std::lround(left * 64.0);
     const long baseline = std::lround(top + ascender + static_cast<double>(l) * lineHeight);
-    FT_UInt previous = 0;
-    for (const char32_t c : text[l]) {
-      const FT_UInt glyph = FT_Get_Char_Index(face, c);
-      if (previous != 0 && glyph != 0 && FT_HAS_KERNING(face)) {
-        FT_Vector k{};
-        if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_DEFAULT, &k) == 0) pen += k.x;
-      }
-      previous = glyph;
-      if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0) continue;
-      if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
-        const FT_Bitmap& g = face->glyph->bitmap;
-        const long x0 = ((pen + 32) >> 6) + face->glyph->bitmap_left;
-        const long y0 = baseline - face->glyph->bitmap_top;
-        for (unsigned r = 0; r < g.rows; ++r) {
-          const long y = y0 + r;
-          if (y < 0 || y >= height) continue;
-          const uint8_t* src = g.buffer + static_cast<ptrdiff_t>(r) * g.pitch;
-          for (unsigned i = 0; i < g.width; ++i) {
-            const long x = x0 + i;
-            if (x < 0 || x >= width) continue;
-            uint8_t& m = mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            m = static_cast<uint8_t>(std::min(255, m + src[i]));
-          }
+    layOut(face, text[l], pen, [&](const FT_GlyphSlot slot, const long x) {
+      const FT_Bitmap& g = slot->bitmap;
+      const long x0 = x + slot->bitmap_left;
+      const long y0 = baseline - slot->bitmap_top;
+      for (unsigned r = 0; r < g.rows; ++r) {
+        const long y = y0 + r;
+        if (y < 0 || y >= height) continue;
+        const uint8_t* src = g.buffer + static_cast<ptrdiff_t>(r) * g.pitch;
+        for (unsigned i = 0; i < g.width; ++i) {
+          const long xi = x0 + i;
+          if (xi < 0 || xi >= width) continue;
+          uint8_t& m = mask[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(xi)];
+          m = static_cast<uint8_t>(std::min(255, m + src[i]));
         }
       }
-      pen += face->glyph->advance.x;
-    }
+    });
   }
 }
 
@@ -169,14 +189,29 @@ bool measureText(const std::string& text, double points, TextExtent& extent) {
   Font& f = font();
   std::lock_guard<std::mutex> hold(f.lock);
   if (f.face == nullptr || !setSize(f.face, points)) return false;
-  extent = extentOf(f.face, lines(text));
+  extent = extentOf(f.face, lines(text), 0);
   return true;
 }
 
 double textBoxPointSize(const std::string& text, unsigned width) {
-  TextExtent e;
-  if (!measureText(text, kPoints, e) || e.width <= width || e.width <= 0) return kPoints;
-  return std::max(1.0, static_cast<double>(static_cast<float>(static_cast<int>((width * kPoints) / e.width))));
+  Font& f = font();
+  std::lock_guard<std::mutex> hold(f.lock);
+  if (f.face == nullptr || !setSize(f.face, kPoints)) return kPoints;
+  const auto content = lines(text);
+  const TextExtent at36 = extentOf(f.face, content, 0);
+  double points = kPoints;
+  if (at36.width > width && at36.width > 0)
+    points = std::max(1.0, static_cast<double>(static_cast<float>(static_cast<int>((width * kPoints) / at36.width))));
+  // Hinted advances do not scale with the size, so the text can still be too
+  // wide at that size: it is set a point smaller until its ink, placed as it
+  // is drawn, lies within the bitmap.
+  for (; points > 1; points -= 1) {
+    if (!setSize(f.face, points)) break;
+    const TextExtent e = extentOf(f.face, content, 0);
+    const TextExtent placed = extentOf(f.face, content, centredPen(width, e.width));
+    if (placed.inkLeft >= 0 && placed.inkRight <= static_cast<long>(width)) break;
+  }
+  return points;
 }
 
 void drawTextBox(const std::string& text, FxBitmap* bitmap) {
@@ -191,8 +226,8 @@ void drawTextBox(const std::string& text, FxBitmap* bitmap) {
     std::lock_guard<std::mutex> hold(f.lock);
     if (f.face != nullptr && setSize(f.face, points)) {
       const auto content = lines(text);
-      const TextExtent e = extentOf(f.face, content);
-      rasterise(f.face, content, (w - e.width) * 0.5, (h - e.height) * 0.5, w, h, mask);
+      const TextExtent e = extentOf(f.face, content, 0);
+      rasterise(f.face, content, centredPen(bitmap->width(), e.width), (h - e.height) * 0.5, w, h, mask);
     }
   }
   if (depth == 8)

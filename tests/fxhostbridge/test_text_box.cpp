@@ -109,6 +109,60 @@ TEST(TextBox, RedFrameBlackTextCentredInEveryFormat) {
     }
 }
 
+// The filters' texts at widths where the shrink rule's size is still too wide
+// (hinted advances do not scale with the size) and at widths where it fits:
+// the whole ink is drawn, inside the bitmap and centred, at the largest whole
+// size up to the rule's at which it fits.
+TEST(TextBox, InkFitsTheBitmapAtEveryWidth) {
+  const std::string ascii = "Render Error:\nCould not load DLL function 'kxRez2XProc'";
+  const std::string deinterlace = "Please de-interlace the clip\nto use this filter";
+  const struct {
+    const std::string* text;
+    unsigned w;
+    bool pastRule;  // the rule's size does not fit
+  } cases[] = {{&ascii, 401, true},       {&ascii, 363, true},        {&ascii, 191, true},
+               {&ascii, 58, true},        {&kLongError, 402, true},   {&kLongError, 134, true},
+               {&deinterlace, 252, true}, {&deinterlace, 300, true},  {&deinterlace, 36, true},
+               {&ascii, 320, false},      {&kLongError, 320, false},  {&ascii, 68, false},
+               {&deinterlace, 432, false}, {&ascii, 700, false}};
+  for (const auto& c : cases) {
+    const std::string what = c.text->substr(c.text->find('\n') + 1, 12) + " at " + std::to_string(c.w);
+    TextExtent at36;
+    ASSERT_TRUE(measureText(*c.text, 36, at36));
+    const double rule = at36.width > c.w ? std::floor(c.w * 36 / at36.width) : 36;
+    const double points = textBoxPointSize(*c.text, c.w);
+    if (c.pastRule)
+      EXPECT_LT(points, rule) << what;
+    else
+      EXPECT_EQ(points, rule) << what;
+    EXPECT_GE(points, 1) << what;
+
+    const vphost::Frame f = drawn(*c.text, c.w, 160, {kFxPixelFormatARGB, 8});
+    const Box b = inspect(f);
+    ASSERT_GE(b.right, 0) << "no text: " << what;
+    for (int y = 0; y < f.height; ++y) {
+      EXPECT_NE(f.rowPtr(y)[0], 0) << what << " black in the first column, row " << y;
+      EXPECT_NE(f.rowPtr(y)[4 * (c.w - 1)], 0) << what << " black in the last column, row " << y;
+    }
+    // The drawn ink is the measured ink, all of it, placed at the centred
+    // origin.
+    TextExtent e;
+    ASSERT_TRUE(measureText(*c.text, points, e));
+    const int origin = b.left - e.inkLeft;
+    EXPECT_EQ(b.right + 1 - origin, e.inkRight) << what;
+    EXPECT_NEAR(origin, (c.w - e.width) * 0.5, 0.5) << what;
+
+    // A point larger, up to the rule's size, the ink placed the same way
+    // would leave the bitmap.
+    if (points < rule) {
+      TextExtent larger;
+      ASSERT_TRUE(measureText(*c.text, points + 1, larger));
+      const double left = std::floor((c.w - larger.width) * 0.5 + 0.5);
+      EXPECT_TRUE(left + larger.inkLeft < 0 || left + larger.inkRight > c.w) << what;
+    }
+  }
+}
+
 TEST(TextBox, ShortTextKeeps36Points) {
   const vphost::Frame f = drawn(kShortError, 700, 300, {kFxPixelFormatARGB, 8});
   const Box b = inspect(f);
