@@ -50,8 +50,10 @@ constexpr ParamSpec kParams[] = {
 
 PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const int mode = isDeep(output) ? 1 : 0;
-  const PF_Err copied = copyInputToOutput(in_data, params, output);
-  if (!fullResolution(in_data)) return copied;
+  // The core calls work on the output in place: without the input there,
+  // nothing is left to work on.
+  if (const PF_Err err = copyInputToOutput(in_data, params, output); err != PF_Err_NONE) return err;
+  if (!fullResolution(in_data)) return PF_Err_NONE;
   if (void** library = getKXDLL(in_data); library == nullptr || *library == nullptr)
     return coreFunctionMissing(out_data, kDescription);
   const auto toYcc = bindKX<decltype(&ekARGB2AYCbCr)>(in_data, "ekARGB2AYCbCr");

@@ -105,7 +105,7 @@ PF_Err frameSetup(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[
 
 // The "DEINTERLACE" group takes part only when a field order is chosen.
 PF_Err HandleUpdateUI(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_LayerDef*) {
-  if (in_data->sequence_data == nullptr) return kStatusNoSequenceData;
+  if (lockSequenceData(in_data) == nullptr) return noRecordStatus(in_data, kStatusNoSequenceData);
   if (params == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
   AEGP_SuiteHandler suites(in_data->pica_basicP);
   const PF_ParamUtilsSuite1* utils = suites.ParamUtilsSuite1();
@@ -138,7 +138,7 @@ PF_Err missing(PF_OutData* out_data) { return coreFunctionMissing(out_data, kDes
 PF_Err render(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output) {
   const bool deep = isDeep(output);
   SequenceData* seq = lockSequenceData(in_data);
-  if (seq == nullptr) return kStatusNoSequenceData;
+  if (seq == nullptr) return noRecordStatus(in_data, kStatusNoSequenceData);
   bool moved = false;
   const double rate = renderFrameRate(in_data, params, seq, &moved);
   // An object made for another rate goes at once: a mark kept until the

@@ -29,11 +29,9 @@ PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data) {
 
 PF_Err freeKXDLL(PF_InData* in_data, PF_OutData* out_data) {
   if (in_data->global_data == nullptr) return PF_Err_NONE;
+  if (void** word = getKXDLL(in_data); word != nullptr && *word != nullptr) ::dlclose(*word);
   AEGP_SuiteHandler suites(in_data->pica_basicP);
-  const PF_HandleSuite1* handles = suites.HandleSuite1();
-  void** word = static_cast<void**>(handles->host_lock_handle(in_data->global_data));
-  if (word != nullptr && *word != nullptr) ::dlclose(*word);
-  handles->host_dispose_handle(in_data->global_data);
+  suites.HandleSuite1()->host_dispose_handle(in_data->global_data);
   out_data->global_data = nullptr;
   in_data->global_data = nullptr;
   return PF_Err_NONE;
@@ -42,7 +40,9 @@ PF_Err freeKXDLL(PF_InData* in_data, PF_OutData* out_data) {
 void** getKXDLL(PF_InData* in_data) {
   if (in_data->global_data == nullptr) return nullptr;
   AEGP_SuiteHandler suites(in_data->pica_basicP);
-  return static_cast<void**>(suites.HandleSuite1()->host_lock_handle(in_data->global_data));
+  const PF_HandleSuite1* handles = suites.HandleSuite1();
+  if (handles->host_get_handle_size(in_data->global_data) < sizeof(void*)) return nullptr;
+  return static_cast<void**>(handles->host_lock_handle(in_data->global_data));
 }
 
 PF_Err coreFunctionMissing(PF_OutData* out_data, const char* message) {

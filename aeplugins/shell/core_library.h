@@ -24,7 +24,8 @@ PF_Err loadKXDLL(PF_InData* in_data, PF_OutData* out_data);
 PF_Err freeKXDLL(PF_InData* in_data, PF_OutData* out_data);
 
 // The locked global data, whose one word is the loader handle; NULL without
-// global data.
+// global data, and NULL for a handle too short to hold the word: it holds no
+// library.
 void** getKXDLL(PF_InData* in_data);
 
 // The core function `name`, or NULL when there is no global data, no open

@@ -39,12 +39,18 @@ PF_Err newSequenceData(PF_InData* in_data, PF_OutData* out_data, int32_t progres
 SequenceData* lockSequenceData(PF_InData* in_data) {
   if (in_data->sequence_data == nullptr) return nullptr;
   AEGP_SuiteHandler suites(in_data->pica_basicP);
-  return static_cast<SequenceData*>(suites.HandleSuite1()->host_lock_handle(in_data->sequence_data));
+  const PF_HandleSuite1* handles = suites.HandleSuite1();
+  if (handles->host_get_handle_size(in_data->sequence_data) != sizeof(SequenceData)) return nullptr;
+  return static_cast<SequenceData*>(handles->host_lock_handle(in_data->sequence_data));
+}
+
+PF_Err noRecordStatus(const PF_InData* in_data, PF_Err withoutData) {
+  return in_data->sequence_data == nullptr ? withoutData : kStatusSequenceFailed;
 }
 
 PF_Err DeAllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef**, PF_LayerDef*) {
   SequenceData* seq = lockSequenceData(in_data);
-  if (seq == nullptr) return PF_Err_NONE;
+  if (seq == nullptr) return noRecordStatus(in_data, PF_Err_NONE);
   const auto objFree = bindKX<decltype(&kxObjFree)>(in_data, "kxObjFree");
   if (objFree == nullptr) return coreFunctionMissing(out_data, thisEffect().description);
   if (seq->object != 0) static_cast<void>(objFree(objectHandle(seq->object)));

@@ -35,10 +35,17 @@ static_assert(offsetof(SequenceData, progressMax) == 4 && offsetof(SequenceData,
 uint32_t objectToken(ObjHandle* handle);
 ObjHandle* objectHandle(uint32_t token);
 
+enum : PF_Err {
+  // Re-set-up could not restore the record, or the handle holds no record of
+  // ours.
+  kStatusSequenceFailed = 512,
+};
+
 // Frees the core object of the sequence data (when it holds one) and empties
 // the record's object; 0, also without sequence data. 9001 with the effect's
 // description in return_msg when the library has no kxObjFree (the record is
-// left as it was).
+// left as it was); 512 when the handle holds no record of ours (nothing is
+// freed or written).
 PF_Err DeAllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params, PF_LayerDef* output);
 
 // Creates the sequence data of a video-object effect: a host handle of the
@@ -47,5 +54,12 @@ PF_Err DeAllocKX(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef** params,
 PF_Err newSequenceData(PF_InData* in_data, PF_OutData* out_data, int32_t progressMax, int32_t videoType,
                        double frameRate);
 
-// The locked sequence data, or NULL without one.
+// The locked sequence data; NULL without one, and NULL for a handle whose
+// size is not the record's (a damaged project, another effect's data), so
+// that no command reads or writes past its end.
 SequenceData* lockSequenceData(PF_InData* in_data);
+
+// What a command answers when lockSequenceData found no record:
+// `withoutData` when there is no sequence data, 512 for a handle that holds
+// no record of ours.
+PF_Err noRecordStatus(const PF_InData* in_data, PF_Err withoutData);

@@ -21,7 +21,8 @@ constexpr double kMaxStoredFrameRate = 1000.0;
 
 PF_Err sequenceSetup(const VideoEffect& effect, PF_InData* in_data, PF_OutData* out_data) {
   if (in_data->sequence_data != nullptr) {
-    // A record the host still passes may hold a live object: free it first.
+    // A record the host still passes may hold a live object: free it first
+    // (a handle that holds no record of ours holds no object either).
     static_cast<void>(DeAllocKX(in_data, out_data, nullptr, nullptr));
     AEGP_SuiteHandler suites(in_data->pica_basicP);
     suites.HandleSuite1()->host_dispose_handle(in_data->sequence_data);
@@ -67,15 +68,13 @@ PF_Err sequenceSetup(const VideoEffect& effect, PF_InData* in_data, PF_OutData* 
   return PF_Err_NONE;
 }
 
-// The record comes back from a project file: its size is checked, the
-// object token (meaningless now) emptied, and what later arithmetic uses is
-// made sane.
+// The record comes back from a project file: the object token (meaningless
+// now) is emptied, and what later arithmetic uses is made sane. A handle of
+// another size stays refused: every later command answers 512 and set-down
+// disposes of it.
 PF_Err sequenceResetup(const VideoEffect& effect, PF_InData* in_data, PF_OutData* out_data) noexcept {
   try {
     PF_Handle h = in_data->sequence_data;
-    if (h == nullptr) return kStatusSequenceFailed;
-    AEGP_SuiteHandler suites(in_data->pica_basicP);
-    if (suites.HandleSuite1()->host_get_handle_size(h) != sizeof(SequenceData)) return kStatusSequenceFailed;
     SequenceData* seq = lockSequenceData(in_data);
     if (seq == nullptr) return kStatusSequenceFailed;
     seq->object = 0;

@@ -26,7 +26,6 @@ struct VideoEffect {
 };
 
 enum : PF_Err {
-  kStatusSequenceFailed = 512,  // re-set-up could not restore the record
   kStatusPulldown = 1005,
   kStatusUnknownFootage = 1003,
   kStatusNoSequenceData = 2004,

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -84,10 +85,28 @@ class EffectShell : public ::testing::Test {
   }
   PF_InData* in() { return &session_->inData(); }
   PF_OutData* out() { return &session_->outData(); }
+  // The stub core in the loader word instead of the library until the test
+  // ends; its count of kxObjFree calls, NULL when it cannot be opened.
+  const int* useStubCore() {
+    stub_ = ::dlopen(VP_STUB_CORE, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(stub_, nullptr) << ::dlerror();
+    word_ = getKXDLL(in());
+    if (stub_ == nullptr || word_ == nullptr) return nullptr;
+    library_ = *word_;
+    *word_ = stub_;
+    return static_cast<const int*>(::dlsym(stub_, "stubFreed"));
+  }
+  void TearDown() override {
+    if (word_ != nullptr) *word_ = library_;  // the session closes the library it opened
+    if (stub_ != nullptr) ::dlclose(stub_);
+  }
 
   vphost::AeEffect effect_;
   CountingSource source_{3, 8, 6};
   std::unique_ptr<AeSession> session_;
+  void* stub_ = nullptr;
+  void** word_ = nullptr;
+  void* library_ = nullptr;
 };
 
 TEST_F(EffectShell, GlobalSetUpKeepsAPointerSizedLoaderHandle) {
@@ -124,6 +143,30 @@ TEST_F(EffectShell, AnEmptyLoaderHandleIsNeverLookedUpIn) {
   EXPECT_EQ(bindKX(in(), "EntryPointFunc"), nullptr);
   EXPECT_EQ(bindKX(in(), "ekEdgeC1"), nullptr);
   *word = library;
+}
+
+// Global data shorter than the loader's handle holds no library: nothing is
+// looked up in it, and set-down disposes of it without closing anything.
+TEST_F(EffectShell, AGlobalHandleShorterThanTheLoaderWordHoldsNoLibrary) {
+  const PF_HandleSuite1& handles = vphost::handleSuite();
+  for (const uint64_t size : {0u, 4u, 7u}) {
+    start();
+    const PF_Handle library = in()->global_data;
+    const int64_t live = vphost::liveHandles();
+    PF_Handle shorter = handles.host_new_handle(size);
+    ASSERT_NE(shorter, nullptr);
+    if (size > 0) std::memset(handles.host_lock_handle(shorter), 0xA5, size);
+    in()->global_data = shorter;
+    EXPECT_EQ(getKXDLL(in()), nullptr) << size;
+    EXPECT_EQ(bindKX(in(), "ekEdgeC1"), nullptr) << size;
+    EXPECT_EQ(loadKXDLL(in(), out()), 0) << size;  // global data exists: left as it is
+    EXPECT_EQ(in()->global_data, shorter) << size;
+    EXPECT_EQ(session_->globalSetdown(), 0) << size;
+    EXPECT_EQ(in()->global_data, nullptr) << size;
+    EXPECT_EQ(vphost::liveHandles(), live) << size;
+    in()->global_data = library;
+    EXPECT_EQ(freeKXDLL(in(), out()), 0);
+  }
 }
 
 TEST_F(EffectShell, ParametersTakeTheirPositionsAsIds) {
@@ -278,13 +321,8 @@ TEST_F(EffectShell, DeAllocKXFreesTheObjectOnce) {
   EXPECT_EQ(DeAllocKX(in(), out(), nullptr, nullptr), 0);  // no sequence data
   SequenceData* seq = makeSequenceData(in(), out());
 
-  void** word = getKXDLL(in());
-  void* library = *word;
-  void* stub = ::dlopen(VP_STUB_CORE, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(stub, nullptr) << ::dlerror();
-  const int* freed = static_cast<const int*>(::dlsym(stub, "stubFreed"));
+  const int* freed = useStubCore();
   ASSERT_NE(freed, nullptr);
-  *word = stub;
   EXPECT_EQ(DeAllocKX(in(), out(), nullptr, nullptr), 0);  // object empty: nothing to free
   EXPECT_EQ(*freed, 0);
   seq->object = 7;
@@ -294,17 +332,45 @@ TEST_F(EffectShell, DeAllocKXFreesTheObjectOnce) {
 
   void* noFree = ::dlopen("libm.so.6", RTLD_NOW | RTLD_LOCAL);  // a library without kxObjFree
   ASSERT_NE(noFree, nullptr);
-  *word = noFree;
+  *getKXDLL(in()) = noFree;
   seq->object = 7;
   EXPECT_EQ(DeAllocKX(in(), out(), nullptr, nullptr), 9001);
   EXPECT_STREQ(out()->return_msg, kDescription);
   EXPECT_EQ(seq->object, 7u);
 
-  *word = library;
+  *getKXDLL(in()) = stub_;
   ::dlclose(noFree);
-  ::dlclose(stub);
   vphost::handleSuite().host_dispose_handle(in()->sequence_data);
   in()->sequence_data = nullptr;
+}
+
+// A sequence-data handle of another size than the record is not locked as
+// one: the progress callback and the object's release neither read nor
+// write it, and the release frees nothing.
+TEST_F(EffectShell, ARecordOfAnotherSizeIsNeverReadOrWritten) {
+  start();
+  const int* freed = useStubCore();
+  ASSERT_NE(freed, nullptr);
+  int reports = 0;
+  session_->setProgress([&](A_long, A_long) { ++reports; });
+  const PF_HandleSuite1& handles = vphost::handleSuite();
+  for (const size_t size : {0u, 4u, 20u, 35u, 37u}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(0x41 + i);
+    PF_Handle h = handles.host_new_handle(size);
+    ASSERT_NE(h, nullptr);
+    auto* held = static_cast<uint8_t*>(handles.host_lock_handle(h));
+    if (size > 0) std::memcpy(held, bytes.data(), size);
+    in()->sequence_data = h;
+    EXPECT_EQ(lockSequenceData(in()), nullptr) << size;
+    EXPECT_EQ(cb_Prog(in()), 9001) << size;
+    EXPECT_EQ(DeAllocKX(in(), out(), nullptr, nullptr), 512) << size;
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), held)) << size;
+    handles.host_dispose_handle(h);
+  }
+  in()->sequence_data = nullptr;
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(*freed, 0);
 }
 
 TEST(SequenceDataRecord, HoldsTokensNotPointers) {

@@ -527,21 +527,58 @@ TEST_F(VideoEffects, FlattenFreesAndReSetUpEmptiesTheStoredRecord) {
   }
 }
 
+// A record of another size than the record's own is never read or written,
+// whether the host hands it in at set-up or a project file holds it: set-up
+// disposes of it without freeing what it seems to hold and makes a record of
+// its own; a record re-set-up refused stays refused, so every later command
+// answers 512 and touches none of its bytes, and set-down still gives its
+// memory back.
 TEST_F(VideoEffects, ReSetUpChecksWhatAProjectFileHolds) {
+  struct Refusal {
+    const char* plugin;
+    PF_Err update;        // the user-interface update (Deinterlace leaves it to the host)
+    const char* message;  // the render's
+  };
+  const PF_HandleSuite1& handles = vphost::handleSuite();
+  for (const Refusal r : {Refusal{kEnlarge, 512, ""}, Refusal{kDeinterlace, 0, kDeinterlaceDescription}})
+    for (const size_t size : {0, 4, 20, 35, 37}) {
+      start(r.plugin);
+      const std::string what = std::string(r.plugin) + " " + std::to_string(size) + " bytes";
+      // Where an object token would be (offset 20), a non-zero one.
+      std::vector<uint8_t> foreign(size);
+      for (size_t i = 0; i < size; ++i) foreign[i] = static_cast<uint8_t>(0x41 + i);
+      const int64_t live = vphost::liveHandles();
+
+      PF_Handle passed = handles.host_new_handle(size);
+      ASSERT_NE(passed, nullptr);
+      if (size > 0) std::memcpy(handles.host_lock_handle(passed), foreign.data(), size);
+      session_->inData().sequence_data = passed;
+      EXPECT_EQ(session_->sequenceSetup(), 0) << what;
+      EXPECT_EQ(handles.host_get_handle_size(session_->inData().sequence_data), sizeof(SequenceData)) << what;
+      EXPECT_EQ(vphost::liveHandles(), live + 1) << what;  // the one passed is gone
+      EXPECT_EQ(session_->sequenceSetdown(), 0) << what;
+
+      EXPECT_EQ(session_->sequenceResetup(foreign), 512) << what;
+      EXPECT_EQ(render(), 512) << what;
+      EXPECT_EQ(session_->message(), r.message) << what;
+      EXPECT_EQ(session_->updateParamsUI(), r.update) << what;
+      std::vector<uint8_t> flattened;
+      EXPECT_EQ(session_->sequenceFlatten(flattened), 512) << what;
+      EXPECT_EQ(flattened, foreign) << what;
+      EXPECT_EQ(session_->sequenceResetup(foreign), 512) << what;
+      EXPECT_EQ(session_->sequenceSetdown(), 512) << what;
+      EXPECT_EQ(session_->inData().sequence_data, nullptr) << what;
+      EXPECT_EQ(vphost::liveHandles(), live) << what;
+      EXPECT_EQ(rec_->inits, 0) << what;
+      EXPECT_EQ(rec_->freeCalls, 0) << what;
+    }
+
   start(kEnlarge);
   ASSERT_EQ(session_->sequenceSetup(), 0);
   std::vector<uint8_t> stored;
   ASSERT_EQ(session_->sequenceFlatten(stored), 0);
+  ASSERT_EQ(stored.size(), sizeof(SequenceData));
   const std::vector<uint8_t> good = stored;
-
-  stored.resize(35);
-  EXPECT_EQ(session_->sequenceResetup(stored), 512);
-  EXPECT_EQ(session_->sequenceSetdown(), 0);
-  stored = good;
-  stored.push_back(0);
-  EXPECT_EQ(session_->sequenceResetup(stored), 512);
-  EXPECT_EQ(session_->sequenceSetdown(), 0);
-
   for (const double rate : {std::numeric_limits<double>::quiet_NaN(), -5.0, 1e300}) {
     stored = good;
     std::memcpy(stored.data() + 12, &rate, 8);
@@ -621,20 +658,30 @@ TEST_F(VideoEffects, WithoutSequenceDataRendersRefuse) {
   EXPECT_EQ(render(), 512);
   EXPECT_EQ(session_->message(), kDeinterlaceDescription);
   // Sequence data but no global data: Deinterlace refuses alike, Enlarge
-  // with 9001; neither makes an object.
+  // with 9001; global data too short to hold the loader's handle holds no
+  // library, which both answer with 9001. Neither makes an object.
   struct Case {
     const char* plugin;
+    int64_t globalBytes;  // -1: none
     PF_Err status;
     const char* message;
   };
-  for (const Case c : {Case{kDeinterlace, 512, kDeinterlaceDescription}, Case{kEnlarge, 9001, kEnlargeDescription}}) {
+  const PF_HandleSuite1& handles = vphost::handleSuite();
+  for (const Case c : {Case{kDeinterlace, -1, 512, kDeinterlaceDescription},
+                       Case{kEnlarge, -1, 9001, kEnlargeDescription},
+                       Case{kDeinterlace, 4, 9001, kDeinterlaceDescription},
+                       Case{kEnlarge, 0, 9001, kEnlargeDescription}}) {
     start(c.plugin);
     ASSERT_EQ(session_->sequenceSetup(), 0);
     const PF_Handle global = session_->inData().global_data;
-    session_->inData().global_data = nullptr;
-    EXPECT_EQ(render(), c.status) << c.plugin;
-    EXPECT_EQ(session_->message(), c.message) << c.plugin;
-    EXPECT_EQ(rec_->inits, 0) << c.plugin;
+    PF_Handle shorter = c.globalBytes < 0 ? nullptr : handles.host_new_handle(static_cast<uint64_t>(c.globalBytes));
+    if (c.globalBytes > 0) std::memset(handles.host_lock_handle(shorter), 0xA5, static_cast<size_t>(c.globalBytes));
+    session_->inData().global_data = shorter;
+    const std::string what = std::string(c.plugin) + " " + std::to_string(c.globalBytes);
+    EXPECT_EQ(render(), c.status) << what;
+    EXPECT_EQ(session_->message(), c.message) << what;
+    EXPECT_EQ(rec_->inits, 0) << what;
+    if (shorter != nullptr) handles.host_dispose_handle(shorter);
     session_->inData().global_data = global;
   }
 }

@@ -240,6 +240,54 @@ TEST(AeEffectsInProcess, QualityAndResolution) {
   }
 }
 
+PF_Err failingCopy(PF_ProgPtr, PF_EffectWorld*, PF_EffectWorld*, const PF_Rect*, const PF_Rect*) {
+  return PF_Err_OUT_OF_MEMORY;
+}
+
+// A copy of the input that fails ends the render with the copy's status at
+// every resolution, before any core call or progress report: the output
+// stays as the host had it. Without the host's utility callbacks the shell's
+// copy answers 515.
+TEST(AeEffectsInProcess, AFailedCopyIsTheRendersStatus) {
+  const Frame crop = e2e::crop(readFrame(cityPath(1)), 30, 20, 40, 32);
+  struct Copy {
+    const char* name;
+    bool utils;
+    PF_Err status;
+  };
+  for (const Case& c : {kCases[0], kCases[3]})
+    for (const Copy copy : {Copy{"failing copy", true, PF_Err_OUT_OF_MEMORY}, Copy{"no utils", false, 515}})
+      for (const uint32_t den : {1u, 2u}) {
+        vphost::AeOptions options = paddedWorlds(false);
+        options.downsample = {1, den};
+        InProcessRun run(c, crop, options);
+        ASSERT_TRUE(run.ok());
+        PF_InData& in = run.session().inData();
+        PF_UtilCallbacks* const hostUtils = in.utils;
+        PF_UtilCallbacks failing = *hostUtils;
+        failing.copy = failingCopy;
+        in.utils = copy.utils ? &failing : nullptr;
+        int reports = 0;
+        run.session().setProgress([&](A_long, A_long) { ++reports; });
+
+        World out;
+        out.allocate(crop.width, crop.height, false, 24);
+        // No sample equal to its neighbour nor a grey pixel: every core call
+        // would change it.
+        auto* bytes = static_cast<uint8_t*>(out.def().data);
+        const size_t size = static_cast<size_t>(out.def().rowbytes) * static_cast<size_t>(out.def().height);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+        const std::vector<uint8_t> before(bytes, bytes + size);
+
+        const std::string what = std::string(c.name) + " " + copy.name + " at 1/" + std::to_string(den);
+        EXPECT_EQ(run.renderInto(out), copy.status) << what;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), bytes)) << what;
+        EXPECT_EQ(reports, 0) << what;
+        in.utils = hostUtils;
+        run.session().setProgress(nullptr);
+      }
+}
+
 // Every slider away from its default and from the others, so that each one
 // must reach its own argument of the core call.
 TEST(AeEffectsInProcess, EverySliderReachesItsOwnArgument) {

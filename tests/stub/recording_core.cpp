@@ -130,6 +130,7 @@ RECORDING_EXPORT int kxObjIsValid(ObjHandle* h, int id) {
 
 RECORDING_EXPORT int kxObjFree(ObjHandle* h) {
   const bool found = objects().erase(reinterpret_cast<uintptr_t>(h)) != 0;
+  ++recordedCalls.freeCalls;
   recordedCalls.frees += found ? 1 : 0;
   recordedCalls.live = static_cast<int>(objects().size());
   return found ? 1 : 0;

@@ -22,8 +22,9 @@ struct RecordedCalls {
   int32_t procTime;
   int procWidth, procHeight, procRowBytes;
 
-  int frees;
-  int live;  // objects made and not yet freed
+  int frees;      // objects freed
+  int freeCalls;  // kxObjFree calls, of any handle
+  int live;       // objects made and not yet freed
 
   // Set by a test: Init answers NULL; Param and Proc answer these.
   int refuseInit;
