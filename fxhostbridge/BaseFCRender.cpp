@@ -303,9 +303,17 @@ void BaseFCRender::transferDataToFXBitmap(unsigned char* buffer, int rowBytes, i
 FCImageDataStore* BaseFCRender::createDataStore() {
   if (outDataPtr == nullptr) return nullptr;
   unsigned char* base = getOutputImagePtrPluginFormat();
-  FCImageDataStore* store = FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame(
+  // The buffer holds the input's sample size and channel order: the output's
+  // kind when the host handed both of one kind (a float bitmap is written
+  // from 16-bit samples), the input's own when not.
+  const unsigned outDepth = outputBitmap != nullptr ? outputBitmap->depth() : 0;
+  const int outSampleBytes = std::min(bytesPerChannelInFxImage(static_cast<int>(outDepth)), 2);
+  const unsigned depth =
+      outSampleBytes == inputChannelBytes() ? outDepth : 8u * static_cast<unsigned>(inputChannelBytes());
+  FCImageDataStore* store = FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame_depth_pixelFormat(
       reinterpret_cast<char*>(outDataPtr), reinterpret_cast<char*>(base), getOutputImageWidth(),
-      getOutputImageHeight(), getOutputRowBytes(), renderInfo != nullptr ? renderInfo->time : 0.0);
+      getOutputImageHeight(), getOutputRowBytes(), renderInfo != nullptr ? renderInfo->time : 0.0, depth,
+      isRGBA() ? kFxPixelFormatRGBA : kFxPixelFormatARGB);
   outDataPtr = nullptr;
   return store;
 }

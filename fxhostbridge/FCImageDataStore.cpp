@@ -7,6 +7,18 @@
 #include "BaseFCRender.h"
 #include "text_box.h"
 
+FCImageDataStore* FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame_depth_pixelFormat(
+    char* data, char* imageBase, int width, int height, int rowBytes, double frame, unsigned depth,
+    unsigned pixelFormat) {
+  FCImageDataStore* s = initWithData_imageBase_width_height_rowBytes_frame(data, imageBase, width, height, rowBytes,
+                                                                           frame);
+  if (s != nullptr) {
+    s->_depth = depth;
+    s->_pixelFormat = pixelFormat;
+  }
+  return s;
+}
+
 FCImageDataStore* FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame(char* data, char* imageBase,
                                                                                        int width, int height,
                                                                                        int rowBytes, double frame) {
@@ -27,8 +39,16 @@ FCImageDataStore* FCImageDataStore::initWithData_imageBase_width_height_rowBytes
 FCImageDataStore::~FCImageDataStore() { std::free(_data); }
 
 void FCImageDataStore::transferToImage(FxBitmap* bitmap) const {
+  // Another depth reads the rows with another sample size, past the
+  // buffer's end when it is larger; another order swaps the channels.
+  if (!fitsBitmap(bitmap)) return;
   BaseFCRender::transferDataToFXBitmap(reinterpret_cast<unsigned char*>(_imageBase), _rowBytes, _width, _height,
                                        bitmap);
+}
+
+bool FCImageDataStore::fitsBitmap(const FxBitmap* bitmap) const {
+  return bitmap != nullptr && _depth != 0 && bitmap->depth() == _depth &&
+         bitmap->imageInfo().pixelFormat == _pixelFormat;
 }
 
 bool FCImageDataStore::isInterLaceOfImage(double t) const {

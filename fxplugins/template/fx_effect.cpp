@@ -89,8 +89,13 @@ bool FCFilterEffect::renderOutput_withInput_withInfo(FxImage* output, FxImage* i
       return true;
     }
     if (_dataStore != nullptr) {
-      _dataStore->transferToImage(out);
-      return true;
+      if (_dataStore->fitsBitmap(out)) {
+        _dataStore->transferToImage(out);
+        return true;
+      }
+      // The host changed the depth or the pixel format since the frame was
+      // made: that bitmap is rendered as if there were no store.
+      dropStore();
     }
     FxRenderInfo renderInfo = info;
     RenderResult r = renderFrame(out, input, renderInfo);
@@ -101,6 +106,12 @@ bool FCFilterEffect::renderOutput_withInput_withInfo(FxImage* output, FxImage* i
     }
     _dataStore = r.store;
     if (_dataStore == nullptr) return true;
+    if (!_dataStore->fitsBitmap(out)) {
+      // An input of another kind than the output: the frame was made in a
+      // layout this output cannot take.
+      dropStore();
+      return false;
+    }
     if (r.wholeFrame) {
       _dataStore->transferToImage(out);
       return true;

@@ -32,6 +32,13 @@ inline const FxFormat kFxFormats[] = {{"argb8", "argb", "8", 8},          {"rgba
                                       {"argb16", "argb", "16", 16},       {"rgba16", "rgba", "16", 16},
                                       {"argbfloat", "argb", "float", 16}, {"rgbafloat", "rgba", "float", 16}};
 
+// The bitmaps' channel order and depth (32: float) the format names.
+inline vphost::BitmapFormat bitmapFormatOf(const FxFormat& fmt) {
+  const std::string depth = fmt.fxDepth;
+  return {std::string(fmt.fxFormat) == "rgba" ? kFxPixelFormatRGBA : kFxPixelFormatARGB,
+          depth == "float" ? 32u : depth == "16" ? 16u : 8u};
+}
+
 // What `apply` (void(uint8_t* argb, int rowBytes, bool is16), working in
 // place on an ARGB image of in's size) makes of `in` in a host bitmap of the
 // format: a float bitmap goes through the framework's own 16-bit frame and
@@ -39,7 +46,7 @@ inline const FxFormat kFxFormats[] = {{"argb8", "argb", "8", 8},          {"rgba
 template <class Apply>
 vphost::Frame filteredInHostBitmap(const vphost::Frame& in, const FxFormat& fmt, Apply&& apply) {
   using vphost::FrameBuffer;
-  const unsigned depth = std::string(fmt.fxDepth) == "float" ? 32 : std::string(fmt.fxDepth) == "16" ? 16 : 8;
+  const unsigned depth = bitmapFormatOf(fmt).depth;
   FxRef<FrameBuffer> host =
       FxRef<FrameBuffer>::adopt(FrameBuffer::create(in.width, in.height, {kFxPixelFormatARGB, depth}));
   vphost::frameToBuffer(in, *host);

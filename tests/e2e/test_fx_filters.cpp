@@ -6,6 +6,7 @@
 // field for interlaced clips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "fx_vphost_runs.h"
 #include "pixel_functions.h"
 #include "city_frames.h"
+#include "fxhostbridge/fake_host.h"
 #include "png_io.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -199,6 +201,94 @@ TEST(FxFiltersFields, RgbaStoreNeverServesAnotherRender) {
           << i;
     }
     EXPECT_EQ(session.renderCalls(), kFrames * (fields ? 2 : 1));
+  }
+}
+
+// Renders `frame` at `time` in bitmaps of the format, as a host that asks
+// for whole frames does; the output as a file frame.
+Frame renderInBitmaps(FxFilter* filter, const Frame& frame, double time, const Format& fmt) {
+  const BitmapFormat kind = e2e::bitmapFormatOf(fmt);
+  FxRef<FrameBuffer> in = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, kind));
+  FxRef<FrameBuffer> out = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, kind));
+  vphost::frameToBuffer(frame, *in);
+  FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(in->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
+  FxRef<FxBitmap> output = FxRef<FxBitmap>::adopt(out->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
+  FxRenderInfo info;
+  info.time = time;
+  info.depth = kind.depth == 32 ? kFxRenderDepthFloat : kind.depth == 16 ? 2 : 1;
+  bool hardware = false, software = false;
+  EXPECT_TRUE(filter->frameSetup_inputInfo_hardware_software(info, input->imageInfo(), &hardware, &software));
+  EXPECT_TRUE(filter->renderOutput_withInput_withInfo(output.get(), input.get(), info));
+  Frame got;
+  vphost::bufferToFrame(*out, got, fmt.bits);
+  return got;
+}
+
+// A host that changes the bitmaps' depth or channel order between a frame
+// and its second field gets that field rendered afresh from its own input;
+// of the same kind, the frame kept from the first render is served. The two
+// times hand over different frames, so the pixels tell which happened.
+TEST(FxFiltersFields, AKeptFrameServesOnlyBitmapsOfItsKind) {
+  FxFilterReference ref;
+  ASSERT_TRUE(ref.loaded());
+  const Frame first = e2e::crop(readFrame(cityPath(0)), 100, 60, 96, 72);
+  const Frame second = e2e::crop(readFrame(cityPath(1)), 100, 60, 96, 72);
+  // kFormats: argb8, rgba8, argb16, rgba16, argbfloat, rgbafloat. Each first
+  // render keeps a frame (RGBA and float renders use the framework's own
+  // buffer).
+  const struct {
+    int first, second;
+  } cases[] = {
+      {1, 3}, {3, 1},  // 8 -> 16 -> 8 bits
+      {1, 5}, {4, 0},  // 8 bits -> float -> 8 bits
+      {3, 5}, {4, 2},  // 16 bits -> float -> 16 bits
+      {1, 0}, {4, 5},  // RGBA -> ARGB, ARGB -> RGBA
+      {1, 1}, {3, 3}, {4, 4}, {5, 5},  // the same kind
+  };
+  for (const auto& c : cases) {
+    const Format& a = kFormats[c.first];
+    const Format& b = kFormats[c.second];
+    SCOPED_TRACE(std::string(a.name) + " then " + b.name);
+    fxtest::FakeHost host;
+    host.values = {{1, 1.25}, {2, 2}, {3, 1.25}, {5, 10}, {6, 1}, {7, 1}, {8, 1}, {9, 1}};
+    e2e::HostedFilter f("fx-rgb-edge", &host);
+    ASSERT_NE(f.filter(), nullptr);
+    EXPECT_EQ(differing(renderInBitmaps(f.filter(), first, 2.0, a), expected(ref, kFilters[0], a, first, false)), 0u);
+    const Frame got = renderInBitmaps(f.filter(), second, 2.5, b);
+    if (c.first == c.second) {
+      EXPECT_EQ(differing(got, expected(ref, kFilters[0], b, first, false)), 0u) << "served from the kept frame";
+    } else {
+      EXPECT_EQ(differing(got, expected(ref, kFilters[0], b, second, false)), 0u) << "rendered afresh";
+    }
+  }
+}
+
+// A host that hands an input of another depth or channel order than the
+// output: the filter's frame is laid out as the input, which the output
+// cannot take, so the render answers NO and leaves the output as it was.
+TEST(FxFiltersFields, AnOutputOfAnotherKindThanTheInputIsLeftAlone) {
+  const Frame frame = e2e::crop(readFrame(cityPath(0)), 100, 60, 96, 72);
+  // kFormats: argb8, rgba8, argb16, rgba16, argbfloat, rgbafloat.
+  const struct {
+    int in, out;
+  } cases[] = {{0, 2}, {2, 0}, {0, 4}, {1, 0}, {3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(kFormats[c.in].name) + " into " + kFormats[c.out].name);
+    const BitmapFormat inKind = e2e::bitmapFormatOf(kFormats[c.in]), outKind = e2e::bitmapFormatOf(kFormats[c.out]);
+    fxtest::FakeHost host;
+    e2e::HostedFilter f("fx-rgb-edge", &host);
+    ASSERT_NE(f.filter(), nullptr);
+    FxRef<FrameBuffer> in = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, inKind));
+    FxRef<FrameBuffer> out = FxRef<FrameBuffer>::adopt(FrameBuffer::create(frame.width, frame.height, outKind));
+    vphost::frameToBuffer(frame, *in);
+    std::fill_n(out->row(0), out->rowBytes() * static_cast<size_t>(frame.height), uint8_t{0x5A});
+    FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(in->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
+    FxRef<FxBitmap> output = FxRef<FxBitmap>::adopt(out->bitmap(kFxFieldOrderProgressive, kFxFieldNone));
+    FxRenderInfo info;
+    info.time = 2;
+    EXPECT_FALSE(f.filter()->renderOutput_withInput_withInfo(output.get(), input.get(), info));
+    EXPECT_TRUE(std::all_of(out->row(0), out->row(0) + out->rowBytes() * static_cast<size_t>(frame.height),
+                            [](uint8_t v) { return v == 0x5A; }));
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -466,6 +468,61 @@ TEST(FxVideoFiltersLifecycle, TheSecondFieldComesFromTheStore) {
     Frame got;
     vphost::bufferToFrame(*out, got, 8);
     EXPECT_EQ(differing(got, want[2]), 0u);
+  }
+}
+
+// The woven clip's fields as a host hands them over in bitmaps of a depth:
+// the first field of frame i at i, the second at i + 0.5; past its end the
+// clip's last frame.
+void serveWovenFields(fxtest::FakeHost& host, unsigned depth) {
+  const std::vector<Frame> frames = wovenFrames();
+  for (int i = 0; i < kFrames + 2; ++i) {
+    FxRef<FrameBuffer> b = FxRef<FrameBuffer>::adopt(
+        FrameBuffer::create(frames[0].width, frames[0].height, {kFxPixelFormatARGB, depth}));
+    vphost::frameToBuffer(frames[static_cast<size_t>(std::min(i, kFrames - 1))], *b);
+    for (const unsigned field : {kFxFieldUpper, kFxFieldLower}) {
+      FxRef<FxBitmap> bitmap = FxRef<FxBitmap>::adopt(b->bitmap(kFxFieldOrderUpperFirst, field));
+      host.setBitmap(i + (field == kFxFieldUpper ? 0.0 : 0.5), bitmap.get());
+    }
+  }
+}
+
+// Renders the field at `time` into a frame of the depth; the frame as a
+// file frame (the other field's rows stay 0).
+Frame renderField(FxFilter* filter, fxtest::FakeHost& host, double time, unsigned depth) {
+  FxRef<FrameBuffer> out = FxRef<FrameBuffer>::adopt(FrameBuffer::create(352, 224, {kFxPixelFormatARGB, depth}));
+  FxRef<FxBitmap> field = FxRef<FxBitmap>::adopt(
+      out->bitmap(kFxFieldOrderUpperFirst, time == std::floor(time) ? kFxFieldUpper : kFxFieldLower));
+  FxBitmap* in = host.bitmaps[time];
+  FxRenderInfo info;
+  info.time = time;
+  info.fieldOrder = kFxFieldOrderUpperFirst;
+  info.depth = depth == 16 ? 2 : 1;
+  bool hw = false, sw = false;
+  EXPECT_TRUE(filter->frameSetup_inputInfo_hardware_software(info, in->imageInfo(), &hw, &sw));
+  EXPECT_TRUE(filter->renderOutput_withInput_withInfo(field.get(), in, info));
+  Frame got;
+  vphost::bufferToFrame(*out, got, 16);
+  return got;
+}
+
+// A host that changes the depth between the two fields of a frame: the
+// second field is what a filter that kept nothing renders at that depth,
+// never the frame kept at the other depth.
+TEST(FxVideoFiltersLifecycle, ASecondFieldOfAnotherDepthIsRenderedAfresh) {
+  for (const auto& [firstDepth, secondDepth] : {std::pair{8u, 16u}, std::pair{16u, 8u}}) {
+    SCOPED_TRACE(testing::Message() << firstDepth << " then " << secondDepth << " bits");
+    fxtest::FakeHost host;
+    host.values = {{3, 5.0}, {5, 3.0}, {6, 0.65}};
+    HostedFilter fresh("fx-di5f", &host);
+    HostedFilter changed("fx-di5f", &host);
+    ASSERT_NE(fresh.filter(), nullptr);
+    ASSERT_NE(changed.filter(), nullptr);
+    serveWovenFields(host, firstDepth);
+    static_cast<void>(renderField(changed.filter(), host, 2.0, firstDepth));
+    serveWovenFields(host, secondDepth);
+    const Frame got = renderField(changed.filter(), host, 2.5, secondDepth);
+    EXPECT_EQ(differing(got, renderField(fresh.filter(), host, 2.5, secondDepth)), 0u);
   }
 }
 

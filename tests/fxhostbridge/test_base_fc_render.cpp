@@ -11,6 +11,7 @@
 #include "BaseFCRender.h"
 #include "FCImageDataStore.h"
 #include "fake_host.h"
+#include "support/guard_page.h"
 
 namespace {
 
@@ -294,6 +295,158 @@ TEST(FCImageDataStore, ServesOnlyTheSecondFieldOfAWholeFrame) {
     EXPECT_EQ(s->isInterLaceOfImage(c.asked), c.serves) << c.made << " " << c.asked;
     if (s->releaseIfInvalidForFrame(c.asked) != nullptr) s->release();
   }
+}
+
+// A bitmap's kind: the depth and channel order that decide how its bytes are
+// read.
+struct Kind {
+  unsigned depth, format;
+  bool operator==(const Kind&) const = default;
+};
+const Kind kKinds[] = {{8, kFxPixelFormatARGB},  {8, kFxPixelFormatRGBA},  {16, kFxPixelFormatARGB},
+                       {16, kFxPixelFormatRGBA}, {32, kFxPixelFormatARGB}, {32, kFxPixelFormatRGBA}};
+
+std::ostream& operator<<(std::ostream& o, const Kind& k) {
+  return o << k.depth << (k.format == kFxPixelFormatRGBA ? " RGBA" : " ARGB");
+}
+
+// Samples that differ across the frame and between the channels, in the
+// bitmap's own sample type (16-bit samples up to 32767, floats below 1).
+void fillSamples(FxBitmap& b) {
+  for (unsigned y = 0; y < b.height(); ++y)
+    for (unsigned i = 0; i < 4 * b.width(); ++i) {
+      const unsigned v = (i * 7 + y * 13 + 1) % 251;
+      void* row = b.dataPtrForPositionX_Y(0, y);
+      if (b.depth() == 8) static_cast<uint8_t*>(row)[i] = static_cast<uint8_t>(v);
+      if (b.depth() == 16) static_cast<uint16_t*>(row)[i] = static_cast<uint16_t>(v * 130 + 3);
+      if (b.depth() == 32) static_cast<float*>(row)[i] = static_cast<float>(v) / 251.0f;
+    }
+}
+
+// The bitmap's samples as numbers, row by row.
+std::vector<double> samplesOf(const FxBitmap& b) {
+  std::vector<double> s;
+  for (unsigned y = 0; y < b.height(); ++y)
+    for (unsigned i = 0; i < 4 * b.width(); ++i) {
+      const void* row = b.dataPtrForPositionX_Y(0, y);
+      if (b.depth() == 8) s.push_back(static_cast<const uint8_t*>(row)[i]);
+      if (b.depth() == 16) s.push_back(static_cast<const uint16_t*>(row)[i]);
+      if (b.depth() == 32) s.push_back(static_cast<const float*>(row)[i]);
+    }
+  return s;
+}
+
+// The input's samples as the framework keeps them: floats as 16-bit samples,
+// which a float bitmap gets back divided by 32767.
+std::vector<double> keptSamples(const FxBitmap& in, unsigned outDepth) {
+  std::vector<double> s = samplesOf(in);
+  for (size_t i = 0; i < s.size(); i += 4) {  // a pixel at a time
+    float f[4];
+    short k[4];
+    if (in.depth() == 32) {
+      for (int c = 0; c < 4; ++c) f[c] = static_cast<float>(s[i + c]);
+      BitmapFloat32ToInt16(f, 0, k, 0, 1, 1);
+      for (int c = 0; c < 4; ++c) s[i + c] = k[c];
+    }
+    if (outDepth == 32) {
+      for (int c = 0; c < 4; ++c) k[c] = static_cast<short>(s[i + c]);
+      BitmapInt16ToFloat32(reinterpret_cast<const unsigned short*>(k), 0, f, 0, 1, 1);
+      for (int c = 0; c < 4; ++c) s[i + c] = f[c];
+    }
+  }
+  return s;
+}
+
+// A frame kept after a render lands only in a bitmap of the kind its bytes
+// hold: the input's sample size and channel order, which is the output's
+// when the host hands both of one kind (a float output is written from the
+// 16-bit samples the framework keeps); a bitmap of any other kind is left
+// alone.
+TEST(FCImageDataStore, FitsOnlyTheKindOfBitmapItsBytesAreLaidOutFor) {
+  const struct {
+    Kind in, out, kept;
+  } cases[] = {
+      {{8, kFxPixelFormatRGBA}, {8, kFxPixelFormatRGBA}, {8, kFxPixelFormatRGBA}},
+      {{16, kFxPixelFormatRGBA}, {16, kFxPixelFormatRGBA}, {16, kFxPixelFormatRGBA}},
+      {{32, kFxPixelFormatARGB}, {32, kFxPixelFormatARGB}, {32, kFxPixelFormatARGB}},
+      {{32, kFxPixelFormatRGBA}, {32, kFxPixelFormatRGBA}, {32, kFxPixelFormatRGBA}},
+      // The host handed an input of another kind than the output.
+      {{8, kFxPixelFormatARGB}, {16, kFxPixelFormatARGB}, {8, kFxPixelFormatARGB}},
+      {{16, kFxPixelFormatARGB}, {8, kFxPixelFormatARGB}, {16, kFxPixelFormatARGB}},
+      {{8, kFxPixelFormatRGBA}, {8, kFxPixelFormatARGB}, {8, kFxPixelFormatRGBA}},
+      {{16, kFxPixelFormatARGB}, {32, kFxPixelFormatARGB}, {32, kFxPixelFormatARGB}},
+      {{32, kFxPixelFormatARGB}, {16, kFxPixelFormatARGB}, {16, kFxPixelFormatARGB}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input " << c.in << ", output " << c.out);
+    FakeHost host;
+    FxRef<FxBitmap> input = FxRef<FxBitmap>::adopt(makeBitmap(6, 4, c.in.depth, c.in.format));
+    FxRef<FxBitmap> output = FxRef<FxBitmap>::adopt(makeBitmap(6, 4, c.out.depth, c.out.format));
+    fillSamples(*input);
+    host.setBitmap(3, input.get());
+    FxRenderInfo info;
+    info.time = 3;
+    info.depth = c.in.depth == 32 ? kFxRenderDepthFloat : c.in.depth == 16 ? 2 : 1;
+    BaseFCRender fc(output.get(), &info, &host, nullptr, input.get());
+    fc.copyWholeInput = true;
+    ASSERT_TRUE(fc.conditionsValid());
+    ASSERT_TRUE(fc.useOutDataPtr());
+    FCImageDataStore* store = fc.createDataStore();
+    ASSERT_NE(store, nullptr);
+    for (const Kind& k : kKinds) {
+      SCOPED_TRACE(testing::Message() << "bitmap " << k);
+      FxRef<FxBitmap> b = FxRef<FxBitmap>::adopt(makeBitmap(6, 4, k.depth, k.format));
+      std::memset(b->dataPtr(), 0xEE, b->rowBytes() * 4);
+      const std::vector<double> before = samplesOf(*b);
+      EXPECT_EQ(store->fitsBitmap(b.get()), k == c.kept);
+      store->transferToImage(b.get());
+      EXPECT_EQ(samplesOf(*b), k == c.kept ? keptSamples(*input, k.depth) : before);
+    }
+    store->release();
+  }
+}
+
+// The bytes a store holds are never read as another kind: a bitmap of
+// another depth or channel order receives nothing, and nothing past the
+// stored frame is touched (the page after it faults). A store made without
+// a kind serves no bitmap.
+TEST(FCImageDataStore, ABitmapOfAnotherKindReadsNothing) {
+  const int w = 5, h = 6, rowBytes = w * 4;
+  vptest::GuardPage frame(static_cast<size_t>(rowBytes) * h);
+  ASSERT_NE(frame.data(), nullptr);
+  for (size_t i = 0; i < frame.size(); ++i) frame.data()[i] = static_cast<uint8_t>(i * 11 + 5);
+  // The stores free only their one-byte buffers: the frame they read lies
+  // elsewhere, right before the guard page.
+  char* base = reinterpret_cast<char*>(frame.data());
+  FCImageDataStore* store = FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame_depth_pixelFormat(
+      static_cast<char*>(std::malloc(1)), base, w, h, rowBytes, 4.0, 8, kFxPixelFormatARGB);
+  FCImageDataStore* unknown = FCImageDataStore::initWithData_imageBase_width_height_rowBytes_frame(
+      static_cast<char*>(std::malloc(1)), base, w, h, rowBytes, 4.0);
+  ASSERT_NE(store, nullptr);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_TRUE(unknown->isInterLaceOfImage(4.5));
+  for (const Kind& k : kKinds)
+    for (const unsigned field : {kFxFieldNone, kFxFieldLower}) {
+      SCOPED_TRACE(testing::Message() << k << " field " << field);
+      const unsigned rows = field == kFxFieldNone ? h : h / 2;
+      FxRef<FxBitmap> b =
+          FxRef<FxBitmap>::adopt(makeBitmap(w, rows, k.depth, k.format, 0, field != kFxFieldNone ? 1 : 0, field));
+      std::memset(b->dataPtr(), 0xEE, b->rowBytes() * rows);
+      const std::vector<double> before = samplesOf(*b);
+      unknown->transferToImage(b.get());
+      EXPECT_EQ(samplesOf(*b), before);
+      store->transferToImage(b.get());
+      if (!(k == Kind{8, kFxPixelFormatARGB})) {
+        EXPECT_EQ(samplesOf(*b), before);
+        continue;
+      }
+      for (unsigned y = 0; y < rows; ++y) {
+        const unsigned frameRow = field == kFxFieldLower ? 2 * y + 1 : y;
+        EXPECT_EQ(std::memcmp(b->dataPtrForPositionX_Y(0, y), frame.data() + frameRow * rowBytes, rowBytes), 0) << y;
+      }
+    }
+  store->release();
+  unknown->release();
 }
 
 }  // namespace
