@@ -65,6 +65,51 @@ TEST(LineAccentExport, MatchesItsBodyAndTraces) {
   EXPECT_NE(log.find("F: mrwldnRGB_1s\n -- 0 0 96"), std::string::npos);
 }
 
+// Through the export, every sample outside the region keeps its value in
+// every mode and at both depths (each pixel there unlike any other and not
+// 0), and the region is what the body gives.
+TEST(LineAccentExport, WritesOnlyTheRegion) {
+  vptest::LoadedLibrary lib;
+  ASSERT_TRUE(lib.loaded()) << lib.error();
+  const Fn fn = lib.bind<Fn>("mrwldnRGB_1s");
+  ASSERT_NE(fn, nullptr);
+  constexpr int W = 40, H = 36, RX = 8, RY = 8, RW = 24, RH = 20;
+  float yr[2] = {1.5f, 1.5f}, cr[2] = {1.0f, 1.5f}, bw[8] = {0.5f, 1, 1, 1, 1, 1, 1, 1};
+  const auto run = [&](auto f, auto& t, int is16, int ycMode) {
+    const float unit = is16 != 0 ? 256.0f : 1.0f;
+    return f(is16, t.data(), W, H, RX, RY, RW, RH, 0, yr, 2.5f * unit, 1.6f, 0.5f, 0.125f, 8, ycMode, cr, 1.5f,
+             0.1f * unit, 0.125f, 1.0f, 0.0f, 0, 1, bw);
+  };
+  const auto check = [&](auto tile, int is16) {
+    for (int ycMode = 0; ycMode < 8; ++ycMode) {
+      auto viaExport = tile, direct = tile;
+      EXPECT_EQ(run(fn, viaExport, is16, ycMode), (ycMode & 4) != 0 ? 1 : 0) << ycMode;
+      EXPECT_EQ(run(&wldnRGB_1s, direct, is16, ycMode), (ycMode & 4) != 0 ? 1 : 0) << ycMode;
+      EXPECT_EQ(viaExport, direct) << is16 << " " << ycMode;
+      int changed = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+          if (x < RX || x >= RX + RW || y < RY || y >= RY + RH)
+            for (int k = 0; k < 3; ++k) changed += viaExport[3 * (y * W + x) + k] != tile[3 * (y * W + x) + k];
+      EXPECT_EQ(changed, 0) << is16 << " " << ycMode;
+    }
+  };
+  const auto photo = photoTile(W, H);
+  auto marked = [&](auto tile, int scale) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x)
+        if (x < RX || x >= RX + RW || y < RY || y >= RY + RH) {
+          const int v[3] = {3 + 6 * x, 3 + 7 * y, 2 + (29 * x + 47 * y + x * y % 13) % 251};
+          for (int k = 0; k < 3; ++k) tile[3 * (y * W + x) + k] = v[k] * scale + k;
+        } else {
+          for (int k = 0; k < 3; ++k) tile[3 * (y * W + x) + k] = photo[3 * (y * W + x) + k] * scale;
+        }
+    return tile;
+  };
+  check(marked(std::vector<uint8_t>(3 * W * H), 1), 0);
+  check(marked(std::vector<uint16_t>(3 * W * H), 128), 1);
+}
+
 // A photo with seeded noise of sigma 10 through the export in YUV mode, the
 // effect's sliders ("Radius" 1.25, "Noise Threshold" 20, "Sharpness" 1,
 // "C Radius" 2, "C Sharpness" 0.5, "C Threshold" 20, "Line Accent" 0.5)

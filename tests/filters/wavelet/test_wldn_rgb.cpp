@@ -81,39 +81,6 @@ TEST(WldnRgb, RefusesWithoutMarginOrPointers) {
   EXPECT_EQ(t, before);
 }
 
-// Only the window (ROI plus 8) is written: sentinels around it survive.
-TEST(WldnRgb, WritesOnlyTheWindow) {
-  for (int is16 : {0, 1}) {
-    for (int ycMode : {5, 4, 7}) {
-      Call c;
-      c.is16 = is16;
-      c.ycMode = ycMode;
-      c.width = 60;
-      c.height = 50;
-      c.roiX = 12;
-      c.roiY = 10;
-      c.roiW = 20;
-      c.roiH = 18;
-      const int maxV = is16 ? 32768 : 255;
-      auto run = [&](auto t) {
-        auto before = t;
-        const int rc = c.run(t.data());
-        EXPECT_EQ(rc, 1);
-        for (int y = 0; y < c.height; ++y)
-          for (int x = 0; x < c.width; ++x) {
-            const bool in = x >= 4 && x < 40 && y >= 2 && y < 36;
-            if (in) continue;
-            for (int k = 0; k < 3; ++k) ASSERT_EQ(t[3 * (y * c.width + x) + k], before[3 * (y * c.width + x) + k]);
-          }
-      };
-      if (is16)
-        run(tileOf<uint16_t>(c.width, c.height, 3, maxV));
-      else
-        run(tileOf<uint8_t>(c.width, c.height, 3, maxV));
-    }
-  }
-}
-
 TEST(WldnRgb, ConvertOnlyModes) {
   Call c;
   c.ycMode = 3;  // original YC: Y, U, V written, nothing processed
@@ -327,7 +294,8 @@ int16_t nearest16(double v) { return int16_t(std::clamp(std::nearbyint(v), -3276
 // One window (the ROI and 8 pixels a side) of a tile put through the calls
 // the driver is made of, each called here by hand: the conversion in, the
 // luma shrinkage, the edge pass, the chroma detail step (RGB mode: the
-// three-plane shrinkage and the edge pass per plane), the conversion out.
+// three-plane shrinkage and the edge pass per plane), the conversion out of
+// the ROI alone.
 template <class T>
 void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int roiW, int roiH) {
   constexpr bool k16 = sizeof(T) == 2;
@@ -346,6 +314,8 @@ void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int r
         v[1] = q.b;
         v[2] = q.c;
       }
+      if (!yuv && k16)
+        for (int& s : v) s = std::min(s, 32767);  // the signed planes' top
       for (int k = 0; k < 3; ++k) p.rowPtr(k, y)[x] = int16_t(v[k]);
     }
   if (yuv && k16) {
@@ -394,8 +364,8 @@ void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int r
   if (k16 && yuv && !writeYuv) {
     EXPECT_EQ(yuv2Rgb_16s16u_P3C3(&p, &rgb16, Rect{0, 0, W, H}), 1);
   }
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  for (int y = 8; y < 8 + roiH; ++y)
+    for (int x = 8; x < 8 + roiW; ++x) {
       int v[3];
       for (int k = 0; k < 3; ++k) {
         const int offset = k16 && writeYuv && k > 0 ? 16384 : 0;
@@ -408,7 +378,8 @@ void composedWindow(const Call& c, T* tile, int width, int roiX, int roiY, int r
 }
 
 // The driver's result on a tile, composed by hand: the whole tile, or each
-// field through a buffer of its rows with the ROI's rows halved.
+// field through a buffer of its rows with the ROI's rows halved, of which
+// only the rows inside the caller's ROI go back.
 template <class T>
 std::vector<T> composed(const Call& c, std::vector<T> tile) {
   if (c.interlaced == 0) {
@@ -422,7 +393,8 @@ std::vector<T> composed(const Call& c, std::vector<T> tile) {
       field.insert(field.end(), tile.begin() + (2 * i + parity) * row, tile.begin() + (2 * i + parity + 1) * row);
     composedWindow(c, field.data(), c.width, c.roiX, c.roiY / 2, c.roiW, c.roiH / 2);
     for (int i = 0; i < c.height / 2; ++i)
-      std::copy_n(field.begin() + i * row, row, tile.begin() + (2 * i + parity) * row);
+      if (2 * i + parity >= c.roiY && 2 * i + parity < c.roiY + c.roiH)
+        std::copy_n(field.begin() + i * row, row, tile.begin() + (2 * i + parity) * row);
   }
   return tile;
 }
@@ -492,13 +464,69 @@ TEST(WldnRgb, EqualsItsPartsCalledByHand) {
         check(tileOf<uint16_t>(c.width, c.height, 21, 32767));
         continue;
       }
-      // The first pixels hold colours whose green back from Y, U, V comes out
-      // one lower with the inverse's constants one smaller (25820, 38075).
+      // The ROI's first pixels hold colours whose green back from Y, U, V
+      // comes out one lower with the inverse's constants one smaller (25820,
+      // 38075).
       auto tile = tileOf<uint8_t>(c.width, c.height, 21, 255);
       const uint8_t colours[][3] = {{0, 224, 240}, {8, 232, 0}, {8, 232, 248}, {16, 240, 8}, {24, 248, 16}};
-      for (size_t i = 0; i < std::size(colours); ++i) std::copy_n(colours[i], 3, tile.begin() + 3 * i);
+      const size_t first = 3 * (size_t(c.roiY) * c.width + c.roiX);
+      for (size_t i = 0; i < std::size(colours); ++i) std::copy_n(colours[i], 3, tile.begin() + first + 3 * i);
       check(tile);
     }
+}
+
+// Only the ROI is written, in every mode and at both depths: every sample
+// around it, its 8-pixel margin included, keeps its value, and the ROI holds
+// what the parts called by hand give. Around the ROI each pixel is unlike any
+// other and not 0, and 16-bit samples there reach above 32767, which RGB
+// mode never writes. In fields with an odd roiY and roiH, field 0's halved
+// ROI begins one frame row above the caller's, and the caller's last two ROI
+// rows lie in no field's halved ROI: they keep their values too.
+TEST(WldnRgb, WritesOnlyTheRegion) {
+  struct Shape {
+    const char* what;
+    int height, roiY, roiH, interlaced;
+  };
+  const Shape shapes[] = {{"frame", 50, 10, 18, 0}, {"fields, odd roiY", 76, 17, 41, 1}};
+  for (const Shape& sh : shapes)
+    for (const int is16 : {0, 1})
+      for (int ycMode = 0; ycMode < 8; ++ycMode) {
+        SCOPED_TRACE(std::string(sh.what) + (is16 ? ", 16-bit" : ", 8-bit") + ", ycMode " + std::to_string(ycMode));
+        Call c;
+        c.is16 = is16, c.ycMode = ycMode, c.interlaced = sh.interlaced;
+        c.width = 60, c.height = sh.height, c.roiX = 12, c.roiY = sh.roiY, c.roiW = 20, c.roiH = sh.roiH;
+        if (is16) c.yThreshold *= 128.0f, c.cThreshold *= 128.0f;
+        const auto inRoi = [&](int x, int y) {
+          return x >= c.roiX && x < c.roiX + c.roiW && y >= c.roiY && y < c.roiY + c.roiH;
+        };
+        auto check = [&](auto tile) {
+          const int scale = is16 ? 257 : 1;
+          for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+              if (inRoi(x, y)) continue;
+              const int v[3] = {3 + 4 * x, 3 + 3 * y, 2 + (29 * x + 47 * y + x * y % 13) % 251};
+              for (int k = 0; k < 3; ++k) tile[3 * (y * c.width + x) + k] = v[k] * scale + k;
+            }
+          const auto before = tile, byHand = composed(c, tile);
+          ASSERT_EQ(c.run(tile.data()), (ycMode & 4) != 0 || sh.interlaced != 0 ? 1 : 0);
+          int changed = 0, unlike = 0;
+          for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+              for (int k = 0; k < 3; ++k) {
+                const size_t i = 3 * (size_t(y) * c.width + x) + k;
+                if (inRoi(x, y))
+                  unlike += tile[i] != byHand[i];
+                else
+                  changed += tile[i] != before[i];
+              }
+          EXPECT_EQ(unlike, 0) << "ROI samples unlike the parts by hand; " << firstDifference(tile, byHand);
+          EXPECT_EQ(changed, 0) << "samples changed outside the ROI; " << firstDifference(tile, before);
+        };
+        if (is16)
+          check(tileOf<uint16_t>(c.width, c.height, 3, 32768));
+        else
+          check(tileOf<uint8_t>(c.width, c.height, 3, 255));
+      }
 }
 
 TEST(WldnRgb, ConcurrentTilesIdentical) {

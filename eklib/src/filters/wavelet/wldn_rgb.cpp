@@ -31,6 +31,14 @@ struct Window {
   T* row(int y) const { return origin + step * y; }
 };
 
+// The part of the window written back, in window pixels: the ROI. The
+// margin is read for the filters' reach but never written, since the
+// three-plane shrinkage leaves its frame at 0 and the colour round trip and
+// the chroma step change it.
+struct Region {
+  int x, y, w, h;
+};
+
 // Window rows into the planes: YUV for 8 bits by the fixed-point formula,
 // through the float converter for 16 bits; RGB sample for sample.
 void readWindow(const Window<uint8_t>& win, bool yuv, PlanarImage<int16_t>& p) {
@@ -65,11 +73,11 @@ void readWindow(const Window<uint16_t>& win, bool yuv, PlanarImage<int16_t>& p) 
   }
 }
 
-void writeWindow(const Window<uint8_t>& win, bool yuv, bool writeYuv, const PlanarImage<int16_t>& p) {
-  for (int y = 0; y < win.h; ++y) {
-    uint8_t* d = win.row(y);
+void writeWindow(const Window<uint8_t>& win, const Region& r, bool yuv, bool writeYuv, const PlanarImage<int16_t>& p) {
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    uint8_t* d = win.row(y) + 3 * r.x;
     const int16_t* s[3] = {p.rowPtr(0, y), p.rowPtr(1, y), p.rowPtr(2, y)};
-    for (int x = 0; x < win.w; ++x, d += 3) {
+    for (int x = r.x; x < r.x + r.w; ++x, d += 3) {
       uint8_t v[3];
       for (int c = 0; c < 3; ++c) v[c] = vpp::bt601::clamp8(s[c][x]);
       if (yuv && !writeYuv) {
@@ -81,17 +89,18 @@ void writeWindow(const Window<uint8_t>& win, bool yuv, bool writeYuv, const Plan
   }
 }
 
-void writeWindow(const Window<uint16_t>& win, bool yuv, bool writeYuv, PlanarImage<int16_t>& p) {
+void writeWindow(const Window<uint16_t>& win, const Region& r, bool yuv, bool writeYuv, PlanarImage<int16_t>& p) {
   if (yuv && !writeYuv) {
     Image<uint16_t, 3> rgb(win.w, win.h);
-    static_cast<void>(yuv2Rgb_16s16u_P3C3(&p, &rgb, Rect{0, 0, win.w, win.h}));
-    for (int y = 0; y < win.h; ++y) std::copy(rgb.rowPtr(y), rgb.rowPtr(y) + 3 * win.w, win.row(y));
+    static_cast<void>(yuv2Rgb_16s16u_P3C3(&p, &rgb, Rect{r.x, r.y, r.w, r.h}));
+    for (int y = r.y; y < r.y + r.h; ++y)
+      std::copy(rgb.rowPtr(y) + 3 * r.x, rgb.rowPtr(y) + 3 * (r.x + r.w), win.row(y) + 3 * r.x);
     return;
   }
   const int offset = yuv ? 16384 : 0;
-  for (int y = 0; y < win.h; ++y) {
+  for (int y = r.y; y < r.y + r.h; ++y) {
     uint16_t* d = win.row(y);
-    for (int x = 0; x < win.w; ++x)
+    for (int x = r.x; x < r.x + r.w; ++x)
       for (int c = 0; c < 3; ++c) {
         const int v = p.rowPtr(c, y)[x] + (c > 0 ? offset : 0);
         d[3 * x + c] = static_cast<uint16_t>(std::clamp(v, 0, 32767));
@@ -174,8 +183,10 @@ struct Args {
   return result;
 }
 
+// keepTop: rows at the top of the ROI that are filtered but not written.
 template <class T>
-[[nodiscard]] int planes(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a) {
+[[nodiscard]] int planes(void* tile, int width, int height, int roiX, int roiY, int roiW, int roiH, const Args& a,
+                         int keepTop = 0) {
   if (roiW < 0 || roiH < 0 || roiX < kMargin || roiY < kMargin ||
       static_cast<int64_t>(width) - roiX - roiW < kMargin || static_cast<int64_t>(height) - roiY - roiH < kMargin)
     return 0;
@@ -186,7 +197,8 @@ template <class T>
   readWindow(win, yuv, p);
   int result = 0;
   if ((a.ycMode & 4) != 0) result = processPlanes(p, yuv, sizeof(T) == 1, a);
-  writeWindow(win, yuv, (a.ycMode & 2) != 0, p);
+  const Region written{kMargin, kMargin + keepTop, roiW, std::max(roiH - keepTop, 0)};
+  writeWindow(win, written, yuv, (a.ycMode & 2) != 0, p);
   return result;
 }
 
@@ -212,7 +224,10 @@ template <class T>
     } else {
       getField_16uC3(parity, static_cast<const uint16_t*>(tile), width, height, field);
     }
-    static_cast<void>(planes<T>(field, width, half, roiX, roiY / 2, roiW, roiH / 2, a));
+    // With an odd roiY, field 0's halved ROI begins one frame row above the
+    // caller's: that row is filtered for its neighbours but keeps its value.
+    const int keepTop = parity == 0 && roiY % 2 != 0 ? 1 : 0;
+    static_cast<void>(planes<T>(field, width, half, roiX, roiY / 2, roiW, roiH / 2, a, keepTop));
     if constexpr (sizeof(T) == 1) {
       putField_8uC3(parity, static_cast<unsigned char*>(tile), width, height, field);
     } else {

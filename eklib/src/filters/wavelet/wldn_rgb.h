@@ -3,7 +3,7 @@
 // band shrinkage (dir_band_shrink.h), optionally the edge sharpener, chroma
 // through detail enhancement with coring; or, in RGB mode, the three-plane
 // shrinkage on R, G, B. The work window is the ROI with 8 pixels of margin a
-// side; all of it is written back.
+// side; only the ROI is written back, every pixel outside it keeps its value.
 //
 // ycMode: bit 0 YUV (else RGB), bit 2 process (else convert only), bit 1
 // write Y, U, V instead of RGB (YUV only). 16-bit U and V leave offset by
@@ -11,12 +11,15 @@
 //
 // wldnPlanes_16s: 0, tile untouched, when a pointer is NULL or the ROI lacks
 // its margin (a negative ROI size counts as lacking it); 0 after the round
-// trip when bit 2 is clear; else the shrinkage's result (the window is
-// written back even when the shrinkage refused). wldnRGB_1s: interlaced 0
-// gives wldnPlanes_16s on the tile; otherwise each field in turn through a
-// field buffer (the last row of an odd height untouched), result 1 (0 only
-// for a NULL tile). Allocation failure throws MemoryException with every
-// work image released; the window is then unchanged.
+// trip when bit 2 is clear; else the shrinkage's result (the ROI is written
+// back even when the shrinkage refused). wldnRGB_1s: interlaced 0 gives
+// wldnPlanes_16s on the tile; otherwise each field in turn through a field
+// buffer with the ROI's rows halved (rounded down), result 1 (0 only for a
+// NULL tile). Only rows inside both the caller's ROI and a field's halved
+// ROI are written: the row above an odd roiY and the ROI's last rows that no
+// field covers (odd roiY or roiH) keep their values. Allocation failure
+// throws MemoryException with every work image released; the tile is then
+// unchanged.
 //
 // In RGB mode 16-bit samples above 32767 enter as 32767.
 //

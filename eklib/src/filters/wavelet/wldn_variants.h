@@ -29,7 +29,7 @@
 // repeating its edge pixels before the core runs, and the margin's pixels
 // keep their input. Only the window is read. wldnC1_1s writes the whole
 // window (the ROI and its 8-pixel margin, which the shrinkage leaves as its
-// median left it), as wldnPlanes_16s does.
+// median left it).
 //
 // Results: the core's result (0 when it refused, for example K neither 4 nor
 // 8, the written pixels then hold the round trip of their input); 0 with
