@@ -173,6 +173,22 @@ TEST_F(TraceSwitches, OverlongDirectoryIsRefused) {
   EXPECT_EQ(setDebugTrace(1, nullptr), 1);  // still the old directory
   const int n = firstNumber();
   EXPECT_EQ(log(), switchRecords(n, dir.path(), 1) + switchRecords(n + 2, dir.path(), 1));
+
+  // Mask 0 switches the trace off all the same; the directory stays. Clearing
+  // the cache of no object answers whether its record was written.
+  auto clearCache = reinterpret_cast<decltype(&kxRez2XClearCache)>(::dlsym(lib, "kxRez2XClearCache"));
+  ASSERT_NE(clearCache, nullptr);
+  for (TraceSwitch off : {kxSetupLib, setDebugTrace}) {
+    ASSERT_EQ(setDebugTrace(1, nullptr), 1);
+    const std::string before = log();
+    EXPECT_EQ(off(0, tooLong.c_str()), 0);
+    EXPECT_EQ(clearCache(nullptr), 0);
+    EXPECT_EQ(log(), before);
+  }
+  EXPECT_EQ(setDebugTrace(1, nullptr), 1);
+  EXPECT_EQ(log(), switchRecords(n, dir.path(), 1) + switchRecords(n + 2, dir.path(), 1) +
+                       switchRecords(n + 4, dir.path(), 1) + switchRecords(n + 6, dir.path(), 1) +
+                       switchRecords(n + 8, dir.path(), 1));
 }
 
 }  // namespace

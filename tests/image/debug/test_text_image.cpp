@@ -127,6 +127,40 @@ TEST_F(TextImage, ReaderTakesTheFilesSizeWithAWarning) {
   EXPECT_EQ(c.width, 0);
 }
 
+// What the writer writes for an image with a zero side, the reader reads as
+// an empty image of that size, whatever the image held before.
+template <class Img>
+void zeroSideRoundTrip(const std::string& p, int (*write)(const char*, const Img&), int (*read)(const char*, Img&),
+                       const char* reader) {
+  const struct {
+    int width, height;
+  } sizes[] = {{100, 0}, {0, 100}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(::testing::Message() << s.width << " x " << s.height);
+    const Img written(s.width, s.height);
+    ASSERT_EQ(write(p.c_str(), written), 1);
+    EXPECT_EQ(vptest::readFile(p), std::to_string(s.width) + " " + std::to_string(s.height) + "\n" +
+                                       std::string(static_cast<size_t>(s.height), '\n'));
+    Img img(3, 2);
+    vptest::fillRandom(img, 7, 0, 100);
+    ::testing::internal::CaptureStdout();
+    const int answer = read(p.c_str(), img);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(said, std::string("Warning: ") + reader + ": image size not match " + p + " " +
+                        std::to_string(s.width) + " " + std::to_string(s.height) + "\n");
+    EXPECT_EQ(img.width, s.width);
+    EXPECT_EQ(img.height, s.height);
+    EXPECT_EQ(img.data, nullptr);
+  }
+}
+
+TEST_F(TextImage, ZeroSidedImagesRoundTrip) {
+  zeroSideRoundTrip<Image<uint8_t, 3>>(path("c.txt"), writeTxt_8uC3, readTxt_8u, "readTxt_8u");
+  zeroSideRoundTrip<Image<uint8_t>>(path("g.txt"), writeTxt_8uC1, readTxt_8u, "readTxt_8u");
+  zeroSideRoundTrip<Image<float>>(path("f.txt"), writeTxt_32f, readTxt_32f, "readTxt_32f");
+}
+
 // A damaged file is refused before the image is touched.
 TEST_F(TextImage, DamagedFilesAreRefused) {
   const char* damaged[] = {
@@ -183,6 +217,33 @@ TEST_F(TextImage, UnopenableFilesSaySo) {
                                                           "\nCannot open file for read: " + missing +
                                                           "\nCannot open file for read: " + missing + "\n");
   EXPECT_EQ(g.width, 2);
+}
+
+// A device that takes no data: every writer answers 0, whether the write
+// fails at once (a text larger than the stream's buffer) or only when the
+// file is closed and its buffer flushed.
+TEST_F(TextImage, FailedWritesAnswerZero) {
+  const char* full = "/dev/full";
+  if (!vptest::fileExists(full)) GTEST_SKIP() << "no " << full;
+  for (const int side : {1, 200}) {
+    SCOPED_TRACE(::testing::Message() << side << " x " << side);
+    Image<uint8_t, 3> c(side, side);
+    Image<uint8_t> g(side, side);
+    Image<float> f(side, side);
+    Image<Complex32f> z(side, side);
+    vptest::fillRandom(c, 1, 0, 255);
+    vptest::fillRandom(g, 2, 0, 255);
+    vptest::fillRandom(f, 3, -1.0, 1.0);
+    const std::vector<uint8_t> values(static_cast<size_t>(side) * side, 123);
+    EXPECT_EQ(writeTxt_8uC3(full, c), 0);
+    EXPECT_EQ(writeTxt_8uC1(full, g), 0);
+    EXPECT_EQ(writeTxt_32f(full, f), 0);
+    EXPECT_EQ(writeTxt_32fC2(full, z), 0);
+    EXPECT_EQ(writeTxt_8uVec(full, values.data(), side * side), 0);
+  }
+  // Only a size line, or only a line end.
+  EXPECT_EQ(writeTxt_8uC1(full, Image<uint8_t>(100, 0)), 0);
+  EXPECT_EQ(writeTxt_8uVec(full, nullptr, 0), 0);
 }
 
 // A 3-channel record keeps its size without pixels; there is nothing to write.

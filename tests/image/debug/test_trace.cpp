@@ -348,15 +348,50 @@ TEST_F(Trace, OnlyRegularFilesAreWritten) {
 
 // ---- directory limits
 
+// The directory is refused and stays as it was, and so does the log. A
+// refused call switches nothing on, but what its mask switches off goes off:
+// mask 0 stops the trace whatever the directory.
 TEST_F(Trace, OverlongDirectoryIsRefused) {
-  const int n = recordsOn();
   const std::string longest = dir.path() + "/" + std::string(kTraceDirMax - dir.path().size() - 1, 'd');
   const std::string tooLong = longest + "d";
   ASSERT_EQ(longest.size(), static_cast<size_t>(kTraceDirMax));
-  EXPECT_EQ(setTrace(3, tooLong.c_str()), 0);
-  EXPECT_EQ(getTraceMask(), kTraceRecords);  // nothing changed
-  EXPECT_EQ(traceInt("still here", 1), 1);
-  EXPECT_EQ(recordNumbers(log()).back(), n);
+  const std::string logPath = dir.path() + "/kxtrace_log.txt";
+  const struct {
+    int before, asked, after;
+  } cases[] = {
+      {kTraceRecords, 3, kTraceRecords},  // nothing changes
+      {kTraceRecords, 0, 0},
+      {3, 0, 0},
+      {-1, 0, 0},
+      {3, kTraceDumps, kTraceDumps},
+      {kTraceDumps, kTraceRecords, 0},
+      {0, 3, 0},
+      {-1, 6, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.before << " then " << c.asked);
+    setTrace(c.before, dir.path().c_str());
+    const std::string before = log();
+    EXPECT_EQ(setTrace(c.asked, tooLong.c_str()), 0);
+    EXPECT_EQ(getTraceMask(), c.after);
+    EXPECT_EQ(log(), before) << "a refused call writes no record";
+
+    const bool records = (c.after & kTraceRecords) != 0;
+    EXPECT_EQ(traceInt("still here", 1), records ? 1 : 0);
+    const std::string after = log();
+    const int n = before.empty() ? -1 : recordNumbers(before).back() + 1;
+    EXPECT_EQ(after.substr(std::min(before.size(), after.size())), records ? intRecord(n, "still here", 1) : "");
+    EXPECT_EQ(dumpPGM(nullptr, 0, 0, 0, 1, 1), (c.after & kTraceDumps) != 0 ? 1 : 0);  // into the kept directory
+
+    ASSERT_EQ(setTrace(kTraceRecords, nullptr), 1);
+    const std::string last = log();
+    const auto numbers = recordNumbers(last);
+    ASSERT_GE(numbers.size(), 2u);
+    const std::string tail = strRecord(numbers[numbers.size() - 2], "setTrace - traceFile: ", logPath) +
+                             intRecord(numbers.back(), "setTrace - traceMask: ", 1);
+    ASSERT_GE(last.size(), tail.size());
+    EXPECT_EQ(last.substr(last.size() - tail.size()), tail) << "the log stays in the kept directory";
+  }
 
   EXPECT_EQ(setTrace(2, longest.c_str()), 0);  // taken (no records asked for)
   EXPECT_EQ(getTraceMask(), 2);

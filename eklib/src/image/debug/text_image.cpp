@@ -16,7 +16,9 @@ namespace {
 // ---- writers
 
 // Writes the rows of `samples` values each (after a size line when
-// sizeLine), every value followed by a blank and every row by "\n".
+// sizeLine), every value followed by a blank and every row by "\n". Stops at
+// the first write that fails; the file keeps what was written until then.
+// The close counts too: it flushes what the stream still buffers.
 template <class T>
 [[nodiscard]] int writeRows(const char* path, const void* data, int step, int width, int height, int samples,
                             bool sizeLine) {
@@ -26,20 +28,20 @@ template <class T>
     std::printf("Cannot open file for write: %s\n", path);
     return 0;
   }
-  if (sizeLine) std::fprintf(f, "%d %d\n", width, height);
+  bool ok = !sizeLine || std::fprintf(f, "%d %d\n", width, height) >= 0;
   const int64_t n = static_cast<int64_t>(width) * samples;
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < height && ok; ++y) {
     const T* row = vpp::row(static_cast<const T*>(data), step, y);
-    for (int64_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < n && ok; ++i) {
       if constexpr (std::is_floating_point_v<T>)
-        std::fprintf(f, "%e ", static_cast<double>(row[i]));
+        ok = std::fprintf(f, "%e ", static_cast<double>(row[i])) >= 0;
       else
-        std::fprintf(f, "%d ", static_cast<int>(row[i]));
+        ok = std::fprintf(f, "%d ", static_cast<int>(row[i])) >= 0;
     }
-    std::fputs("\n", f);
+    ok = ok && std::fputc('\n', f) != EOF;
   }
-  std::fclose(f);
-  return 1;
+  const bool closed = std::fclose(f) == 0;
+  return ok && closed ? 1 : 0;
 }
 
 template <class T, int n>
@@ -103,8 +105,9 @@ template <class T, int n>
   // Every sample but the last needs a digit and a blank, so a size the rest
   // of the file cannot hold is a damaged size line, not a huge image.
   const int64_t room = (static_cast<int64_t>(text.c_str() + text.size() - p) + 1) / 2;
+  // A zero side holds no samples: whatever the other side, the image is empty.
   const int64_t rowSamples = static_cast<int64_t>(width) * n;
-  if (rowSamples > room || (rowSamples > 0 && height > room / rowSamples)) return 0;
+  if (height > 0 && (rowSamples > room || (rowSamples > 0 && height > room / rowSamples))) return 0;
 
   if (width != img.width || height != img.height)
     std::printf("Warning: %s: image size not match %s %d %d\n", reader, path, width, height);

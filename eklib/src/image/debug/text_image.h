@@ -9,7 +9,9 @@
 //
 // Every function takes the path first and answers 1 on success. A file that
 // cannot be opened prints "Cannot open file for write: <path>" or
-// "Cannot open file for read: <path>" to standard output and answers 0.
+// "Cannot open file for read: <path>" to standard output and answers 0. A
+// write that fails, also when the file is closed, answers 0; the file keeps
+// what reached it.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,8 @@
 // The readers size the image to the file: when the file's size differs they
 // print "Warning: readTxt_8u: image size not match <path> <w> <h>" (or
 // readTxt_32f) and reallocate the image (MemoryException when that fails).
-// An 8-bit sample keeps the low 8 bits of the value read (300 -> 44).
+// An 8-bit sample keeps the low 8 bits of the value read (300 -> 44). A
+// size with a zero side ("100 0", "0 100") gives an empty image of that size.
 // A file whose size line is missing, negative or larger than the file can
 // hold, or whose samples are missing, out of int range or not numbers, is
 // rejected: the answer is 0 and the image is left as it was.

@@ -205,7 +205,12 @@ int setTrace(int mask, const char* dir) noexcept {
   size_t dirLength = 0;
   if (dir != nullptr) {
     dirLength = ::strnlen(dir, kTraceDirMax + 1);
-    if (dirLength > kTraceDirMax) return 0;
+    if (dirLength > kTraceDirMax) {
+      // The directory and the log stay, so nothing may come on that the
+      // caller meant for another place; but what it switches off goes off.
+      traceMask.fetch_and(mask, std::memory_order_relaxed);
+      return 0;
+    }
   }
   std::lock_guard<std::mutex> hold(traceLock);
   traceMask.store(mask, std::memory_order_relaxed);

@@ -22,8 +22,10 @@ inline constexpr int kTraceDumps = 2;
 // Replaces the mask, and the directory when dir is not NULL; the log becomes
 // "<dir>/kxtrace_log.txt". With bit 0 set it records the new log path and
 // mask and answers whether the second record was written; else it answers 0.
-// A directory of more than kTraceDirMax characters is refused: nothing
-// changes and the answer is 0.
+// A directory of more than kTraceDirMax characters is refused: the directory
+// and the log stay as they were, no record is written and the answer is 0;
+// every bit clear in the mask is cleared (mask 0 switches the trace off), and
+// no bit is set.
 int setTrace(int mask, const char* dir) noexcept;
 inline constexpr int kTraceDirMax = 495;
 
