@@ -31,14 +31,6 @@ struct Window {
   T* row(int y) const { return origin + step * y; }
 };
 
-// The part of the window written back, in window pixels: the ROI. The
-// margin is read for the filters' reach but never written, since the
-// three-plane shrinkage leaves its frame at 0 and the colour round trip and
-// the chroma step change it.
-struct Region {
-  int x, y, w, h;
-};
-
 // Window rows into the planes: YUV for 8 bits by the fixed-point formula,
 // through the float converter for 16 bits; RGB sample for sample.
 void readWindow(const Window<uint8_t>& win, bool yuv, PlanarImage<int16_t>& p) {
@@ -73,11 +65,15 @@ void readWindow(const Window<uint16_t>& win, bool yuv, PlanarImage<int16_t>& p) 
   }
 }
 
-void writeWindow(const Window<uint8_t>& win, const Region& r, bool yuv, bool writeYuv, const PlanarImage<int16_t>& p) {
-  for (int y = r.y; y < r.y + r.h; ++y) {
+// Only `r` (window pixels: the ROI) is written back. The margin is read for
+// the filters' reach but never written, since the three-plane shrinkage
+// leaves its frame at 0 and the colour round trip and the chroma step
+// change it.
+void writeWindow(const Window<uint8_t>& win, const Rect& r, bool yuv, bool writeYuv, const PlanarImage<int16_t>& p) {
+  for (int y = r.y; y < r.y + r.height; ++y) {
     uint8_t* d = win.row(y) + 3 * r.x;
     const int16_t* s[3] = {p.rowPtr(0, y), p.rowPtr(1, y), p.rowPtr(2, y)};
-    for (int x = r.x; x < r.x + r.w; ++x, d += 3) {
+    for (int x = r.x; x < r.x + r.width; ++x, d += 3) {
       uint8_t v[3];
       for (int c = 0; c < 3; ++c) v[c] = vpp::bt601::clamp8(s[c][x]);
       if (yuv && !writeYuv) {
@@ -89,18 +85,18 @@ void writeWindow(const Window<uint8_t>& win, const Region& r, bool yuv, bool wri
   }
 }
 
-void writeWindow(const Window<uint16_t>& win, const Region& r, bool yuv, bool writeYuv, PlanarImage<int16_t>& p) {
+void writeWindow(const Window<uint16_t>& win, const Rect& r, bool yuv, bool writeYuv, PlanarImage<int16_t>& p) {
   if (yuv && !writeYuv) {
     Image<uint16_t, 3> rgb(win.w, win.h);
-    static_cast<void>(yuv2Rgb_16s16u_P3C3(&p, &rgb, Rect{r.x, r.y, r.w, r.h}));
-    for (int y = r.y; y < r.y + r.h; ++y)
-      std::copy(rgb.rowPtr(y) + 3 * r.x, rgb.rowPtr(y) + 3 * (r.x + r.w), win.row(y) + 3 * r.x);
+    static_cast<void>(yuv2Rgb_16s16u_P3C3(&p, &rgb, r));
+    for (int y = r.y; y < r.y + r.height; ++y)
+      std::copy(rgb.rowPtr(y) + 3 * r.x, rgb.rowPtr(y) + 3 * (r.x + r.width), win.row(y) + 3 * r.x);
     return;
   }
   const int offset = yuv ? 16384 : 0;
-  for (int y = r.y; y < r.y + r.h; ++y) {
+  for (int y = r.y; y < r.y + r.height; ++y) {
     uint16_t* d = win.row(y);
-    for (int x = r.x; x < r.x + r.w; ++x)
+    for (int x = r.x; x < r.x + r.width; ++x)
       for (int c = 0; c < 3; ++c) {
         const int v = p.rowPtr(c, y)[x] + (c > 0 ? offset : 0);
         d[3 * x + c] = static_cast<uint16_t>(std::clamp(v, 0, 32767));
@@ -197,7 +193,7 @@ template <class T>
   readWindow(win, yuv, p);
   int result = 0;
   if ((a.ycMode & 4) != 0) result = processPlanes(p, yuv, sizeof(T) == 1, a);
-  const Region written{kMargin, kMargin + keepTop, roiW, std::max(roiH - keepTop, 0)};
+  const Rect written{kMargin, kMargin + keepTop, roiW, std::max(roiH - keepTop, 0)};
   writeWindow(win, written, yuv, (a.ycMode & 2) != 0, p);
   return result;
 }
