@@ -53,6 +53,7 @@ struct ClipHost {
   int cancelAt = 0;      // the progress call (counted from the last reset) that answers cancelAnswer
   int cancelAnswer = 0;  // its answer
   int fetchAnswer = 0;   // non-zero: every fetch answers this
+  int fetchesAtCancel = -1;  // totalFetches() when the cancel was answered
   int depth = 1;
   int totalFetches() const {
     int n = otherFetches;
@@ -91,7 +92,9 @@ inline int fetchClipFrame(void* user, int32_t time, void* dst, int rowBytes, int
 inline int askClipProgress(void* user) {
   ClipHost& host = *static_cast<ClipHost*>(user);
   ++host.progressCalls;
-  return host.progressCalls == host.cancelAt ? host.cancelAnswer : 0;
+  if (host.progressCalls != host.cancelAt) return 0;
+  host.fetchesAtCancel = host.totalFetches();
+  return host.cancelAnswer;
 }
 
 }  // namespace vptest

@@ -18,11 +18,13 @@ class Leaf : public Frame {
   explicit Leaf(int32_t tol) : Frame(tol, nullptr, nullptr) {}
   int computeFrame() override {
     computed.push_back(time);
+    if (cancel != 0) return cancelledBy(cancel);
     if (fail != 0) return fail;
     return time < 0 ? ERR_FRAME_UNAVAILABLE : 0;
   }
   std::vector<int32_t> computed;
   int fail = 0;
+  int cancel = 0;  // a host's answer to a progress question
 };
 
 // A computed frame over a list of leaves that records the times its inputs
@@ -38,9 +40,9 @@ class Node : public Frame {
       throwOnce = false;
       throw std::runtime_error("compute");
     }
-    return rc;
+    return cancel != 0 ? cancelledBy(cancel) : rc;
   }
-  int computes = 0, rc = 0;
+  int computes = 0, rc = 0, cancel = 0;
   bool throwOnce = false;
   std::vector<int32_t> seen;
 };
@@ -275,6 +277,26 @@ TEST(FrameGraph, FailuresLeaveTheFrameUncached) {
   EXPECT_EQ(failing.node->computes, 0);
   EXPECT_EQ(failing.slot(3)->time, 80);
   EXPECT_EQ(failing.slot(4)->time, TIME_NONE);
+  // A host's cancel, whatever its value, passes on as it is: from the node,
+  // also after an ERR_FRAME_UNAVAILABLE of its own that was no cancel, and
+  // from an input, which stops the evaluation before the node computes.
+  for (const int answer : {int(ERR_FRAME_UNAVAILABLE), 7, -3}) {
+    Graph cancelled(7, false);
+    cancelled.node->rc = ERR_FRAME_UNAVAILABLE;
+    ASSERT_EQ(cancelled.node->getFrame(80), 0);
+    cancelled.node->cancel = answer;
+    EXPECT_EQ(cancelled.node->getFrame(80), answer);
+    EXPECT_EQ(cancelled.node->time, TIME_NONE);
+    cancelled.node->cancel = 0;
+    EXPECT_EQ(cancelled.node->getFrame(80), 0) << "a later 2048 is \"no frame\" again";
+    Graph input(7, false);
+    input.leaves[2]->cancel = answer;
+    EXPECT_EQ(input.node->getFrame(80), answer);
+    EXPECT_EQ(input.node->time, TIME_NONE);
+    EXPECT_EQ(input.node->computes, 0);
+    EXPECT_EQ(input.evaluations(), 3) << "nothing evaluated after the cancel";
+    EXPECT_EQ(input.slot(2)->time, TIME_NONE);
+  }
   // Any other status of the node: passed on, uncached.
   Graph bad(7, false);
   bad.node->rc = ERR_BAD_CHROMA_MODE;

@@ -92,7 +92,7 @@ int CFrame2XP<T>::computeFrame() {
   int chromaRc[2] = {0, 0};
   const ChromaWork chromaWork{src, makesChroma && chromaModeOk ? 2 : 0, p.chromaTemporal, chromaRc};
   if (const int rc = enlargeLuma(luma, frame2XSettings(p, sizeof(T) == 2, spatialOnly), chromaWork); rc != 0)
-    return rc;
+    return this->cancelledBy(rc);
 
   Image<T>& y = this->planes[0];
   replicateLastRowAndColumn(y);

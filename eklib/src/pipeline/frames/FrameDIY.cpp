@@ -125,7 +125,7 @@ int CFrameDIP<T>::computeFrame() {
 
   for (int k = 0; k < chromaPlanes; ++k)
     if (!chromaMade[k]) makeChroma(k);
-  return status;
+  return this->cancelledBy(status);
 }
 
 template class CFrameDIP<uint8_t>;

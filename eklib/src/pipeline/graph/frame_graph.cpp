@@ -89,15 +89,21 @@ int Frame::getFrame(int32_t t) {
   if (holds(t)) return 0;
   time = t;
   try {
-    int rc = 0;
     if (inputs != nullptr && deps != nullptr) {
-      rc = deps->computeTimes(t);
+      int rc = deps->computeTimes(t);
       if (rc == 0) rc = evaluateInputs();
+      // An input answers ERR_FRAME_UNAVAILABLE only as a host's cancel: its
+      // own "no frame" it reports as 0, uncached.
+      if (rc != 0) {
+        time = TIME_NONE;
+        return rc;
+      }
     }
-    if (rc == 0) rc = computeFrame();
+    cancelled_ = false;
+    const int rc = computeFrame();
     if (rc == 0) return 0;
     time = TIME_NONE;
-    return rc == ERR_FRAME_UNAVAILABLE ? 0 : rc;
+    return rc == ERR_FRAME_UNAVAILABLE && !cancelled_ ? 0 : rc;
   } catch (...) {
     time = TIME_NONE;
     throw;

@@ -91,8 +91,9 @@ class Frame {
 
   // Makes the content valid for time t: 0 when the frame holds t, or when
   // no source frame exists at the times it needs (the frame then stays
-  // uncached); else the first non-zero status met, the frame uncached. An
-  // exception leaves the frame uncached and passes on.
+  // uncached); else the first non-zero status met, the frame uncached: an
+  // input's, or a cancel of the host's as it answered, whatever its value.
+  // An exception leaves the frame uncached and passes on.
   [[nodiscard]] int getFrame(int32_t t);
 
   // Uncaches the frame and, recursively, every frame reachable through its
@@ -105,9 +106,23 @@ class Frame {
   // Computes the content from the inputs, which getFrame has evaluated at the
   // times of `deps` and ordered so that input i holds times[i]. The base
   // frame cannot: ERR_NOT_IMPLEMENTED. ERR_FRAME_UNAVAILABLE means "no frame
-  // at this time" and is no failure.
+  // at this time" and is no failure, unless computeFrame returned it through
+  // cancelledBy.
   [[nodiscard]] virtual int computeFrame();
+
+ protected:
+  // What computeFrame returns when the host's progress callback answered
+  // non-zero: the answer, which getFrame passes up as it is. A host may
+  // cancel with any value, ERR_FRAME_UNAVAILABLE among them, and a cancel
+  // read as "no frame at this time" would be answered as success with
+  // nothing written.
+  [[nodiscard]] int cancelledBy(int answer) {
+    cancelled_ = answer != 0;
+    return answer;
+  }
 
  private:
   [[nodiscard]] int evaluateInputs();
+
+  bool cancelled_ = false;  // the last computeFrame returned a host's cancel
 };
