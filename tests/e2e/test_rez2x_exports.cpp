@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +156,37 @@ TEST_F(Rez2XExports, EachPassFetchesEveryClipFrameOnce) {
     for (int f = 0; f < kClipFrames; ++f) EXPECT_EQ(host_.fetches[f * step], 2) << "backward, frame " << f;
     EXPECT_EQ(free_(h_), 1);
     h_ = nullptr;
+  }
+}
+
+// Any float reaches the 16-bit engine times 128: +inf weighs every
+// candidate as 1e20 does, and across 128, where the engine's cap of the
+// detail offset reaches the end of the sample range, the picture follows the
+// threshold instead of jumping. A step of 0.2 changes samples by up to 17
+// levels at 100 and 41 at 60 (sharpening included); a wrapped cap changed
+// them by thousands.
+TEST_F(Rez2XExports, SixteenBitThresholdsPastTheSampleRangeAgree) {
+  make(2);
+  struct Pair {
+    float a, b;
+    int within;  // levels of 32768
+  };
+  for (const Pair& pr : {Pair{1e20f, std::numeric_limits<float>::infinity(), 0}, Pair{127.9f, 128.1f, 32}}) {
+    std::vector<uint8_t> out[2];
+    for (int i = 0; i < 2; ++i) {
+      Settings s;
+      s.threshold = i == 0 ? pr.a : pr.b;
+      ASSERT_EQ(param(s), 0);
+      ASSERT_EQ(proc(32, out[i]), 0);
+    }
+    int most = 0;
+    for (size_t k = 0; k < out[0].size() / 2; ++k) {
+      int16_t a, b;
+      std::memcpy(&a, &out[0][2 * k], 2);
+      std::memcpy(&b, &out[1][2 * k], 2);
+      most = std::max(most, std::abs(int(a) - int(b)));
+    }
+    EXPECT_LE(most, pr.within) << pr.a << " against " << pr.b;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -373,6 +374,24 @@ TEST(Fusion16s, FarKeysStillGiveADefinedBlend) {
   s.fuseCandidates(0.5f, 0.0f, est, nullptr, 0, 1);
   // Weight ~1e-11 for the filled slot; the empty one (value 0) weighs nothing.
   EXPECT_EQ(est.at(1, 0), 1000);
+}
+
+// A sigma past every cost weighs each candidate 1, the limit of the curve,
+// also at +inf, whose knots (0 x inf first) would otherwise hold no cost:
+// the candidate (1000) and the estimate (0, weight 1) then fuse to 500,
+// where a curve answering the cost itself gave 990.
+TEST(Fusion16s, AnInfiniteSigmaWeighsAsAHugeFiniteOne) {
+  for (const float sigma : {1e20f, 1e30f, 3e38f, std::numeric_limits<float>::infinity()}) {
+    CandidateLists_16s s(2, 1, 0, 0, 2, true, true);
+    Image<int16_t> c(2, 1), wc(2, 1), v(2, 1), est(2, 1);
+    fillWith(c, 5), fillWith(v, 1000), fillWith(est, 0);
+    wc.at(0, 0) = 100, wc.at(1, 0) = 32767;
+    s.keepBest(c, v, wc, 0, 0);
+    s.fuseCandidates(sigma, 1.0f, est, nullptr, 0, 1);
+    EXPECT_EQ(est.at(0, 0), 500) << sigma;
+    EXPECT_EQ(est.at(1, 0), 500) << sigma << " the largest cost";
+    EXPECT_EQ(s.confidence.at(0, 0), 16384) << sigma << " one candidate of weight 1 in two slots";
+  }
 }
 
 // Fusions of several stores on several threads at once give the single-thread

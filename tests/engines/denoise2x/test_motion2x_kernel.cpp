@@ -307,7 +307,17 @@ void referenceMotion2x(const std::vector<Planar>& f, Planar out[4], const float 
 
 TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
   constexpr int W = 64, H = 50;
-  for (int slots : {1, 3}) {
+  struct Case {
+    int slots;
+    float sigma[4];
+  };
+  // Each phase its own sigma; 9.7 and 7.6 are where the detail offset
+  // trunc(sigma + 0.4) is not trunc(sigma), 5.55 where it is not
+  // trunc(sigma + 0.5); 300 and 255.7 take it past the sample range, where
+  // it stays at the top.
+  const Case cases[] = {{1, {6.0f, 9.7f, 5.55f, 7.6f}}, {3, {6.0f, 9.7f, 5.55f, 7.6f}}, {3, {6.0f, 300.0f, 255.7f, 7.6f}}};
+  for (const Case& c : cases) {
+    const int slots = c.slots;
     // Luma of few levels and a pan, so that many costs tie; chroma noise, so
     // that tied candidates differ in what they bring.
     const auto chroma = noise(21);
@@ -315,16 +325,14 @@ TEST(Motion2xKernel, MatchesThePerPixelDefinition) {
       return p > 0 ? chroma(t, p, x, y) : 50 + 40 * (((x - 2 * t) / 3 + (y + t) / 2) % 4);
     });
     r.slots = slots;
-    // Each phase its own sigma and estimate weight; 9.7 and 7.6 are where the
-    // detail offset trunc(sigma + 0.4) is not trunc(sigma), 5.55 where it is
-    // not trunc(sigma + 0.5).
-    r.sigmas(6.0f, 9.7f, 5.55f, 7.6f);
+    r.sigmas(c.sigma[0], c.sigma[1], c.sigma[2], c.sigma[3]);
     const float weights[4] = {1.0f / 255, 0.5f, std::numeric_limits<float>::quiet_NaN(), 3.0f / 255};
     std::copy(weights, weights + 4, r.estimateWeight);
     Planar expected[4];
     referenceMotion2x(r.frames, expected, r.sigma, r.estimateWeight, slots);
     ASSERT_EQ(r(), 1);
-    for (int p = 0; p < 4; ++p) EXPECT_TRUE(sameSamples(r.out[p], expected[p], W, H)) << slots << " phase " << p;
+    for (int p = 0; p < 4; ++p)
+      EXPECT_TRUE(sameSamples(r.out[p], expected[p], W, H)) << slots << " sigma " << c.sigma[p] << " phase " << p;
   }
 }
 

@@ -241,7 +241,8 @@ inline Result kernel(const Plane fields[9], const Plane& rebuiltIn, const Settin
   if (spatial) {
     const int dirs[5] = {-2, -1, 0, 1, 2};
     const double factors[5] = {1.1, 1.0, 1.0, 1.0, 1.1};
-    const int offset = int(s.threshold) & (top == 255 ? 0xff : 0xffff);
+    // The threshold's integer part, held to the sample range.
+    const int offset = int(std::min(std::trunc(double(s.threshold)), double(top)));
     for (int k = 0; k < 5; ++k) {
       const int dx = dirs[k], w = weightOf(factors[k], spatialBase);
       Plane meanDiff(iw, ih), rank(iw, ih), wcost(iw, ih), value(iw, ih);
@@ -420,7 +421,7 @@ inline void kernelP3(const Field3* const fields[9], Field3& rebuilt, const Setti
   if (bal.spatial) {
     const int dirs[5] = {-2, -1, 0, 1, 2};
     const double factors[5] = {1.1, 1.0, 1.0, 1.0, 1.1};
-    const int offset = int(s.threshold) & 0xff;
+    const int offset = int(std::min(std::trunc(double(s.threshold)), 255.0));
     for (int k = 0; k < 5; ++k) {
       const int dx = dirs[k], w = weightOf(factors[k], bal.spatialBase);
       Plane rank(iw, ih), wcost(iw, ih);

@@ -250,6 +250,9 @@ const ModelCase kModelCases[] = {
     {"default, moving", 0.65f, 3, true, 5.0f}, {"one slot, moving", 0.3f, 1, true, 12.0f},
     {"spatial only, diagonals", 0.0f, 3, false, 16.0f, Texture::kDiagonals},
     {"five slots, diagonals", 0.0f, 5, false, 20.0f, Texture::kDiagonals},
+    // Past the range of a sample the threshold's part in the spatial costs
+    // stays at the top instead of wrapping to a small one.
+    {"a threshold past the sample range", 0.0f, 3, false, 300.0f, Texture::kDiagonals},
 };
 
 TEST(Di5Kernel, MatchesThePerPixelModelBitForBit8u) {
@@ -260,6 +263,7 @@ TEST(Di5Kernel, MatchesThePerPixelModelBitForBit8u) {
 TEST(Di5Kernel, MatchesThePerPixelModelBitForBit16s) {
   expectModel<int16_t>({"default, moving, 16-bit", 0.65f, 3, true, 5.0f}, 7);
   expectModel<int16_t>({"spatial only, diagonals, 16-bit", 0.0f, 3, false, 12.0f, Texture::kDiagonals}, 8);
+  expectModel<int16_t>({"a threshold past the sample range, 16-bit", 0.5f, 3, true, 300.0f, Texture::kDiagonals}, 9);
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST(Di5KernelRgb, MatchesThePerPixelModelBitForBit) {
       {"spatial only, chroma weighted up", 0.0f, 3, false, 9.0f, 2.0f, {1.5f, 3.0f}},
       {"temporal only, six slots", 1.0f, 6, true, 14.0f, 0.5f, {3.0f, 0.8f}},
       {"both, no chroma term", 0.5f, 4, true, 10.0f, 0.125f, {0.8f, 2.5f}},
+      {"spatial, a threshold past the sample range", 0.0f, 3, false, 300.0f, 1.0f, {4.0f, 4.0f}},
   };
   constexpr int W = 84, H = 80;  // an interior of 20 x 16, wide enough for the 9-tap Gaussian
   uint32_t seed = 300;

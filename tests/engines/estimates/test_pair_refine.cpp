@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -304,6 +305,27 @@ TYPED_TEST(PairRefineTest, ConstantsStayAndZeroTablesReturnTheEstimate) {
       R::interpolate(w, src, est, ph[0], ph[1]);
       ASSERT_NO_FATAL_FAILURE(expectSame(est, orig, "estimate"));
     }
+}
+
+// An infinite sigma weighs every pair as a huge finite one does (each pair
+// 1, the limit), instead of by its own cost through a curve of no knots.
+TYPED_TEST(PairRefineTest, AnInfiniteSigmaRefinesAsAHugeFiniteOne) {
+  using T = TypeParam;
+  using R = refine::Family<T>;
+  std::mt19937 rng(5);
+  PlanarImage<T> src(41, 23), est(41, 23), huge, infinite;
+  randomize(src, rng, 0, R::kMax);
+  randomize(est, rng, 0, R::kMax);
+  for (const auto& ph : kPhases) {
+    copyInto(est, huge);
+    copyInto(est, infinite);
+    typename R::Work w(29, 11, 6, 6);
+    R::load(w, 0.2f, 1e20f, 3);
+    ASSERT_EQ(R::interpolate(w, src, huge, ph[0], ph[1]), 1);
+    R::load(w, 0.2f, std::numeric_limits<float>::infinity(), 3);
+    ASSERT_EQ(R::interpolate(w, src, infinite, ph[0], ph[1]), 1);
+    ASSERT_NO_FATAL_FAILURE(expectSame(infinite, huge, "estimate")) << ph[0] << ph[1];
+  }
 }
 
 TEST(PairRefine8u, CostSaturatesBeforeTheHalving) {

@@ -199,7 +199,11 @@ class Sr2xReference {
   void fuse(Image<T>& o, int q) {
     const float sigma = p_.threshold[q];
     const int K = p_.counts[0] + p_.counts[1];
-    const int t1 = int(T(int64_t(sigma))), t2 = int(T(int64_t(2.0f * sigma)));
+    // trunc(threshold) and trunc(2 threshold), held to the sample range.
+    const auto held = [](double v) {
+      return int(std::clamp(std::trunc(v), double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max())));
+    };
+    const int t1 = held(sigma), t2 = held(2.0f * sigma);
     const float w0 = std::is_same_v<T, uint8_t> ? p_.estimateWeight[q] * 255.0f : p_.estimateWeight[q];
     const float scale = std::is_same_v<T, uint8_t> ? 1.0f / float(K) : 32767.0f / float(K);
     for (int y = 0; y < wh_; ++y)

@@ -4,6 +4,7 @@
 // ramps, the written regions, and reads that stay inside the frames.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -499,6 +500,61 @@ TEST(Sr2xKernel8u, RealFootageMatchesThePerPixelReference) {
   Image<uint8_t> expected[4];
   Sr2xReference<uint8_t>(r.frames, Params{}.thresholds(2.0f, 4.0f, 4.0f, 4.0f), expected);
   for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(run.out[q], expected[q], 3, 3, W - 3, H - 3), "") << q;
+}
+
+// ---- thresholds past the sample range -------------------------------------------------------------
+//
+// The detail offset's trunc(threshold) and cap trunc(2 threshold) are held to
+// the sample range, and a threshold past every cost weighs each candidate 1:
+// results follow the threshold across the ends of the range, where kept low
+// bits would wrap the cap to 0 or below, and +inf gives what 1e20 gives.
+
+// Noise under a smooth scene, every other sample turned over: gradients over
+// the whole range, so that offsets reach their caps.
+template <class T>
+int contrasted(int k, int x, int y) {
+  const int v = (picture8(k, x, y) + 3 * smoothScene(x - 0.6 * k, y + 0.35 * k)) / 4;
+  return scaled<T>(((x + y) & 1) != 0 ? 255 - v : v);
+}
+
+template <class T>
+int maxDifference(const std::array<Image<T>, 4>& a, const std::array<Image<T>, 4>& b, int W, int H) {
+  int d = 0;
+  for (int q = 0; q < 4; ++q)
+    for (int y = 3; y < H - 3; ++y)
+      for (int x = 3; x < W - 3; ++x) d = std::max(d, std::abs(int(a[q].at(x, y)) - int(b[q].at(x, y))));
+  return d;
+}
+
+TYPED_TEST(Sr2xKernel, ThresholdsPastTheSampleRangeHoldTheirSettings) {
+  using T = TypeParam;
+  const int W = 84, H = 76;
+  const float inf = std::numeric_limits<float>::infinity();
+  // Either side of each end (8-bit: the cap's at 128, the offset's at 256;
+  // 16-bit: 16384 and 32768), a threshold past both, and a huge one.
+  const std::vector<float> thresholds =
+      std::is_same_v<T, uint8_t> ? std::vector<float>{127.9f, 128.1f, 255.9f, 256.1f, 300.0f, 1e20f}
+                                 : std::vector<float>{16383.9f, 16384.1f, 32767.4f, 32768.6f, 40000.0f, 1e20f};
+  std::vector<std::array<Image<T>, 4>> out(thresholds.size() + 1);
+  for (size_t i = 0; i <= thresholds.size(); ++i) {
+    const float t = i < thresholds.size() ? thresholds[i] : inf;
+    SCOPED_TRACE(t);
+    const Params p = Params{}.thresholds(t, t, t, t);
+    Sequence<T> s(W, H, contrasted<T>), r(W, H, contrasted<T>);
+    KernelRun<T> run;
+    ASSERT_EQ(run(s.frames, 3, p), 1);
+    if (t != inf) {
+      Image<T> expected[4];
+      Sr2xReference<T>(r.frames, p, expected);
+      for (int q = 0; q < 4; ++q) EXPECT_EQ(firstDifference(run.out[q], expected[q], 3, 3, W - 3, H - 3), "") << q;
+    }
+    for (int q = 0; q < 4; ++q) copyInto(run.out[q], out[i][q]);
+  }
+  // Across an end the settings step by one level at most, and so do the
+  // results; +inf is the limit 1e20 has already reached.
+  for (const size_t i : {size_t(0), size_t(2)})
+    EXPECT_LE(maxDifference(out[i], out[i + 1], W, H), 1) << thresholds[i] << " against " << thresholds[i + 1];
+  EXPECT_EQ(maxDifference(out[5], out[6], W, H), 0) << "1e20 against +inf";
 }
 
 // ---- the one-pass candidate rows against the whole-image cost maps -------------------------------

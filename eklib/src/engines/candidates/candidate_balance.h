@@ -11,8 +11,11 @@
 // 127 and 0.5 gives 64 to both. A NaN balance makes neither kind.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
+
+#include "vpp/core.h"
 
 // trunc(v) held in the low bits of T, as a two's-complement integer would be.
 // Values no 64-bit integer holds (and NaN) give 0 instead of undefined
@@ -22,6 +25,14 @@ T lowBits(double v) {
   if (!(v > -9.0e18 && v < 9.0e18)) return T(0);
   const auto u = static_cast<uint64_t>(static_cast<int64_t>(v));
   return static_cast<T>(static_cast<std::make_unsigned_t<T>>(u));
+}
+
+// trunc(v) held to T's range (NaN counts 0): a setting that grows with a
+// threshold up to the end of the range, where keeping the low bits would
+// turn a large threshold into a small or negative setting.
+template <class T>
+T heldTrunc(double v) {
+  return vpp::saturate<T>(std::trunc(v));
 }
 
 // A cost factor or byte setting: trunc(v) held to 0..255 (NaN counts 0).

@@ -95,8 +95,16 @@ class WeightCurve {
   bool sorted_;
 };
 
-// The knots of sigma, with the given last knot.
+// Beyond this sigma every weight the curve gives a cost of the engines is
+// 1.0f, the limit of exp(-(cost/sigma)^2).
+inline constexpr float kGaussSigmaCeiling = 1e30f;
+
+// The knots of sigma, with the given last knot. A sigma above the ceiling
+// (+inf among them) takes the ceiling's knots: at +inf the first knot would
+// be 0 x inf = NaN, no segment would hold a cost, and every candidate would
+// weigh its own cost, the worst ones most. A NaN sigma stays NaN.
 inline void gaussKnots(float sigma, float lastKnot, float knots[kGaussLevels]) {
-  for (int j = 0; j < kGaussLevels - 1; ++j) knots[j] = kGaussKnotFactors[j] * sigma;
+  const float s = sigma > kGaussSigmaCeiling ? kGaussSigmaCeiling : sigma;
+  for (int j = 0; j < kGaussLevels - 1; ++j) knots[j] = kGaussKnotFactors[j] * s;
   knots[kGaussLevels - 1] = lastKnot;
 }

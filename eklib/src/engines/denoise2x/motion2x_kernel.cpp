@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engines/candidates/candidate_balance.h"
 #include "engines/candidates/cost_map_ops.h"
 #include "engines/estimates/motion_maps.h"
 #include "engines/estimates/motion_pass.h"
@@ -53,11 +54,6 @@ Axis integerAxis(int g, int m, int d1, int d2) {
 // A phase is refined above 0.51, widened to double (0.51f itself is not).
 [[nodiscard]] bool refines(float sigma) { return static_cast<double>(sigma) > 0.51; }
 
-// trunc(v) as an 8-bit value (its low bits); values no int holds give 0.
-uint8_t lowByte(float v) {
-  if (!(v > -2.0e9f && v < 2.0e9f)) return 0;
-  return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(v)));
-}
 
 [[nodiscard]] bool accepted(const Planar frames[], int slotCount) {
   const Planar& c = frames[kCentre];
@@ -94,7 +90,7 @@ struct Work : MotionPass {
       pairSum(C(0, 1), C(1, 1), E, out(candidate, 1));
     }
     costmaps::mean<uint8_t>(out(candidate, 1), out(candidate, 0), out(detail), roi());
-    vpp::subC<uint8_t>(detail.data, detail.step, lowByte(sigma + 0.4f), detail.data, detail.step, roi(), 0);
+    vpp::subC<uint8_t>(detail.data, detail.step, heldTrunc<uint8_t>(sigma + 0.4f), detail.data, detail.step, roi(), 0);
     smoothDetailMap(kDetailSigma);
   }
 

@@ -29,10 +29,10 @@
 // Arguments:
 //   sigma[4]           a phase is refined when sigma, widened to double, is
 //                      above 0.51; the width of its weight curve, and
-//                      trunc(sigma + 0.4) is the detail allowance of the
-//                      half-pixel phases. When every sigma is below 0.51f
-//                      (NaN counts as not refined) the outputs are the
-//                      estimates.
+//                      trunc(sigma + 0.4), held to 0..255, is the detail
+//                      allowance of the half-pixel phases. When every sigma
+//                      is below 0.51f (NaN counts as not refined) the
+//                      outputs are the estimates.
 //   estimateWeight[4]  weight of the estimate in units of 1/255 of a
 //                      candidate of cost 0.
 //   slotCount          candidates kept per pixel, 1..8.

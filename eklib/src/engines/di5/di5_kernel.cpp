@@ -251,7 +251,7 @@ template <class Ops>
   // 8. Spatial candidates: the means of the kept lines above and below along
   // five directions.
   if (use.spatial) {
-    const T offset = lowBits<T>(threshold);
+    const T offset = heldTrunc<T>(threshold);
     for (int i = 0; i < 5; ++i) {
       const int dx = kDirection[i];
       const T weight = candidateWeight<T>(kDirectionFactor[i], use.spatialWeight);

@@ -23,8 +23,9 @@
 // Arguments:
 //   threshold       below 0.50001 (single precision; NaN too) only the line
 //                   mean is made; otherwise the width of the fusion's weight
-//                   in cost units, and its integer part is added to the
-//                   spatial costs. 16-bit: in sample units (8-bit ones x 128).
+//                   in cost units, and its integer part, held to the
+//                   sample range, is added to the spatial costs. 16-bit: in
+//                   sample units (8-bit ones x 128).
 //   estimateWeight  weight of the line mean in the fusion (8-bit: times 255
 //                   against byte weights; 16-bit: against 0..1); keep it
 //                   above 0, or a pixel without a weighted candidate fuses

@@ -115,11 +115,12 @@ struct Window {
   // The detail offset of a half-pixel phase, into the median image:
   // min((gradient - trunc(threshold)) / 4, trunc(2 threshold)), the division
   // rounded with ties to even and saturated to T (so never negative for
-  // bytes).
+  // bytes). Both integers are held to T's range: a threshold past it would
+  // otherwise wrap the cap to 0 or below and turn every offset around.
   const Image<T>* detailOffset(const Image<T>& gradient, float threshold) {
     assuredOk(copyImage(&gradient, &median));
-    vpp::subC<T>(median.data, median.step, lowBits<T>(threshold), median.data, median.step, roi(), 2);
-    vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), lowBits<T>(2.0f * threshold));
+    vpp::subC<T>(median.data, median.step, heldTrunc<T>(threshold), median.data, median.step, roi(), 2);
+    vpp::thresholdGT<T>(median.data, median.step, median.data, median.step, roi(), heldTrunc<T>(2.0f * threshold));
     return &median;
   }
 
