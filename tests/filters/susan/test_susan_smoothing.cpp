@@ -399,6 +399,15 @@ TEST(SusanSmoothing, IndexAndCountRefusals) {
   EXPECT_EQ(susan_smoothing_8uPn(img.data(), img.data(), w, h, 0, 2, 2, 4, 4, 20, 1.0f, pw), 0);
   EXPECT_EQ(susan_filter_8uC3_frames(dst.data(), img.data(), w, h, 2, 2, 2, 4, 4, -1, th, sg, 1, 0), 0);
   EXPECT_EQ(susan_filter_8uC3_frames(dst.data(), img.data(), w, h, 2, 2, 2, 4, 4, 2, th, sg, 1, 0), 0);
+  // Frame counts whose interleaved row, w x 3 x nFrames bytes, no int32 step
+  // addresses: the first wraps 3 x nFrames itself. Refused before any read.
+  for (const int nFrames : {715827883, 44739243}) {
+    EXPECT_EQ(susan_smoothing_8uC3_frames(img.data(), dst.data(), w, h, nFrames, 2, 2, 4, 4, th, sg), 0) << nFrames;
+    EXPECT_EQ(susan_smoothing_8uC3_luma_frames(img.data(), dst.data(), w, h, nFrames, 2, 2, 4, 4, th, sg), 0)
+        << nFrames;
+    EXPECT_EQ(susan_filter_8uC3_frames(dst.data(), img.data(), w, h, nFrames, 2, 2, 4, 4, 0, th, sg, 1, 0), 0)
+        << nFrames;
+  }
   EXPECT_EQ(susan_smoothing_8uCn(img.data(), img.data(), 5, w, h, 2, 2, 4, 4, th, sg), 0);
   EXPECT_EQ(susan_smoothing_8uCn(img.data(), img.data(), 0, w, h, 2, 2, 4, 4, th, sg), 0);
   EXPECT_EQ(susan_filter_8uCn(img.data(), 5, w, h, 2, 2, 4, 4, th, sg, 2, 0), 0);

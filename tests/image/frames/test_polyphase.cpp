@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "image/colour/colour_space.h"
@@ -250,12 +251,15 @@ TEST(ColourWriters, UnusableFramesAndWindowsAreRejected) {
 TEST(PackedWriters, EightBitPhasesIntoRgbRows) {
   const ColourPhases ph(4, 3);
   for (int convert : {0, 1})
-    for (const auto& [rgbW, rgbH] : {std::pair{8, 6}, std::pair{7, 5}, std::pair{8, 4}}) {
+    // INT_MAX: a caller's "no clip", every row the phases reach is written.
+    for (const auto& [rgbW, rgbH] :
+         {std::pair{8, 6}, std::pair{7, 5}, std::pair{8, 4}, std::pair{8, std::numeric_limits<int>::max()}}) {
       const int rowBytes = 3 * rgbW;
-      std::vector<uint8_t> buf(size_t(rowBytes) * rgbH, 0xEE);  // ends at its last row
+      const int rows = std::min(rgbH, 6);  // the rows the phases reach
+      std::vector<uint8_t> buf(size_t(rowBytes) * rows, 0xEE);  // ends at its last row
       PlanarImage<uint8_t> tmp(4, 3);
       phasesToRGB_8u(&ph.p[0], &ph.p[1], &ph.p[2], &ph.p[3], buf.data(), rowBytes, rgbW, rgbH, convert, &tmp);
-      for (int Y = 0; Y < rgbH; ++Y)
+      for (int Y = 0; Y < rows; ++Y)
         for (int X = 0; X < rgbW; ++X) {
           const uint8_t* p = &buf[size_t(Y) * rowBytes + 3 * X];
           Px want{0xEE, 0xEE, 0xEE};
@@ -277,26 +281,30 @@ TEST(PackedWriters, SixteenBitPhasesIntoRgbRows) {
         for (int i = 0; i < 3; ++i)
           vpp::row(p[k].plane(q), p[k].step, j)[i] = int16_t(q == 0 ? 3000 * k + 100 * i + 1000 * j : 500 * q - 700);
   }
-  for (int convert : {0, 1}) {
-    const int rgbW = 6, rgbH = 3, rowSamples = 3 * rgbW + 3;
-    std::vector<short> buf(size_t(rowSamples) * rgbH, -9);
-    phasesToRGB4_16s(&p[0], &p[1], &p[2], &p[3], buf.data(), rowSamples, rgbW, rgbH, convert);
-    for (int k = 0; k < 4; ++k) {
-      Image<int16_t, 3> want;
-      if (convert)
-        EXPECT_EQ(yuv2Rgb_16s_P3C3(&p[k], &want, Rect{0, 0, 3, 2}), 1);
-      else
-        EXPECT_EQ(copyPlanarToC3_16s(&p[k], &want), vpp::kOk);
-      for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 3; ++i) {
-          const int X = 2 * i + px(k), Y = 2 * j + py(k);
-          if (Y >= rgbH) continue;  // rows stop at the buffer's height
-          for (int c = 0; c < 3; ++c) ASSERT_EQ(buf[size_t(Y) * rowSamples + 3 * X + c], want.rowPtr(j)[3 * i + c]);
-        }
+  for (int convert : {0, 1})
+    for (const int rgbH : {3, std::numeric_limits<int>::max()}) {
+      const int rgbW = 6, rowSamples = 3 * rgbW + 3;
+      const int rows = std::min(rgbH, 4);  // the rows the phases reach
+      std::vector<short> buf(size_t(rowSamples) * rows, -9);
+      phasesToRGB4_16s(&p[0], &p[1], &p[2], &p[3], buf.data(), rowSamples, rgbW, rgbH, convert);
+      for (int k = 0; k < 4; ++k) {
+        Image<int16_t, 3> want;
+        if (convert)
+          EXPECT_EQ(yuv2Rgb_16s_P3C3(&p[k], &want, Rect{0, 0, 3, 2}), 1);
+        else
+          EXPECT_EQ(copyPlanarToC3_16s(&p[k], &want), vpp::kOk);
+        for (int j = 0; j < 2; ++j)
+          for (int i = 0; i < 3; ++i) {
+            const int X = 2 * i + px(k), Y = 2 * j + py(k);
+            if (Y >= rgbH) continue;  // rows stop at the buffer's height
+            for (int c = 0; c < 3; ++c)
+              ASSERT_EQ(buf[size_t(Y) * rowSamples + 3 * X + c], want.rowPtr(j)[3 * i + c])
+                  << rgbH << " at " << X << "," << Y;
+          }
+      }
+      for (int Y = 0; Y < rows; ++Y)
+        for (int s = 3 * rgbW; s < rowSamples; ++s) ASSERT_EQ(buf[size_t(Y) * rowSamples + s], -9);
     }
-    for (int Y = 0; Y < rgbH; ++Y)
-      for (int s = 3 * rgbW; s < rowSamples; ++s) ASSERT_EQ(buf[size_t(Y) * rowSamples + s], -9);
-  }
 }
 
 }  // namespace

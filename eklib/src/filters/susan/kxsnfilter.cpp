@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,8 +65,8 @@ struct ChannelPlan {
 // whose weights sum to zero keeps its estimate. Acc is wide enough for the
 // number of terms (one frame: at most 169 of at most 2 550 000).
 template <class Acc, bool kFrames>
-void passIndependent(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, uint8_t* dst, ptrdiff_t dstRow,
-                     int nCh, const Region& r, const ChannelPlan* plans) {
+void passIndependent(const uint8_t* src, ptrdiff_t srcRow, ptrdiff_t srcPixel, int nFrames, uint8_t* dst,
+                     ptrdiff_t dstRow, int nCh, const Region& r, const ChannelPlan* plans) {
   for (int y = r.y; y < r.y + r.h; ++y) {
     const uint8_t* srow = src + y * srcRow;
     uint8_t* drow = dst + y * dstRow;
@@ -81,7 +82,7 @@ void passIndependent(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFr
           const int m = plan.taps.weight[i];
           if constexpr (kFrames) {
             for (int f = 0; f < nFrames; ++f) {
-              const int v = s[3 * f];
+              const int v = s[static_cast<ptrdiff_t>(f) * 3];
               const Acc w = m * t[-v];
               area += w;
               total += w * v;
@@ -109,7 +110,7 @@ struct LumaTaps {
 };
 
 template <class Acc, bool kFrames>
-void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, uint8_t* dst, ptrdiff_t dstRow,
+void passLuma(const uint8_t* src, ptrdiff_t srcRow, ptrdiff_t srcPixel, int nFrames, uint8_t* dst, ptrdiff_t dstRow,
               const Region& r, const Table& tY, const Table& tC, const LumaTaps& taps, bool lumaOnly) {
   for (int y = r.y; y < r.y + r.h; ++y) {
     for (int x = r.x; x < r.x + r.w; ++x) {
@@ -174,7 +175,7 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, nCh, sigmas, nCh, radius)) return 0;
   if (r.empty()) return 1;
-  const int srcPixel = nCh * nFrames;
+  const ptrdiff_t srcPixel = static_cast<ptrdiff_t>(nCh) * nFrames;
   const ptrdiff_t srcRow = static_cast<ptrdiff_t>(width) * srcPixel;
   ChannelPlan plans[4];
   for (int k = 0; k < nCh; ++k) {
@@ -194,7 +195,7 @@ void passLuma(const uint8_t* src, ptrdiff_t srcRow, int srcPixel, int nFrames, u
   int radius = 0;
   if (!packedArgsOk(src, dst, width, height, r, thresholds, 2, sigmas, 3, radius)) return 0;
   if (r.empty()) return 1;
-  const int srcPixel = 3 * nFrames;
+  const ptrdiff_t srcPixel = static_cast<ptrdiff_t>(3) * nFrames;
   const ptrdiff_t srcRow = static_cast<ptrdiff_t>(width) * srcPixel;
   Table tY, tC;
   susan::buildTable(tY, thresholds[0], 2);
@@ -225,6 +226,13 @@ void scaleThresholds(int* t, int n, double f) {
 }
 
 size_t pixelCount(int width, int height) { return static_cast<size_t>(width) * static_cast<size_t>(height); }
+
+// Interleaved frames are walked by a row of width x 3 x nFrames bytes. A count
+// whose row no int32 step can address is refused, as an allocation that large
+// would fail, rather than let a stride wrap or a read run off the buffer.
+[[nodiscard]] bool frameRowAddressable(int width, int nFrames) {
+  return static_cast<int64_t>(width) * 3 * nFrames <= INT32_MAX;
+}
 
 }  // namespace
 
@@ -257,7 +265,7 @@ int susan_smoothing_8uC3(const uint8_t* src, uint8_t* dst, int width, int height
 
 int susan_smoothing_8uC3_frames(const uint8_t* frames, uint8_t* dst, int width, int height, int nFrames, int roiX,
                                 int roiY, int roiW, int roiH, const int thresholds[3], const float sigmas[3]) {
-  if (nFrames < 2) return 0;
+  if (nFrames < 2 || !frameRowAddressable(width, nFrames)) return 0;
   return smoothPacked(frames, dst, 3, nFrames, width, height, Region{roiX, roiY, roiW, roiH}, thresholds, sigmas);
 }
 
@@ -275,7 +283,7 @@ int susan_smoothing_8uC3_luma(const uint8_t* src, uint8_t* dst, int width, int h
 int susan_smoothing_8uC3_luma_frames(const uint8_t* frames, uint8_t* dst, int width, int height, int nFrames,
                                      int roiX, int roiY, int roiW, int roiH, const int thresholds[3],
                                      const float sigmas[3]) {
-  if (nFrames < 2) return 0;
+  if (nFrames < 2 || !frameRowAddressable(width, nFrames)) return 0;
   return smoothLuma(frames, dst, nFrames, width, height, Region{roiX, roiY, roiW, roiH}, thresholds, sigmas, false);
 }
 
@@ -366,6 +374,7 @@ int susan_filter_8uC3_frames(uint8_t* dst, const uint8_t* frames, int width, int
   const Region r{roiX, roiY, roiW, roiH};
   if (dst == nullptr || frames == nullptr || thresholds == nullptr || sigmas == nullptr) return 0;
   if (width < 1 || height < 1 || nFrames < 1 || currentFrame < 0 || currentFrame >= nFrames) return 0;
+  if (!frameRowAddressable(width, nFrames)) return 0;
   const bool luma = (flags & 0xF0) == 0x10;
   if (!validThresholds(thresholds, luma ? 2 : 3) || !validSigmas(sigmas, 3)) return 0;
   if (!regionFits(r, width, height, radiusFromSigma(sigmas, 3))) return 0;

@@ -10,9 +10,11 @@
 // Refusals answer 0 and write nothing: NULL pointers, a non-positive size, a
 // threshold below 1, a sigma that is not > 0 (NaN included), a region with a
 // negative side or closer than the window radius R to an edge, indices out of
-// range, too few planes or frames, a channel count outside 1..4, and failed
-// allocations. A region with a zero side answers 1 and changes nothing
-// (except that susan_filter_8uPn still copies the guide plane over plane 0).
+// range, too few planes or frames, so many frames that one interleaved row
+// (width x 3 x nFrames bytes) exceeds INT32_MAX, a channel count outside 1..4,
+// and failed allocations. A region with a zero side answers 1 and changes
+// nothing (except that susan_filter_8uPn still copies the guide plane over
+// plane 0).
 #pragma once
 
 #include <cstdint>

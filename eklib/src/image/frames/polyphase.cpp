@@ -95,8 +95,11 @@ int mergePhasesAt(const Image<T>* const p[4], int srcX, int srcY, Image<T>* dst,
 namespace {
 
 // Columns or rows of a packed 2x buffer of `len` that phase offset `o` reaches
-// with at most `n` samples.
-[[nodiscard]] int packedCount(int len, int o, int n) { return std::clamp((len - o + 1) / 2, 0, std::max(n, 0)); }
+// with at most `n` samples. Callers pass INT_MAX for "no clip", so the count
+// is formed in 64 bits where len + 1 cannot wrap.
+[[nodiscard]] int packedCount(int len, int o, int n) {
+  return static_cast<int>(std::clamp<int64_t>((int64_t{len} - o + 1) / 2, 0, std::max(n, 0)));
+}
 
 }  // namespace
 
