@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <random>
@@ -265,39 +266,72 @@ void blurred(const PlanarImage<T>& f, float sigma, PlanarImage<T>& g) {
 
 TEST(PrefilterPlanar, EveryFrameBecomesItsDetailAndWorkTheCentreBase) {
   std::mt19937 rng(5);
-  for (int n : {0, 1, 2}) {
-    std::vector<PlanarImage<uint8_t>> f8(2 * n + 1), g8(2 * n + 1);
-    std::vector<PlanarImage<int16_t>> f16(2 * n + 1), g16(2 * n + 1);
-    for (int i = 0; i <= 2 * n; ++i) {
-      f8[i].allocate(23, 19);
-      f16[i].allocate(23, 19);
-      randomize(f8[i], rng, 0, 255);
-      randomize(f16[i], rng, 0, 32767);
-      blurred(f8[i], 2.0f, g8[i]);
-      blurred(f16[i], 2.0f, g16[i]);
+  // 0.4f lies just above 0.4 (compared in double), so it still blurs.
+  for (float sigma : {2.0f, 0.4f}) {
+    for (int n : {0, 1, 2}) {
+      std::vector<PlanarImage<uint8_t>> f8(2 * n + 1), g8(2 * n + 1);
+      std::vector<PlanarImage<int16_t>> f16(2 * n + 1), g16(2 * n + 1);
+      for (int i = 0; i <= 2 * n; ++i) {
+        f8[i].allocate(23, 19);
+        f16[i].allocate(23, 19);
+        randomize(f8[i], rng, 0, 255);
+        randomize(f16[i], rng, 0, 32767);
+        blurred(f8[i], sigma, g8[i]);
+        blurred(f16[i], sigma, g16[i]);
+      }
+      std::vector<PlanarImage<uint8_t>> ref8(2 * n + 1);
+      std::vector<PlanarImage<int16_t>> ref16(2 * n + 1);
+      for (int i = 0; i <= 2 * n; ++i) {
+        EXPECT_EQ(copyPlanar<uint8_t>(&f8[i], &ref8[i]), vpp::kOk);
+        EXPECT_EQ(copyPlanar<int16_t>(&f16[i], &ref16[i]), vpp::kOk);
+        for (int p = 0; p < 3; ++p)
+          for (int y = 0; y < 19; ++y)
+            for (int x = 0; x < 23; ++x) {
+              px(ref8[i], p, x, y) = uint8_t(detail8(px(f8[i], p, x, y) - px(g8[i], p, x, y)));
+              px(ref16[i], p, x, y) = int16_t(sat16(px(f16[i], p, x, y) - px(g16[i], p, x, y)));
+            }
+      }
+      PlanarImage<uint8_t> work8(23, 19);
+      PlanarImage<int16_t> work16(23, 19);
+      EXPECT_EQ(prefilterPlanar_8uP3(f8.data(), n, work8, sigma), 1);
+      EXPECT_EQ(prefilterPlanar_16sP3(f16.data(), n, work16, sigma), 1);
+      for (int i = 0; i <= 2 * n; ++i) {
+        EXPECT_TRUE(cand::sameSamples(f8[i], ref8[i], 23, 19)) << sigma << " " << n << " " << i;
+        EXPECT_TRUE(cand::sameSamples(f16[i], ref16[i], 23, 19)) << sigma << " " << n << " " << i;
+      }
+      EXPECT_TRUE(cand::sameSamples(work8, g8[n], 23, 19)) << sigma << " " << n;
+      EXPECT_TRUE(cand::sameSamples(work16, g16[n], 23, 19)) << sigma << " " << n;
     }
-    std::vector<PlanarImage<uint8_t>> ref8(2 * n + 1);
-    std::vector<PlanarImage<int16_t>> ref16(2 * n + 1);
-    for (int i = 0; i <= 2 * n; ++i) {
-      EXPECT_EQ(copyPlanar<uint8_t>(&f8[i], &ref8[i]), vpp::kOk);
-      EXPECT_EQ(copyPlanar<int16_t>(&f16[i], &ref16[i]), vpp::kOk);
-      for (int p = 0; p < 3; ++p)
-        for (int y = 0; y < 19; ++y)
-          for (int x = 0; x < 23; ++x) {
-            px(ref8[i], p, x, y) = uint8_t(detail8(px(f8[i], p, x, y) - px(g8[i], p, x, y)));
-            px(ref16[i], p, x, y) = int16_t(sat16(px(f16[i], p, x, y) - px(g16[i], p, x, y)));
-          }
-    }
-    PlanarImage<uint8_t> work8(23, 19);
-    PlanarImage<int16_t> work16(23, 19);
-    EXPECT_EQ(prefilterPlanar_8uP3(f8.data(), n, work8, 2.0f), 1);
-    EXPECT_EQ(prefilterPlanar_16sP3(f16.data(), n, work16, 2.0f), 1);
-    for (int i = 0; i <= 2 * n; ++i) {
-      EXPECT_TRUE(cand::sameSamples(f8[i], ref8[i], 23, 19)) << n << " " << i;
-      EXPECT_TRUE(cand::sameSamples(f16[i], ref16[i], 23, 19)) << n << " " << i;
-    }
-    EXPECT_TRUE(cand::sameSamples(work8, g8[n], 23, 19));
-    EXPECT_TRUE(cand::sameSamples(work16, g16[n], 23, 19));
+  }
+}
+
+// A sigma at or below 0.4 blurs nothing: every frame is its own blur, so its
+// detail is the zero detail throughout (127 for 8 bits, 0 for 16), work ends
+// holding the centre frame as it was, and the call still answers 1.
+template <class T>
+void expectZeroDetail(float sigma, int zero, int lo, int hi) {
+  constexpr int n = 1;
+  std::mt19937 rng(11);
+  std::vector<PlanarImage<T>> f(2 * n + 1), orig(2 * n + 1);
+  for (int i = 0; i <= 2 * n; ++i) {
+    f[i].allocate(23, 19);
+    randomize(f[i], rng, lo, hi);
+    EXPECT_EQ(copyPlanar<T>(&f[i], &orig[i]), vpp::kOk);
+  }
+  PlanarImage<T> work(23, 19);
+  EXPECT_EQ(prefilterPlanar<T>(f.data(), n, work, sigma), 1) << sigma;
+  for (int i = 0; i <= 2 * n; ++i)
+    for (int p = 0; p < 3; ++p)
+      for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 23; ++x)
+          ASSERT_EQ(px(f[i], p, x, y), zero) << sigma << " frame " << i << " plane " << p << " at " << x << "," << y;
+  EXPECT_TRUE(cand::sameSamples(work, orig[n], 23, 19)) << sigma;
+}
+
+TEST(PrefilterPlanar, ASigmaThatBlursNothingLeavesZeroDetail) {
+  for (float sigma : {std::nextafter(0.4f, 0.0f), 0.3f, 0.0f}) {
+    expectZeroDetail<uint8_t>(sigma, 127, 0, 255);
+    expectZeroDetail<int16_t>(sigma, 0, -32768, 32767);
   }
 }
 

@@ -20,10 +20,15 @@ void detailRow(int16_t* f, const int16_t* g, int n) { vpp::subRow<int16_t>(f, g,
 template <class T>
 void blurPlanes(PlanarImage<T>& work, float sigma, Image<T>& scratch) {
   const float s[3] = {sigma, sigma, sigma};
-  if constexpr (std::is_same_v<T, uint8_t>)
+  if constexpr (std::is_same_v<T, uint8_t>) {
+    // Answers 1 for every sigma; one at or below 0.4 copies work onto itself.
     assuredDone(gauss9_8uP3_tmp(work, s, s, scratch));
-  else
-    assuredDone(gauss9_16sP3_tmp(work, s, s, scratch));
+  } else {
+    // A sigma at or below 0.4 filters nothing and answers 0 with work
+    // untouched: the frame is then its own blur, as in 8 bits, and its
+    // detail is 0 throughout.
+    sameEitherWay(gauss9_16sP3_tmp(work, s, s, scratch));
+  }
 }
 
 }  // namespace

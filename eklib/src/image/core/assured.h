@@ -2,8 +2,9 @@
 //
 // Many routines refuse only records without samples or regions below 1 x 1.
 // Where the caller has ruled that out just before (and says why there), the
-// result is taken through these: checked in debug builds, so a broken
-// precondition shows at once, and free in release builds.
+// result is taken through these: checked where assertions are on (debug and
+// sanitizer builds), so a broken precondition shows at once, and free in
+// release builds.
 #pragma once
 
 #include <cassert>
