@@ -109,7 +109,9 @@ TEST(ImageRecord, AFailedAllocationIsMadeAgain) {
       reallocImage_32f(failed, 8, 8);
     ASSERT_NE(failed.data, nullptr) << clone;
     EXPECT_EQ(failed.step, 32);
-    if (clone) EXPECT_EQ(failed.at(5, 6), 3.5f);
+    if (clone) {
+      EXPECT_EQ(failed.at(5, 6), 3.5f);
+    }
   }
   // An empty size needs no pixels and stays as it is.
   Image<float> none(0, 8);
