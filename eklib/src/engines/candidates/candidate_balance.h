@@ -36,10 +36,7 @@ T heldTrunc(double v) {
 }
 
 // A cost factor or byte setting: trunc(v) held to 0..255 (NaN counts 0).
-inline uint8_t byteSetting(float v) {
-  if (!(v > 0.0f)) return 0;
-  return v >= 255.0f ? uint8_t(255) : static_cast<uint8_t>(v);
-}
+inline uint8_t byteSetting(float v) { return heldTrunc<uint8_t>(v); }
 
 template <class T>
 struct CandidateUse {

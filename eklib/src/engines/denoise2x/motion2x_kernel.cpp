@@ -54,7 +54,6 @@ Axis integerAxis(int g, int m, int d1, int d2) {
 // A phase is refined above 0.51, widened to double (0.51f itself is not).
 [[nodiscard]] bool refines(float sigma) { return static_cast<double>(sigma) > 0.51; }
 
-
 [[nodiscard]] bool accepted(const Planar frames[], int slotCount) {
   const Planar& c = frames[kCentre];
   if (c.width - 2 * kBx < 2 || c.height - 2 * kBy < 2) return false;
@@ -90,7 +89,7 @@ struct Work : MotionPass {
       pairSum(C(0, 1), C(1, 1), E, out(candidate, 1));
     }
     costmaps::mean<uint8_t>(out(candidate, 1), out(candidate, 0), out(detail), roi());
-    vpp::subC<uint8_t>(detail.data, detail.step, heldTrunc<uint8_t>(sigma + 0.4f), detail.data, detail.step, roi(), 0);
+    vpp::subC<uint8_t>(detail.data, detail.step, byteSetting(sigma + 0.4f), detail.data, detail.step, roi(), 0);
     smoothDetailMap(kDetailSigma);
   }
 
